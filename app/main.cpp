@@ -1,0 +1,56 @@
+// Start-up: splash, the one connection, every window once (login first),
+// the input-method setting, then the event loop.
+
+#include "app/MainForm.h"
+#include "core/AppContext.h"
+#include "core/InputMethod.h"
+#include "core/LoginForm.h"
+#include "core/MessageBox.h"
+#include "core/Settings.h"
+#include "core/SplashForm.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("沃岚美容院管理系统"));
+    app.setApplicationDisplayName(QStringLiteral("沃岚美容院管理系统"));
+    app.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    app.setQuitOnLastWindowClosed(false);  // the login window ends the program
+
+    auto *splash = new TsplashForm;
+    splash->show();
+    splash->repaint();
+    app.processEvents();
+
+    AppContext ctx;
+    try {
+        const QString key = ctx.ini.databaseKey();
+        if (key.isEmpty())
+            throw db::Error(QStringLiteral("数据库密码未设置（%1 中 [database] key，或环境变量 WOLAN_DB_KEY）")
+                                .arg(ctx.ini.path()));
+        ctx.db.open(settings::dataFile(), key);
+    } catch (const db::Error &e) {
+        splash->hide();
+        ui::error(nullptr, e.text() + QStringLiteral("\n") + settings::dataFile(), QStringLiteral("数据库错误"));
+        return 1;
+    }
+
+    int rc = 1;
+    ui::guarded(nullptr, [&] {
+        TloginForm login(ctx, splash);  // principal window: closing it ends the program
+        TmainForm main(ctx, &login);
+        login.setMainForm(&main);
+
+        inputmethod::Switcher im(ctx.ini.input());
+        if (im.active())
+            app.installEventFilter(&im);
+
+        login.show();
+        rc = app.exec();
+    });
+    ctx.db.close();
+    return rc;
+}

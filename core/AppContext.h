@@ -1,0 +1,22 @@
+#pragma once
+// Run-time state shared by the windows: the one connection, the INI settings
+// and the current operator.
+
+#include "core/Database.h"
+#include "core/Permissions.h"
+#include "core/Settings.h"
+
+#include <QString>
+
+class QWidget;
+
+struct AppContext {
+    db::Database db;
+    settings::Ini ini;
+    QString currentOperator;
+
+    explicit AppContext(const QString &iniPath = settings::iniPath()) : ini(iniPath) {}
+
+    // Runs the permission check; shows the denial and returns false when refused.
+    bool allowed(QWidget *parent, const QString &function);
+};

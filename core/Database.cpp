@@ -1,0 +1,293 @@
+#include "core/Database.h"
+
+#include <QDateTime>
+#include <sqlite3.h>
+
+namespace db {
+
+Error::Error(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+
+QVariant Rows::value(int row, const QString &name) const
+{
+    const int c = columns.indexOf(name);
+    if (c < 0)
+        throw Error(QStringLiteral("no such column: %1").arg(name));
+    return rows.at(row).at(c);
+}
+
+QString dateTimeText(const QDateTime &dt)
+{
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString dateText(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+}
+
+namespace {
+
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql) : m_db(db)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+            throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (!m_stmt)
+            throw Error(QStringLiteral("empty statement"));
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+
+    void bind(const Params &params)
+    {
+        const int n = sqlite3_bind_parameter_count(m_stmt);
+        for (int i = 1; i <= n; ++i) {
+            const char *raw = sqlite3_bind_parameter_name(m_stmt, i);
+            if (!raw)
+                throw Error(QStringLiteral("unnamed parameter in statement"));
+            const QString name = QString::fromUtf8(raw + 1);
+            auto it = params.constFind(name);
+            if (it == params.constEnd())
+                throw Error(QStringLiteral("missing parameter :%1").arg(name));
+            bindOne(i, *it);
+        }
+    }
+
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw Error(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            throw Error(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+
+    void bindOne(int i, const QVariant &v)
+    {
+        if (!v.isValid() || v.isNull()) {
+            check(sqlite3_bind_null(m_stmt, i));
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            check(sqlite3_bind_int64(m_stmt, i, v.toLongLong()));
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            check(sqlite3_bind_double(m_stmt, i, v.toDouble()));
+            return;
+        case QMetaType::QDate:
+            bindText(i, dateText(v.toDate()));
+            return;
+        case QMetaType::QDateTime:
+            bindText(i, dateTimeText(v.toDateTime()));
+            return;
+        default:
+            bindText(i, v.toString());
+        }
+    }
+
+    void bindText(int i, const QString &s)
+    {
+        const QByteArray b = s.toUtf8();
+        check(sqlite3_bind_text(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT));
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+QVariant columnValue(sqlite3_stmt *st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_NULL:
+        return QVariant();
+    default: {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c)));
+    }
+    }
+}
+
+}  // namespace
+
+Database::~Database() { close(); }
+
+void Database::fail() const
+{
+    throw Error(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open"));
+}
+
+void Database::openWith(const QString &path, const QString &key, int flags)
+{
+    close();
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                                    : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(handle);
+        throw Error(text);
+    }
+    const QByteArray k = key.toUtf8();
+    if (sqlite3_key(handle, k.constData(), int(k.size())) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_close(handle);
+        throw Error(text);
+    }
+    // The key is checked by the first read of the file.
+    if (sqlite3_exec(handle, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_close(handle);
+        throw Error(text);
+    }
+    sqlite3_busy_timeout(handle, 2000);
+    m_db = handle;
+    m_path = path;
+    m_depth = 0;
+}
+
+void Database::open(const QString &path, const QString &key)
+{
+    openWith(path, key, SQLITE_OPEN_READWRITE);
+}
+
+void Database::create(const QString &path, const QString &key)
+{
+    openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void Database::close()
+{
+    if (m_db) {
+        if (m_depth > 0)
+            sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_depth = 0;
+}
+
+Rows Database::query(const QString &sql, const Params &params) const
+{
+    if (!m_db)
+        fail();
+    Statement st(m_db, sql);
+    st.bind(params);
+    Rows out;
+    const int n = sqlite3_column_count(st.handle());
+    for (int c = 0; c < n; ++c)
+        out.columns << QString::fromUtf8(sqlite3_column_name(st.handle(), c));
+    while (st.step()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int c = 0; c < n; ++c)
+            row << columnValue(st.handle(), c);
+        out.rows << row;
+    }
+    return out;
+}
+
+int Database::exec(const QString &sql, const Params &params)
+{
+    if (!m_db)
+        fail();
+    Statement st(m_db, sql);
+    st.bind(params);
+    while (st.step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+QVariant Database::scalar(const QString &sql, const Params &params) const
+{
+    if (!m_db)
+        fail();
+    Statement st(m_db, sql);
+    st.bind(params);
+    if (st.step() && sqlite3_column_count(st.handle()) > 0)
+        return columnValue(st.handle(), 0);
+    return QVariant();
+}
+
+bool Database::exists(const QString &sql, const Params &params) const
+{
+    if (!m_db)
+        fail();
+    Statement st(m_db, sql);
+    st.bind(params);
+    return st.step();
+}
+
+qint64 Database::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+void Database::begin()
+{
+    if (m_depth++ == 0) {
+        try {
+            exec(QStringLiteral("begin immediate"));
+        } catch (...) {
+            m_depth = 0;
+            throw;
+        }
+    }
+}
+
+void Database::commit()
+{
+    if (m_depth == 0)
+        throw Error(QStringLiteral("no open transaction"));
+    if (m_depth == 1) {
+        exec(QStringLiteral("commit"));  // a failed commit leaves the transaction open for rollback
+    }
+    --m_depth;
+}
+
+void Database::rollback()
+{
+    if (m_depth == 0)
+        return;
+    m_depth = 0;
+    if (m_db)
+        sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+}
+
+Transaction::Transaction(Database &db) : m_db(db) { m_db.begin(); }
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    m_db.commit();
+    m_done = true;
+}
+
+}  // namespace db

@@ -1,0 +1,98 @@
+#pragma once
+// Thin layer over SQLCipher: one connection, statements with :name parameters,
+// rows read into memory, and a transaction guard.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QList>
+#include <stdexcept>
+
+struct sqlite3;
+
+namespace db {
+
+// Every failure of the engine; text() is the engine's own message.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString &text);
+    QString text() const { return m_text; }
+private:
+    QString m_text;
+};
+
+using Params = QVariantMap;  // parameter name without the colon -> value
+
+// Rows of one statement, held in memory.
+class Rows {
+public:
+    QStringList columns;
+    QList<QVariantList> rows;
+
+    int count() const { return rows.size(); }
+    bool isEmpty() const { return rows.isEmpty(); }
+    int column(const QString &name) const { return columns.indexOf(name); }
+    // Value of a column by name; an unknown column is a programming error and throws.
+    QVariant value(int row, const QString &name) const;
+    QString text(int row, const QString &name) const { return value(row, name).toString(); }
+    double number(int row, const QString &name) const { return value(row, name).toDouble(); }
+    qint64 integer(int row, const QString &name) const { return value(row, name).toLongLong(); }
+    bool flag(int row, const QString &name) const { return value(row, name).toLongLong() != 0; }
+};
+
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens an existing file with its key. Throws Error when the file is
+    // missing or the key is wrong; never creates a file.
+    void open(const QString &path, const QString &key);
+    // Creates the file when absent (the creation tool and tests only).
+    void create(const QString &path, const QString &key);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    Rows query(const QString &sql, const Params &params = {}) const;
+    // Runs one statement; returns the number of rows it changed.
+    int exec(const QString &sql, const Params &params = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const Params &params = {}) const;
+    bool exists(const QString &sql, const Params &params = {}) const;
+    qint64 lastInsertId() const;
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+private:
+    friend class Transaction;
+    void openWith(const QString &path, const QString &key, int flags);
+    [[noreturn]] void fail() const;
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    int m_depth = 0;
+};
+
+// Scope guard: commits on commit(), rolls back when left without it.
+// A guard inside another joins the outer transaction.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    void commit();
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+// The one date-time text form stored in every date column.
+QString dateTimeText(const QDateTime &dt);
+QString dateText(const QDate &d);  // the day at 00:00:00
+
+}  // namespace db

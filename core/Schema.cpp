@@ -1,0 +1,315 @@
+#include "core/Schema.h"
+
+#include "core/Database.h"
+#include "core/Password.h"
+#include "core/Permissions.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+namespace schema {
+
+namespace {
+
+// Column kinds as the program uses them.
+enum Kind { Text, Memo, Integer, Boolean, Float, Money, Date, Generated };
+
+struct Column {
+    const char *name;
+    Kind kind;
+};
+
+struct Table {
+    const char *name;
+    std::vector<Column> columns;
+    std::vector<const char *> unique;   // unique indexes, columns joined by ','
+    std::vector<const char *> indexes;  // plain indexes, columns joined by ','
+};
+
+const std::vector<Table> &tables()
+{
+    static const std::vector<Table> t = {
+        // application core
+        {"操作人员", {{"操作人员", Text}, {"操作密码", Text}}, {"操作人员"}, {}},
+        {"操作权限集合表", {{"系统功能类别", Text}, {"系统功能名称", Text}}, {"系统功能名称"}, {}},
+        {"工作人员操作权限",
+         {{"操作人员", Text}, {"系统功能类别", Text}, {"系统功能名称", Text}, {"操作权限", Boolean}},
+         {"操作人员,系统功能名称"}, {}},
+        {"用户信息",
+         {{"用户名称", Text}, {"联系电话", Text}, {"电子邮箱", Text}, {"公司网址", Text}, {"联系地址", Text}},
+         {}, {}},
+        // members and cards
+        {"会员信息",
+         {{"会员卡号", Text}, {"会员姓名", Text}, {"会员卡等级", Text}, {"会员密码", Text},
+          {"优惠方式", Text}, {"会员积分", Integer}, {"当前状态", Text}, {"卡内余额", Money},
+          {"累计消费", Money}, {"剩余次数", Integer}, {"是否永久", Boolean}, {"有效日期", Date},
+          {"自动升级", Boolean}, {"备注", Text}, {"性别", Text}, {"出生日期", Date},
+          {"生日格式", Text}, {"单位职业", Text}, {"联系电话", Text}, {"固定电话", Text},
+          {"电子邮件", Text}, {"证件类型", Text}, {"证件号码", Text}, {"联系地址", Text},
+          {"其它信息", Text}, {"加入日期", Date}, {"介绍人", Text}, {"会员照片", Text},
+          {"备注信息", Memo}, {"会员折扣", Float}, {"积分余额", Money}},
+         {"会员卡号"}, {"联系电话", "介绍人", "生日格式"}},
+        {"储值卡等级",
+         {{"编号", Generated}, {"会员卡编号", Text}, {"会员卡等级", Text}, {"服务折扣", Float},
+          {"产品折扣", Float}, {"积分区间（上）", Integer}, {"积分区间（下）", Integer}},
+         {}, {"会员卡等级"}},
+        {"优惠方式",
+         {{"编号", Text}, {"优惠名称", Text}, {"优惠种类", Text}, {"优惠量", Float},
+          {"累计消费", Money}, {"转换现金", Money}, {"优惠说明", Text}, {"优惠编号", Integer}},
+         {"编号", "优惠名称"}, {}},
+        // stored value, counts and packages
+        {"会员充值",
+         {{"会员卡号", Text}, {"会员姓名", Text}, {"会员卡等级", Text}, {"交费日期", Date},
+          {"付款方式", Text}, {"交费金额", Money}, {"实际到账", Money}, {"操作员", Text},
+          {"备注", Text}, {"充值类型", Text}},
+         {}, {"会员卡号", "交费日期"}},
+        {"会员计次充值",
+         {{"会员卡号", Text}, {"服务编号", Text}, {"服务名称", Text}, {"交费金额", Money},
+          {"可用次数", Integer}, {"交费日期", Date}},
+         {"会员卡号,服务编号"}, {}},
+        {"套餐信息", {{"套餐编号", Text}, {"套餐名称", Text}, {"售价", Money}, {"服务项目", Text}},
+         {"套餐编号"}, {}},
+        {"套餐项目", {{"套餐编号", Text}, {"项目编号", Text}, {"可用次数", Integer}}, {}, {"套餐编号"}},
+        // consumption
+        {"会员消费",
+         {{"消费编号", Text}, {"会员卡号", Text}, {"会员姓名", Text}, {"会员卡等级", Text},
+          {"消费日期", Date}, {"消费金额", Money}, {"所得积分", Integer}, {"操作员", Text},
+          {"消费备注", Text}, {"付款方式", Text}, {"结帐状态", Text}, {"储值卡", Money},
+          {"现金", Money}, {"信用卡", Money}, {"微信", Money}, {"支付宝", Money},
+          {"代金券", Money}, {"消费次数", Integer}},
+         {"消费编号"}, {"会员卡号,消费日期", "消费日期"}},
+        {"消费商品",
+         {{"消费编号", Text}, {"会员卡号", Text}, {"会员姓名", Text}, {"优惠方式", Text},
+          {"会员卡等级", Text}, {"消费日期", Date}, {"商品编号", Text}, {"商品名称", Text},
+          {"所属类别", Text}, {"单价", Money}, {"数量", Float}, {"合计金额", Money},
+          {"折扣率", Float}, {"折后金额", Money}, {"所得积分", Integer}, {"操作员", Text},
+          {"标记编号", Integer}},
+         {}, {"消费编号", "消费日期", "会员卡号", "商品编号"}},
+        {"员工提成",
+         {{"员工姓名", Text}, {"提成比例", Float}, {"日期", Date}, {"消费编号", Text},
+          {"会员卡号", Text}, {"会员姓名", Text}, {"数量", Float}, {"消费金额", Money},
+          {"提成类别", Integer}, {"标记编号", Integer}},
+         {}, {"消费编号", "日期", "员工姓名", "会员卡号"}},
+        {"挂帐单",
+         {{"编号", Generated}, {"挂帐单号", Text}, {"挂帐时间", Date}, {"挂帐金额", Money},
+          {"会员卡号", Text}, {"会员姓名", Text}, {"联系电话", Text}, {"联系地址", Text},
+          {"备注信息", Text}},
+         {}, {"挂帐单号", "会员卡号"}},
+        // goods, stock, points and employees
+        {"商品信息",
+         {{"编号", Generated}, {"商品编号", Text}, {"商品名称", Text}, {"商品条码", Text},
+          {"规格型号", Text}, {"预售单价", Money}, {"进货单价", Money}, {"单位", Text},
+          {"数量", Float}, {"最低折扣", Float}, {"提成比例/金额", Float}, {"所属类别", Text},
+          {"提成类别", Integer}},
+         {"商品编号"}, {"商品条码", "所属类别", "商品名称"}},
+        {"商品类别", {{"编号", Generated}, {"类别编号", Text}, {"类别名称", Text}}, {}, {"类别名称"}},
+        {"商品进退单",
+         {{"日期", Date}, {"商品编号", Text}, {"数量", Float}, {"操作员", Text}, {"备注", Text}},
+         {}, {"商品编号", "日期"}},
+        {"兑换商品",
+         {{"编号", Generated}, {"商品编号", Text}, {"商品名称", Text}, {"库存数量", Integer},
+          {"兑换积分", Integer}},
+         {"商品编号"}, {}},
+        {"兑换商品记录",
+         {{"会员卡号", Text}, {"会员姓名", Text}, {"兑换日期", Date}, {"商品编号", Text},
+          {"商品名称", Text}, {"兑换数量", Integer}, {"兑换分数", Integer}, {"剩余积分", Integer}},
+         {}, {"会员卡号", "兑换日期"}},
+        {"积分设置",
+         {{"启用积分", Boolean}, {"消费积分", Money}, {"推荐奖励", Boolean}, {"推荐分数", Integer},
+          {"累计积分", Money}, {"积分规则", Integer}, {"余额累计", Boolean}},
+         {}, {}},
+        {"积分商品",
+         {{"编号", Generated}, {"商品编号", Text}, {"商品名称", Text}, {"所得积分", Integer}},
+         {}, {"商品编号"}},
+        {"员工信息",
+         {{"编号", Generated}, {"员工姓名", Text}, {"职务", Text}, {"联系电话", Text},
+          {"联系地址", Text}, {"备注", Text}},
+         {"员工姓名"}, {}},
+        // reminders
+        {"提醒项目",
+         {{"生日提醒", Boolean}, {"生日提醒天数", Integer}, {"余额提醒", Boolean},
+          {"余额提醒金额", Money}, {"每日提醒", Boolean}},
+         {}, {}},
+        {"事件提醒",
+         {{"编号", Generated}, {"会员卡号", Text}, {"会员姓名", Text}, {"提醒状态", Text},
+          {"提醒方式", Text}, {"提醒格式", Text}, {"提醒时间", Text}, {"提醒内容", Text},
+          {"联系结果", Text}},
+         {}, {"会员卡号"}},
+        {"到期提醒",
+         {{"编号", Generated}, {"会员卡号", Text}, {"事件名称", Text}, {"到期时间", Date},
+          {"备注", Text}},
+         {}, {"会员卡号", "到期时间"}},
+        {"事件名称", {{"编号", Generated}, {"事件名称", Text}}, {}, {}},
+        // SMS
+        {"短信设置", {{"消费短信", Boolean}, {"充值短信", Boolean}}, {}, {}},
+        // scratch tables: exactly these columns in this order
+        {"临时消费商品",
+         {{"编号", Generated}, {"商品编号", Text}, {"商品名称", Text}, {"单价", Money},
+          {"打折率", Float}, {"数量", Float}, {"折后单价", Money}, {"合计金额", Money}},
+         {}, {}},
+        {"临时消费商品1",
+         {{"商品编号", Text}, {"商品名称", Text}, {"单价", Money}, {"打折率", Float},
+          {"数量", Float}, {"折后单价", Money}, {"合计金额", Money}},
+         {}, {}},
+        {"临时员工提成",
+         {{"员工姓名", Text}, {"提成比例", Float}, {"数量", Float}, {"消费金额", Money},
+          {"提成类别", Integer}, {"标记编号", Integer}},
+         {}, {}},
+        {"临时提成", {{"员工姓名", Text}, {"提成金额", Float}}, {}, {}},
+        {"所有员工", {{"员工姓名", Text}}, {}, {}},
+        {"临时消费次数",
+         {{"选中", Boolean}, {"服务编号", Text}, {"服务项目", Text}, {"剩余次数", Integer},
+          {"消费次数", Integer}, {"提成员工", Text}, {"标记编号", Integer}},
+         {}, {}},
+        {"临时计次充值",
+         {{"服务编号", Text}, {"服务名称", Text}, {"剩余次数", Integer}, {"本次交费", Money},
+          {"本次次数", Integer}, {"交费日期", Date}},
+         {}, {}},
+        {"临时套餐项目", {{"项目编号", Text}, {"项目名称", Text}, {"可用次数", Integer}}, {}, {}},
+        {"临时兑换商品",
+         {{"商品编号", Text}, {"商品名称", Text}, {"数量", Integer}, {"兑换积分", Integer}},
+         {}, {}},
+        {"临时事件提醒",
+         {{"编号", Integer}, {"会员卡号", Text}, {"会员姓名", Text}, {"提醒状态", Text},
+          {"提醒方式", Text}, {"提醒格式", Text}, {"提醒时间", Text}, {"提醒内容", Text},
+          {"联系结果", Text}},
+         {}, {}},
+        {"临时个人提醒",
+         {{"编号", Integer}, {"提醒时间", Text}, {"会员姓名", Text}, {"提醒状态", Text},
+          {"提醒方式", Text}, {"提醒格式", Text}, {"提醒内容", Text}, {"联系结果", Text}},
+         {}, {}},
+        {"每日提醒",
+         {{"会员卡号", Text}, {"会员姓名", Text}, {"联系电话", Text}, {"提醒方式", Text},
+          {"提醒内容", Text}},
+         {}, {}},
+        {"出生日期统计", {{"出生日期", Text}, {"人数", Integer}}, {}, {}},
+        {"员工提成明细",
+         {{"日期", Date}, {"会员卡号", Text}, {"会员姓名", Text}, {"消费项目", Text},
+          {"提成类型", Text}, {"消费总额", Money}, {"提成比例", Float}, {"提成金额", Money}},
+         {}, {}},
+        {"员工提成汇总", {{"员工姓名", Text}, {"服务总额", Money}, {"提成金额", Money}}, {}, {}},
+    };
+    return t;
+}
+
+QString q(const char *name) { return QStringLiteral("[") + QString::fromUtf8(name) + QStringLiteral("]"); }
+
+QString columnSql(const Column &c)
+{
+    const QString n = q(c.name);
+    switch (c.kind) {
+    case Text:
+    case Memo:
+    case Date:
+        return n + QStringLiteral(" TEXT");
+    case Integer:
+    case Boolean:
+        return n + QStringLiteral(" INTEGER DEFAULT 0");
+    case Float:
+    case Money:
+        return n + QStringLiteral(" REAL DEFAULT 0");
+    case Generated:
+        return n + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    }
+    return n;
+}
+
+QString indexColumns(const char *cols)
+{
+    QStringList out;
+    for (const QString &c : QString::fromUtf8(cols).split(QLatin1Char(',')))
+        out << QStringLiteral("[") + c + QStringLiteral("]");
+    return out.join(QLatin1Char(','));
+}
+
+void createTables(db::Database &db)
+{
+    int n = 0;
+    for (const Table &t : tables()) {
+        QStringList cols;
+        for (const Column &c : t.columns)
+            cols << columnSql(c);
+        db.exec(QStringLiteral("create table %1 (%2)").arg(q(t.name), cols.join(QStringLiteral(", "))));
+        for (const char *u : t.unique)
+            db.exec(QStringLiteral("create unique index [ux%1] on %2 (%3)")
+                        .arg(++n).arg(q(t.name), indexColumns(u)));
+        for (const char *i : t.indexes)
+            db.exec(QStringLiteral("create index [ix%1] on %2 (%3)").arg(++n).arg(q(t.name), indexColumns(i)));
+    }
+}
+
+void insertFixedRows(db::Database &db, const QString &superUserPassword)
+{
+    db.exec(QStringLiteral("insert into [操作人员] ([操作人员],[操作密码]) values(:czry,:czmm)"),
+            {{QStringLiteral("czry"), kSuperUser}, {QStringLiteral("czmm"), password::hash(superUserPassword)}});
+
+    for (const permissions::Function &f : permissions::guardedFunctions())
+        db.exec(QStringLiteral("insert into [操作权限集合表] ([系统功能类别],[系统功能名称]) values(:gnlb,:gnmc)"),
+                {{QStringLiteral("gnlb"), f.group}, {QStringLiteral("gnmc"), f.name}});
+
+    db.exec(QStringLiteral("insert into [用户信息] ([用户名称],[联系电话],[电子邮箱],[公司网址],[联系地址]) "
+                           "values('沃岚美容院','','','','')"));
+    db.exec(QStringLiteral("insert into [提醒项目] ([生日提醒],[生日提醒天数],[余额提醒],[余额提醒金额],[每日提醒]) "
+                           "values(1,3,1,100,1)"));
+    db.exec(QStringLiteral("insert into [积分设置] ([启用积分],[消费积分],[推荐奖励],[推荐分数],[累计积分],[积分规则],[余额累计]) "
+                           "values(1,10,0,0,0,1,1)"));
+    db.exec(QStringLiteral("insert into [短信设置] ([消费短信],[充值短信]) values(0,0)"));
+
+    db.exec(QStringLiteral("insert into [储值卡等级] ([会员卡编号],[会员卡等级],[服务折扣],[产品折扣],[积分区间（上）],[积分区间（下）]) "
+                           "values('00','无卡客户',1,1,0,0)"));
+    db.exec(QStringLiteral("insert into [储值卡等级] ([会员卡编号],[会员卡等级],[服务折扣],[产品折扣],[积分区间（上）],[积分区间（下）]) "
+                           "values('01','普通会员',1,1,0,0)"));
+    db.exec(QStringLiteral("insert into [优惠方式] ([编号],[优惠名称],[优惠种类],[优惠量],[累计消费],[转换现金],[优惠说明],[优惠编号]) "
+                           "values('01','不优惠','存款优惠',1,0,0,'实际款=所付存款*1',1)"));
+    db.exec(QStringLiteral("insert into [商品类别] ([类别编号],[类别名称]) values('01','服务类')"));
+
+    db.exec(QStringLiteral(
+                "insert into [会员信息] ([会员卡号],[会员姓名],[会员卡等级],[会员密码],[优惠方式],[会员积分],[当前状态],"
+                "[卡内余额],[累计消费],[剩余次数],[是否永久],[自动升级],[备注],[性别],[生日格式],[加入日期],[介绍人],"
+                "[会员照片],[备注信息],[会员折扣],[积分余额]) "
+                "values(:hykh,'散客','无卡客户','','不优惠',0,'可用',0,0,0,0,0,'','男','00-00',:jrrq,'','','',1,0)"),
+            {{QStringLiteral("hykh"), kWalkInCard}, {QStringLiteral("jrrq"), QDate::currentDate()}});
+}
+
+}  // namespace
+
+QStringList tableNames()
+{
+    QStringList out;
+    for (const Table &t : tables())
+        out << QString::fromUtf8(t.name);
+    return out;
+}
+
+QStringList columnNames(const QString &table)
+{
+    for (const Table &t : tables()) {
+        if (QString::fromUtf8(t.name) == table) {
+            QStringList out;
+            for (const Column &c : t.columns)
+                out << QString::fromUtf8(c.name);
+            return out;
+        }
+    }
+    return {};
+}
+
+void create(db::Database &db, const QString &superUserPassword)
+{
+    db::Transaction tx(db);
+    createTables(db);
+    insertFixedRows(db, superUserPassword);
+    tx.commit();
+}
+
+void createFile(const QString &path, const QString &key, const QString &superUserPassword)
+{
+    if (QFileInfo::exists(path))
+        throw db::Error(QStringLiteral("file exists: %1").arg(path));
+    db::Database d;
+    d.create(path, key);
+    create(d, superUserPassword);
+    d.close();
+}
+
+}  // namespace schema

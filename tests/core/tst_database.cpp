@@ -1,0 +1,280 @@
+// The data file: schema, fixed rows, the key, parameters and transactions.
+
+#include "core/Database.h"
+#include "core/Password.h"
+#include "core/Permissions.h"
+#include "core/Schema.h"
+#include "tests/TestSupport.h"
+
+#include <QFile>
+#include <QtTest>
+
+class TestDatabaseFile : public QObject {
+    Q_OBJECT
+private slots:
+    void tablesHaveExactlyTheirColumns_data();
+    void tablesHaveExactlyTheirColumns();
+    void everyTableIsCreated();
+    void fixedRows();
+    void otherTablesStartEmpty();
+    void wrongKeyIsRefused();
+    void missingFileIsNotCreated();
+    void fileIsEncrypted();
+    void keysAreUnique_data();
+    void keysAreUnique();
+    void parametersAreBoundNeverSpliced();
+    void missingParameterIsAnError();
+    void transactionRollsBackEverything();
+    void nestedGuardJoinsOuter();
+    void passwordHashAndPlainComparison();
+};
+
+void TestDatabaseFile::tablesHaveExactlyTheirColumns_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns");
+    QTest::newRow("会员充值 in its listed order")
+        << "会员充值"
+        << QStringList{"会员卡号", "会员姓名", "会员卡等级", "交费日期", "付款方式", "交费金额", "实际到账", "操作员", "备注", "充值类型"};
+    QTest::newRow("levels with full-width brackets")
+        << "储值卡等级"
+        << QStringList{"编号", "会员卡编号", "会员卡等级", "服务折扣", "产品折扣", "积分区间（上）", "积分区间（下）"};
+    QTest::newRow("挂帐单 leads with a generated column")
+        << "挂帐单"
+        << QStringList{"编号", "挂帐单号", "挂帐时间", "挂帐金额", "会员卡号", "会员姓名", "联系电话", "联系地址", "备注信息"};
+    QTest::newRow("临时消费商品") << "临时消费商品"
+                                  << QStringList{"编号", "商品编号", "商品名称", "单价", "打折率", "数量", "折后单价", "合计金额"};
+    QTest::newRow("临时消费次数") << "临时消费次数"
+                                  << QStringList{"选中", "服务编号", "服务项目", "剩余次数", "消费次数", "提成员工", "标记编号"};
+    QTest::newRow("临时个人提醒")
+        << "临时个人提醒"
+        << QStringList{"编号", "提醒时间", "会员姓名", "提醒状态", "提醒方式", "提醒格式", "提醒内容", "联系结果"};
+    QTest::newRow("员工提成明细")
+        << "员工提成明细"
+        << QStringList{"日期", "会员卡号", "会员姓名", "消费项目", "提成类型", "消费总额", "提成比例", "提成金额"};
+    QTest::newRow("商品信息")
+        << "商品信息"
+        << QStringList{"编号", "商品编号", "商品名称", "商品条码", "规格型号", "预售单价", "进货单价", "单位", "数量",
+                       "最低折扣", "提成比例/金额", "所属类别", "提成类别"};
+    QTest::newRow("会员信息 has 31 columns")
+        << "会员信息"
+        << QStringList{"会员卡号", "会员姓名", "会员卡等级", "会员密码", "优惠方式", "会员积分", "当前状态", "卡内余额",
+                       "累计消费", "剩余次数", "是否永久", "有效日期", "自动升级", "备注", "性别", "出生日期", "生日格式",
+                       "单位职业", "联系电话", "固定电话", "电子邮件", "证件类型", "证件号码", "联系地址", "其它信息",
+                       "加入日期", "介绍人", "会员照片", "备注信息", "会员折扣", "积分余额"};
+}
+
+void TestDatabaseFile::tablesHaveExactlyTheirColumns()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    TestDatabase t;
+    // What the file holds, not what the creation code meant to write.
+    const db::Rows info = t.db().query(QStringLiteral("select * from [%1] where 0").arg(table));
+    QCOMPARE(info.columns, columns);
+    QCOMPARE(schema::columnNames(table), columns);
+}
+
+void TestDatabaseFile::everyTableIsCreated()
+{
+    TestDatabase t;
+    const db::Rows r = t.db().query(
+        QStringLiteral("select name from sqlite_master where type='table' and name<>'sqlite_sequence' order by name"));
+    QStringList got;
+    for (const auto &row : r.rows)
+        got << row.value(0).toString();
+    QStringList expected = schema::tableNames();
+    expected.sort();
+    got.sort();
+    QCOMPARE(got, expected);
+    QCOMPARE(got.size(), 43);
+}
+
+void TestDatabaseFile::fixedRows()
+{
+    TestDatabase t;
+    auto &d = t.db();
+    QCOMPARE(d.scalar("select count(*) from [操作人员]").toInt(), 1);
+    const QString stored = d.scalar("select [操作密码] from [操作人员] where [操作人员]='超级用户'").toString();
+    QVERIFY(stored.startsWith("$argon2id$"));
+    QVERIFY(password::matches(TestDatabase::kAdminPassword, stored));
+
+    QCOMPARE(d.scalar("select count(*) from [操作权限集合表]").toInt(), 33);
+    for (const auto &f : permissions::guardedFunctions())
+        QVERIFY2(d.exists("select 1 from [操作权限集合表] where [系统功能名称]=:n and [系统功能类别]<>''", {{"n", f.name}}),
+                 qPrintable(f.name));
+
+    for (const char *single : {"用户信息", "提醒项目", "积分设置", "短信设置"})
+        QCOMPARE(d.scalar(QStringLiteral("select count(*) from [%1]").arg(QString::fromUtf8(single))).toInt(), 1);
+
+    const db::Rows levels = d.query("select [会员卡等级] from [储值卡等级] order by [编号]");
+    QCOMPARE(levels.count(), 2);
+    QCOMPARE(levels.text(0, "会员卡等级"), QString("无卡客户"));
+    QCOMPARE(levels.text(1, "会员卡等级"), QString("普通会员"));
+
+    const db::Rows method = d.query("select * from [优惠方式]");
+    QCOMPARE(method.count(), 1);
+    QCOMPARE(method.text(0, "优惠名称"), QString("不优惠"));
+    QCOMPARE(method.number(0, "优惠量"), 1.0);
+
+    QCOMPARE(d.scalar("select [类别名称] from [商品类别]").toString(), QString("服务类"));
+
+    const db::Rows walkIn = d.query("select * from [会员信息]");
+    QCOMPARE(walkIn.count(), 1);
+    QCOMPARE(walkIn.text(0, "会员卡号"), QString("0000"));
+    QCOMPARE(walkIn.text(0, "会员卡等级"), QString("无卡客户"));
+    QCOMPARE(walkIn.text(0, "优惠方式"), QString("不优惠"));
+    QCOMPARE(walkIn.text(0, "当前状态"), QString("可用"));
+    QCOMPARE(walkIn.number(0, "卡内余额"), 0.0);
+}
+
+void TestDatabaseFile::otherTablesStartEmpty()
+{
+    TestDatabase t;
+    const QStringList withRows = {"操作人员", "操作权限集合表", "用户信息", "提醒项目", "积分设置",
+                                  "短信设置", "储值卡等级", "优惠方式", "商品类别", "会员信息"};
+    for (const QString &table : schema::tableNames()) {
+        if (withRows.contains(table))
+            continue;
+        QVERIFY2(!t.db().exists(QStringLiteral("select 1 from [%1]").arg(table)), qPrintable(table));
+    }
+}
+
+void TestDatabaseFile::wrongKeyIsRefused()
+{
+    TestDatabase t;
+    t.db().close();
+    db::Database other;
+    try {
+        other.open(t.path(), QStringLiteral("not-the-key"));
+        QFAIL("opened with a wrong key");
+    } catch (const db::Error &e) {
+        QVERIFY(!e.text().isEmpty());
+    }
+    QVERIFY(!other.isOpen());
+    other.open(t.path(), TestDatabase::kKey);
+    QVERIFY(other.isOpen());
+}
+
+void TestDatabaseFile::missingFileIsNotCreated()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/data/rir.wld";
+    db::Database d;
+    QVERIFY_THROWS_EXCEPTION(db::Error, d.open(path, TestDatabase::kKey));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestDatabaseFile::fileIsEncrypted()
+{
+    TestDatabase t;
+    t.db().close();
+    QFile f(t.path());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(!bytes.startsWith("SQLite format 3"));
+    QVERIFY(!bytes.contains(QStringLiteral("会员信息").toUtf8()));
+}
+
+void TestDatabaseFile::keysAreUnique_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::newRow("card number") << "insert into [会员信息] ([会员卡号]) values('0000')";
+    QTest::newRow("operator") << "insert into [操作人员] ([操作人员]) values('超级用户')";
+    QTest::newRow("method name") << "insert into [优惠方式] ([编号],[优惠名称]) values('99','不优惠')";
+    QTest::newRow("grant per operator and function")
+        << "insert into [工作人员操作权限] ([操作人员],[系统功能名称]) values('a','x'),('a','x')";
+}
+
+void TestDatabaseFile::keysAreUnique()
+{
+    QFETCH(QString, insert);
+    TestDatabase t;
+    QVERIFY_THROWS_EXCEPTION(db::Error, t.db().exec(insert));
+}
+
+void TestDatabaseFile::parametersAreBoundNeverSpliced()
+{
+    TestDatabase t;
+    const QString hostile = QStringLiteral("x'); delete from [会员信息]; --");
+    t.db().exec("insert into [员工信息] ([员工姓名]) values(:ygxm)", {{"ygxm", hostile}});
+    QCOMPARE(t.db().scalar("select [员工姓名] from [员工信息]").toString(), hostile);
+    QCOMPARE(t.db().scalar("select count(*) from [会员信息]").toInt(), 1);
+    // dates go in as the one text form
+    t.db().exec("insert into [商品进退单] ([日期],[商品编号],[数量]) values(:rq,'1',2)", {{"rq", QDate(2026, 3, 5)}});
+    QCOMPARE(t.db().scalar("select [日期] from [商品进退单]").toString(), QString("2026-03-05 00:00:00"));
+}
+
+void TestDatabaseFile::missingParameterIsAnError()
+{
+    TestDatabase t;
+    try {
+        t.db().exec("update [用户信息] set [用户名称]=:yhmc");
+        QFAIL("ran without its parameter");
+    } catch (const db::Error &e) {
+        QVERIFY(e.text().contains("yhmc"));
+    }
+}
+
+void TestDatabaseFile::transactionRollsBackEverything()
+{
+    TestDatabase t;
+    auto &d = t.db();
+    try {
+        db::Transaction tx(d);
+        d.exec("update [会员信息] set [卡内余额]=100 where [会员卡号]='0000'");
+        d.exec("insert into [会员信息] ([会员卡号]) values('0000')");  // violates the key
+        tx.commit();
+        QFAIL("duplicate key accepted");
+    } catch (const db::Error &e) {
+        QVERIFY(e.text().contains("UNIQUE", Qt::CaseInsensitive));
+    }
+    QVERIFY(!d.inTransaction());
+    QCOMPARE(d.scalar("select [卡内余额] from [会员信息]").toDouble(), 0.0);
+}
+
+void TestDatabaseFile::nestedGuardJoinsOuter()
+{
+    TestDatabase t;
+    auto &d = t.db();
+    {
+        db::Transaction outer(d);
+        {
+            db::Transaction inner(d);
+            d.exec("insert into [事件名称] ([事件名称]) values('a')");
+            inner.commit();
+        }
+        QVERIFY(d.inTransaction());
+        // outer left without commit: the inner write goes too
+    }
+    QCOMPARE(d.scalar("select count(*) from [事件名称]").toInt(), 0);
+    {
+        db::Transaction outer(d);
+        try {
+            db::Transaction inner(d);
+            d.exec("insert into [事件名称] ([事件名称]) values('b')");
+            throw db::Error("failed inside");
+        } catch (const db::Error &) {
+        }
+        // the inner failure rolled everything back; the outer cannot commit half a command
+        QVERIFY_THROWS_EXCEPTION(db::Error, outer.commit());
+    }
+    QCOMPARE(d.scalar("select count(*) from [事件名称]").toInt(), 0);
+}
+
+void TestDatabaseFile::passwordHashAndPlainComparison()
+{
+    const QString h = password::hash("secret");
+    QVERIFY(h.startsWith("$argon2id$"));
+    QVERIFY(h != password::hash("secret"));  // salted
+    QVERIFY(password::matches("secret", h));
+    QVERIFY(!password::matches("secret ", h));
+    QVERIFY(!password::matches("", h));
+    // a delivered plain value is compared as typed
+    QVERIFY(password::matches("1234", "1234"));
+    QVERIFY(!password::matches("1234 ", "1234"));
+    QVERIFY(password::matches("", ""));
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseFile)
+#include "tst_database.moc"
