@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/MessageBox.h"
+#include "core/OperatorForms.h"
 #include "core/Operators.h"
 #include "core/SplashForm.h"
 
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
 
 TloginForm::TloginForm(AppContext &ctx, TsplashForm *splash, QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_splash(splash)
@@ -45,8 +48,9 @@ TloginForm::TloginForm(AppContext &ctx, TsplashForm *splash, QWidget *parent)
     lay->addLayout(buttons);
     setFixedSize(360, 190);
 
+    quit->setAutoDefault(true);  // Enter on a focused 关闭系统 presses it
+
     connect(ok, &QPushButton::clicked, this, &TloginForm::login);
-    connect(m_password, &QLineEdit::returnPressed, this, &TloginForm::login);
     connect(quit, &QPushButton::clicked, this, &QWidget::close);
     connect(m_operators, &QComboBox::activated, this, [this] { m_password->setFocus(); });
     reloadOperators();
@@ -65,23 +69,37 @@ void TloginForm::reloadOperators()
 void TloginForm::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
+    if (QScreen *s = screen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
     m_password->setFocus();
+}
+
+void TloginForm::keyPressEvent(QKeyEvent *e)
+{
+    // Enter anywhere in the window presses 用户登录.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        login();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TloginForm::login()
 {
     const QString op = m_operators->currentText();
-    Outcome o;
+    operators::FormOutcome o;
     if (!ui::guarded(this, [&] { o = operators::login(m_ctx.db, op, m_password->text()); }))
         return;
     if (!o.ok) {
-        if (o.focus == QStringLiteral("operators"))
+        if (o.focus == m_operators->objectName())
             m_operators->setCurrentIndex(m_operators->count() > 0 ? 0 : -1);
-        else
-            m_password->clear();
-        ui::present(this, o);
+        operatorforms::present(this, o);
         return;
     }
+    m_password->clear();
     if (m_splash) {
         m_splash->hide();
         m_splash->deleteLater();

@@ -1,21 +1,379 @@
 #include "core/OperatorForms.h"
 
 #include "core/AppContext.h"
+#include "core/InputMethod.h"
+#include "core/ListModel.h"
+#include "core/MessageBox.h"
+#include "core/Operators.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace operatorforms {
+
+namespace {
+class EnterFilter : public QObject {
+public:
+    using QObject::QObject;
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w)
+            return false;
+        QWidget *win = w->window();
+        for (QWidget *next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain()) {
+            if (next->window() == win && next->isEnabled() && next->isVisibleTo(win) &&
+                (next->focusPolicy() & Qt::TabFocus)) {
+                next->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+        return true;
+    }
+};
+}  // namespace
+
+void enterMovesFocus(QWidget *window)
+{
+    auto *filter = new EnterFilter(window);
+    for (QLineEdit *e : window->findChildren<QLineEdit *>())
+        e->installEventFilter(filter);
+    for (QComboBox *c : window->findChildren<QComboBox *>())
+        c->installEventFilter(filter);
+}
+
+bool present(QWidget *window, const operators::FormOutcome &o)
+{
+    for (const QString &name : o.clear)
+        if (auto *e = window->findChild<QLineEdit *>(name))
+            e->clear();
+    return ui::present(window, o);
+}
+
+}  // namespace operatorforms
+
+namespace {
+QLineEdit *passwordInput(QWidget *parent, const QString &name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setEchoMode(QLineEdit::Password);
+    e->setMinimumWidth(180);
+    return e;
+}
+
+QHBoxLayout *buttonRow(QPushButton *ok, QPushButton *cancel)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    row->addStretch();
+    return row;
+}
+}  // namespace
+
+// ---- 换班登录 ----
 
 TreloginForm::TreloginForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
+    setObjectName(QStringLiteral("TreloginForm"));
     setWindowTitle(QStringLiteral("换班登录"));
+    auto *lay = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    m_operators = new QComboBox(this);
+    m_operators->setObjectName(QStringLiteral("operators"));
+    m_operators->setEditable(false);
+    m_password = passwordInput(this, QStringLiteral("password"));
+    form->addRow(QStringLiteral("操作人员："), m_operators);
+    form->addRow(QStringLiteral("用户密码："), m_password);
+    lay->addLayout(form);
+    auto *ok = new QPushButton(QStringLiteral("登录"), this);
+    ok->setObjectName(QStringLiteral("loginButton"));
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    lay->addSpacing(6);
+    lay->addLayout(buttonRow(ok, cancel));
+    setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
+
+    connect(ok, &QPushButton::clicked, this, &TreloginForm::login);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_operators, &QComboBox::activated, this, [this] { m_password->setFocus(); });
+    operatorforms::enterMovesFocus(this);
 }
-void TreloginForm::prepare() {}
+
+void TreloginForm::prepare()
+{
+    ui::guarded(this, [&] {
+        m_operators->clear();
+        m_operators->addItems(operators::names(m_ctx.db));
+    });
+    m_operators->setCurrentIndex(m_operators->count() > 0 ? 0 : -1);
+    m_password->clear();
+}
+
+void TreloginForm::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    m_password->setFocus();
+}
+
+void TreloginForm::login()
+{
+    const QString op = m_operators->currentText();
+    operators::FormOutcome o;
+    if (!ui::guarded(this, [&] { o = operators::shiftChange(m_ctx.db, op, m_password->text()); }))
+        return;
+    if (!operatorforms::present(this, o))
+        return;
+    m_password->clear();
+    m_ctx.currentOperator = op;
+    emit shifted(op);
+    accept();
+}
+
+// ---- 更改密码 ----
 
 TchangemmForm::TchangemmForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
+    setObjectName(QStringLiteral("TchangemmForm"));
     setWindowTitle(QStringLiteral("更改密码"));
+    auto *lay = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    m_old = passwordInput(this, QStringLiteral("oldPassword"));
+    m_new = passwordInput(this, QStringLiteral("newPassword"));
+    m_confirm = passwordInput(this, QStringLiteral("confirmPassword"));
+    form->addRow(QStringLiteral("原密码："), m_old);
+    form->addRow(QStringLiteral("新密码："), m_new);
+    form->addRow(QStringLiteral("确认密码："), m_confirm);
+    lay->addLayout(form);
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    lay->addSpacing(6);
+    lay->addLayout(buttonRow(ok, cancel));
+    setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
+
+    connect(ok, &QPushButton::clicked, this, &TchangemmForm::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    operatorforms::enterMovesFocus(this);
 }
-void TchangemmForm::prepare() {}
+
+void TchangemmForm::prepare()
+{
+    m_old->clear();
+    m_new->clear();
+    m_confirm->clear();
+    m_old->setFocus();
+}
+
+void TchangemmForm::confirm()
+{
+    operators::FormOutcome o;
+    if (!ui::guarded(this, [&] {
+            o = operators::changePassword(m_ctx.db, m_ctx.currentOperator, m_old->text(), m_new->text(),
+                                          m_confirm->text());
+        }))
+        return;
+    if (!operatorforms::present(this, o))
+        return;
+    prepare();  // no password stays in the inputs
+    accept();
+}
+
+// ---- 操作人员 ----
+
+TgzrysingleForm::TgzrysingleForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("TgzrysingleForm"));
+    setWindowTitle(QStringLiteral("操作人员"));
+    auto *lay = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("name"));
+    m_name->setMinimumWidth(180);
+    inputmethod::markFreeText(m_name);
+    m_password = passwordInput(this, QStringLiteral("password"));
+    m_confirm = passwordInput(this, QStringLiteral("confirmPassword"));
+    form->addRow(QStringLiteral("操作人员："), m_name);
+    form->addRow(QStringLiteral("操作密码："), m_password);
+    form->addRow(QStringLiteral("确认密码："), m_confirm);
+    lay->addLayout(form);
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    lay->addSpacing(6);
+    lay->addLayout(buttonRow(ok, cancel));
+    setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
+
+    connect(ok, &QPushButton::clicked, this, &TgzrysingleForm::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    operatorforms::enterMovesFocus(this);
+}
+
+void TgzrysingleForm::prepare()
+{
+    m_name->clear();
+    m_password->clear();
+    m_confirm->clear();
+    m_added.clear();
+    m_name->setFocus();
+}
+
+void TgzrysingleForm::confirm()
+{
+    operators::FormOutcome o;
+    const QString name = m_name->text().trimmed();
+    if (!ui::guarded(this, [&] { o = operators::addOperator(m_ctx.db, name, m_password->text(), m_confirm->text()); }))
+        return;
+    if (!operatorforms::present(this, o))
+        return;
+    m_password->clear();
+    m_confirm->clear();
+    m_added = name;
+    accept();
+}
+
+// ---- 操作人员权限设置 ----
 
 TczyszForm::TczyszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
+    setObjectName(QStringLiteral("TczyszForm"));
     setWindowTitle(QStringLiteral("操作人员权限设置"));
+
+    m_operatorModel = new RowsModel(this);
+    m_operatorView = new QTableView(this);
+    m_operatorView->setObjectName(QStringLiteral("operators"));
+    ui::setupList(m_operatorView, m_operatorModel);
+    m_operatorView->horizontalHeader()->setStretchLastSection(true);
+
+    m_grantModel = new RowsModel(this);
+    m_grantModel->setHidden({QStringLiteral("操作人员")});
+    m_grantModel->setEditableChecks({QStringLiteral("操作权限")});
+    m_grantView = new QTableView(this);
+    m_grantView->setObjectName(QStringLiteral("grants"));
+    ui::setupList(m_grantView, m_grantModel);
+    m_grantView->horizontalHeader()->setStretchLastSection(true);
+
+    auto *add = new QPushButton(QStringLiteral("增加"), this);
+    add->setObjectName(QStringLiteral("addButton"));
+    auto *del = new QPushButton(QStringLiteral("删除"), this);
+    del->setObjectName(QStringLiteral("deleteButton"));
+    // Enter in a list must not press a button here.
+    add->setAutoDefault(false);
+    del->setAutoDefault(false);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(m_operatorView, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(del);
+    left->addLayout(buttons);
+    auto *lay = new QHBoxLayout(this);
+    lay->addLayout(left, 0);
+    lay->addWidget(m_grantView, 1);
+    m_operatorView->setFixedWidth(190);
+    resize(640, 480);
+
+    m_single = new TgzrysingleForm(ctx, this);
+
+    connect(add, &QPushButton::clicked, this, &TczyszForm::addOperator);
+    connect(del, &QPushButton::clicked, this, &TczyszForm::deleteOperator);
+    connect(m_operatorView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TczyszForm::selectedChanged);
 }
-void TczyszForm::prepare() {}
+
+void TczyszForm::prepare() { loadOperators(0); }
+
+void TczyszForm::loadOperators(int row)
+{
+    m_loading = true;
+    ui::guarded(this, [&] { m_operatorModel->setRows(operators::listedOperators(m_ctx.db)); });
+    QString op;
+    const int count = m_operatorModel->shownCount();
+    if (count > 0) {
+        row = qBound(0, row, count - 1);
+        const QModelIndex idx = m_operatorModel->index(row, 0);
+        m_operatorView->selectionModel()->setCurrentIndex(
+            idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        op = m_operatorModel->text(row, QStringLiteral("操作人员"));
+    }
+    m_loading = false;
+    showGrants(op);
+}
+
+void TczyszForm::showGrants(const QString &op)
+{
+    m_shown = op;
+    if (!ui::guarded(this, [&] { m_grantModel->setRows(operators::grants(m_ctx.db, op)); }))
+        m_grantModel->setRows({});
+    m_grantView->resizeColumnsToContents();
+    m_grantView->horizontalHeader()->setStretchLastSection(true);
+}
+
+void TczyszForm::saveEdits()
+{
+    if (!m_grantModel->hasEdits())
+        return;
+    QList<operators::GrantEdit> edits;
+    for (int r : m_grantModel->takeEdited())
+        edits.append({m_grantModel->sourceValue(r, QStringLiteral("操作人员")).toString(),
+                      m_grantModel->sourceValue(r, QStringLiteral("系统功能名称")).toString(),
+                      m_grantModel->sourceValue(r, QStringLiteral("操作权限")).toLongLong() != 0});
+    if (!ui::guarded(this, [&] { operators::saveGrants(m_ctx.db, edits); }))
+        showGrants(m_shown);  // show what the file really holds
+}
+
+void TczyszForm::selectedChanged()
+{
+    if (m_loading)
+        return;
+    saveEdits();
+    const int row = m_operatorView->currentIndex().row();
+    showGrants(row >= 0 ? m_operatorModel->text(row, QStringLiteral("操作人员")) : QString());
+}
+
+void TczyszForm::addOperator()
+{
+    m_single->prepare();
+    if (m_single->exec() != QDialog::Accepted)
+        return;
+    saveEdits();
+    loadOperators(0);
+}
+
+void TczyszForm::deleteOperator()
+{
+    if (m_operatorModel->shownCount() == 0)
+        return;
+    const int row = qMax(0, m_operatorView->currentIndex().row());
+    const QString op = m_operatorModel->text(row, QStringLiteral("操作人员"));
+    saveEdits();
+    ui::DialogAsker asker(this);
+    bool deleted = false;
+    ui::guarded(this, [&] { deleted = operators::deleteOperator(m_ctx.db, op, asker); });
+    if (deleted)
+        loadOperators(row);
+}
+
+void TczyszForm::done(int r)
+{
+    saveEdits();
+    QDialog::done(r);
+}
