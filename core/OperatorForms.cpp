@@ -95,6 +95,7 @@ TreloginForm::TreloginForm(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     setWindowTitle(QStringLiteral("换班登录"));
     auto *lay = new QVBoxLayout(this);
     auto *form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_operators = new QComboBox(this);
     m_operators->setObjectName(QStringLiteral("operators"));
     m_operators->setEditable(false);
@@ -154,6 +155,7 @@ TchangemmForm::TchangemmForm(AppContext &ctx, QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("更改密码"));
     auto *lay = new QVBoxLayout(this);
     auto *form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_old = passwordInput(this, QStringLiteral("oldPassword"));
     m_new = passwordInput(this, QStringLiteral("newPassword"));
     m_confirm = passwordInput(this, QStringLiteral("confirmPassword"));
@@ -204,6 +206,7 @@ TgzrysingleForm::TgzrysingleForm(AppContext &ctx, QWidget *parent) : QDialog(par
     setWindowTitle(QStringLiteral("操作人员"));
     auto *lay = new QVBoxLayout(this);
     auto *form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("name"));
     m_name->setMinimumWidth(180);
@@ -270,6 +273,7 @@ TczyszForm::TczyszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     m_grantView->setObjectName(QStringLiteral("grants"));
     ui::setupList(m_grantView, m_grantModel);
     m_grantView->horizontalHeader()->setStretchLastSection(true);
+    m_grantView->horizontalHeader()->setMinimumSectionSize(70);
 
     auto *add = new QPushButton(QStringLiteral("增加"), this);
     add->setObjectName(QStringLiteral("addButton"));
@@ -289,7 +293,7 @@ TczyszForm::TczyszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     lay->addLayout(left, 0);
     lay->addWidget(m_grantView, 1);
     m_operatorView->setFixedWidth(190);
-    resize(640, 480);
+    resize(660, 540);
 
     m_single = new TgzrysingleForm(ctx, this);
 
@@ -323,8 +327,13 @@ void TczyszForm::showGrants(const QString &op)
     m_shown = op;
     if (!ui::guarded(this, [&] { m_grantModel->setRows(operators::grants(m_ctx.db, op)); }))
         m_grantModel->setRows({});
-    m_grantView->resizeColumnsToContents();
-    m_grantView->horizontalHeader()->setStretchLastSection(true);
+    for (const char *column : {"系统功能类别", "系统功能名称"}) {
+        const int c = m_grantModel->columnIndex(QString::fromUtf8(column));
+        if (c >= 0) {
+            m_grantView->resizeColumnToContents(c);
+            m_grantView->setColumnWidth(c, m_grantView->columnWidth(c) + 24);
+        }
+    }
 }
 
 void TczyszForm::saveEdits()

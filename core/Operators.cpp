@@ -38,7 +38,7 @@ db::Rows listedOperators(const db::Database &db)
 db::Rows grants(const db::Database &db, const QString &op)
 {
     return db.query(QStringLiteral("select [操作人员],[系统功能类别],[系统功能名称],[操作权限] from [工作人员操作权限] "
-                                   "where [操作人员]=:czry"),
+                                   "where [操作人员]=:czry order by rowid"),
                     czry(op.isEmpty() ? schema::kNoMatch : op));
 }
 

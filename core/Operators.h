@@ -37,7 +37,8 @@ struct FormOutcome : Outcome {
 QStringList names(const db::Database &db);
 // The operators the permission dialog lists (column 操作人员): all but the super user.
 db::Rows listedOperators(const db::Database &db);
-// The grants of one operator: 操作人员, 系统功能类别, 系统功能名称, 操作权限.
+// The grants of one operator in the order they were written (the catalogue's):
+// 操作人员, 系统功能类别, 系统功能名称, 操作权限.
 // An empty op gives the empty list with its columns.
 db::Rows grants(const db::Database &db, const QString &op);
 
