@@ -6,6 +6,7 @@
 #include "members/LevelsForm.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,7 +57,12 @@ TyhfsForm::TyhfsForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     m_kind->setObjectName(QStringLiteral("yhzl"));
     m_kind->addItems({QStringLiteral("1:存款优惠"), QStringLiteral("2:消费金额转现金")});
 
-    auto *stack = new QStackedWidget(this);
+    auto *panel = new QFrame(this);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto *stack = new QStackedWidget(panel);
+    auto *pl = new QVBoxLayout(panel);
+    pl->setContentsMargins(14, 10, 14, 10);
+    pl->addWidget(stack);
     m_depositFields = new QWidget(stack);
     m_depositFields->setObjectName(QStringLiteral("depositFields"));
     m_multiplier = edit(levels::field::multiplier, m_depositFields);
@@ -68,6 +74,7 @@ TyhfsForm::TyhfsForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     dl->addWidget(new QLabel(QStringLiteral("实际存款 = 所付金额 ×"), m_depositFields));
     dl->addWidget(m_multiplier);
     dl->addStretch();
+    dl->setAlignment(Qt::AlignTop);
 
     m_cashFields = new QWidget(stack);
     m_cashFields->setObjectName(QStringLiteral("cashFields"));
@@ -101,7 +108,7 @@ TyhfsForm::TyhfsForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     grid->addWidget(m_name, 1, 1);
     grid->addWidget(label(QStringLiteral("优惠种类："), this), 2, 0);
     grid->addWidget(m_kind, 2, 1);
-    grid->addWidget(stack, 3, 0, 1, 2);
+    grid->addWidget(panel, 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
     auto *ok = new QPushButton(QStringLiteral("确定"), this);

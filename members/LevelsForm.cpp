@@ -111,10 +111,11 @@ TczkdjForm::TczkdjForm(db::Database &db, QWidget *parent) : QDialog(parent), m_d
         e->setValidator(digits);
         e->setMaxLength(9);
         e->setAlignment(Qt::AlignRight);
+        e->setFixedWidth(100);
         levels::onLeave(e, &levels::boundLeft);
     }
-    m_service->setMaximumWidth(90);
-    m_product->setMaximumWidth(90);
+    m_service->setFixedWidth(100);
+    m_product->setFixedWidth(100);
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
@@ -135,6 +136,7 @@ TczkdjForm::TczkdjForm(db::Database &db, QWidget *parent) : QDialog(parent), m_d
     range->addWidget(m_lower);
     range->addWidget(new QLabel(QStringLiteral("至"), this));
     range->addWidget(m_upper);
+    range->addStretch();
     grid->addLayout(range, 4, 1, 1, 3);
     grid->setColumnStretch(3, 1);
 

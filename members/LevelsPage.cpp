@@ -32,6 +32,8 @@ void reloadKeeping(QTableView *view, RowsModel *model, const std::function<void(
     const int row = view->currentIndex().row();
     load();
     view->resizeColumnsToContents();
+    for (int c = 0; c < model->columnCount(); ++c)
+        view->setColumnWidth(c, view->columnWidth(c) + 12);
     if (model->shownCount() > 0)
         view->selectRow(qBound(0, row, model->shownCount() - 1));
 }
