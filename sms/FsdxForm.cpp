@@ -112,6 +112,7 @@ TfsdxForm::TfsdxForm(AppContext &ctx, sms::State &state, QWidget *parent)
     m_memberView = new QTableView(membersPage);
     m_memberView->setObjectName(QStringLiteral("memberList"));
     ui::setupList(m_memberView, m_members);
+    m_memberView->horizontalHeader()->setStretchLastSection(true);
 
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("请输入会员卡号或姓名："), membersPage));
@@ -182,7 +183,6 @@ TfsdxForm::TfsdxForm(AppContext &ctx, sms::State &state, QWidget *parent)
     buyText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     auto *bv = new QVBoxLayout(buyBox);
     bv->addWidget(buyText);
-    bv->addStretch();
 
     auto *loginBox = new QGroupBox(QStringLiteral("用户登录"), accountPage);
     m_account = new QLineEdit(loginBox);
@@ -206,6 +206,7 @@ TfsdxForm::TfsdxForm(AppContext &ctx, sms::State &state, QWidget *parent)
     lg->addWidget(m_loginResult, 2, 1);
     auto *lb = new QHBoxLayout;
     lb->addStretch();
+    lb->setSpacing(10);
     lb->addWidget(loginButton);
     lb->addWidget(logoutButton);
     lg->addLayout(lb, 3, 0, 1, 2);
@@ -229,8 +230,11 @@ TfsdxForm::TfsdxForm(AppContext &ctx, sms::State &state, QWidget *parent)
     right->addWidget(loginBox);
     right->addWidget(settingsBox);
     right->addStretch();
+    auto *left = new QVBoxLayout;
+    left->addWidget(buyBox);
+    left->addStretch();
     auto *ah = new QHBoxLayout(accountPage);
-    ah->addWidget(buyBox, 1);
+    ah->addLayout(left, 1);
     ah->addLayout(right, 1);
     m_pages->addTab(accountPage, QStringLiteral("用户管理"));
 
