@@ -1,11 +1,25 @@
 #include "sms/SmsCommands.h"
 
 #include "core/Database.h"
+#include "core/Settings.h"
 #include "sms/Gateway.h"
 #include "sms/Notice.h"
 #include "sms/SmsState.h"
 
 namespace sms {
+
+State loadState(const db::Database &db, const settings::Ini &ini)
+{
+    State s;
+    s.signature = ini.sign();
+    s.url = ini.url();
+    const db::Rows r = db.query(QStringLiteral("select * from [短信设置]"));
+    if (!r.isEmpty()) {
+        s.consumptionSms = r.flag(0, "消费短信");
+        s.rechargeSms = r.flag(0, "充值短信");
+    }
+    return s;
+}
 
 QString loginStateText(const State &s) { return QStringLiteral("  登录状态：") + s.loginState; }
 QString accountText(const State &s) { return QStringLiteral("  用户帐号：") + s.account; }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 namespace db { class Database; class Rows; }
+namespace settings { class Ini; }
 
 namespace sms {
 
@@ -23,6 +24,10 @@ inline const QString password = QStringLiteral("password");
 inline const QString recipients = QStringLiteral("recipients");
 inline const QString content = QStringLiteral("content");
 }  // namespace field
+
+// The state as the main window starts it: signature and URL from the INI file,
+// not logged in, remaining "0", the two settings from 短信设置.
+State loadState(const db::Database &db, const settings::Ini &ini);
 
 // The status bar's three panels.
 QString loginStateText(const State &s);

@@ -4,6 +4,7 @@
 #include "core/AppContext.h"
 #include "core/ListModel.h"
 #include "sms/FsdxForm.h"
+#include "sms/SmsCommands.h"
 #include "sms/SmsState.h"
 #include "tests/TestSupport.h"
 #include "tests/sms/FakeGateway.h"
@@ -197,6 +198,14 @@ void TestFsdx::settingsAndClosing()
     QCOMPARE(m_state.signature, QStringLiteral("美丽店"));
     QCOMPARE(m_ctx->ini.sign(), QStringLiteral("美丽店"));
     QCOMPARE(m_form->members()->shownCount(), 0);  // released
+
+    // what the next start reads
+    const sms::State next = sms::loadState(m_ctx->db, m_ctx->ini);
+    QCOMPARE(next.signature, QStringLiteral("美丽店"));
+    QCOMPARE(next.url, settings::kDefaultUrl);
+    QVERIFY(next.consumptionSms);
+    QVERIFY(!next.rechargeSms);
+    QVERIFY(!next.loggedIn());
 }
 
 QTEST_MAIN(TestFsdx)
