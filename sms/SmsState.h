@@ -15,6 +15,7 @@ struct State {
     QString signature;
     bool consumptionSms = false;  // 短信设置.消费短信
     bool rechargeSms = false;     // 短信设置.充值短信
+    int timeoutMs = 20000;        // how long a gateway request may wait for its reply
 
     bool loggedIn() const { return loginState == QStringLiteral("已登录"); }
 };

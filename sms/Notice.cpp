@@ -1,0 +1,59 @@
+#include "sms/Notice.h"
+
+#include "core/Numbers.h"
+#include "sms/Gateway.h"
+#include "sms/SmsState.h"
+
+namespace sms {
+
+QString noticeText(const QString &kindWord, const QString &name, const QString &card, double amount,
+                   const QString &signature, const QDateTime &at)
+{
+    return QStringLiteral("会员：") + name + QStringLiteral("(") + card + QStringLiteral(")") + QStringLiteral("于") +
+           at.toString(QStringLiteral("M'月'd'日' hh:mm")) + kindWord + QStringLiteral("￥") + num::twoDecimals(amount) +
+           QStringLiteral("元【") + signature + QStringLiteral("】");
+}
+
+Outcome requireLogin(const State &state)
+{
+    if (!state.loggedIn())
+        return Outcome::refuse(kLoginFirst, Icon::Warning);
+    return Outcome::done();
+}
+
+namespace {
+QString minusOne(const QString &remaining)
+{
+    if (auto n = num::parseInteger(remaining))
+        return QString::number(*n - 1);
+    if (auto v = num::parseNumber(remaining))
+        return QString::number(num::truncPoints(*v) - 1);
+    return remaining;
+}
+}  // namespace
+
+Notice sendNotice(State &state, Gateway &gateway, const NoticeRequest &request)
+{
+    const QString mobile = request.mobile.trimmed();
+    if (mobile.isEmpty())
+        return {QString(), Icon::Warning};
+    if (!state.loggedIn())
+        return {kLoginFirst, Icon::Warning};
+    const QString text =
+        noticeText(request.kindWord, request.name, request.card, request.amount, state.signature, request.at);
+    const Reply reply = gateway.send(state.account, state.password, mobile, text);
+    if (!reply.valid)
+        return {reply.error, Icon::Error};
+    if (!reply.succeeded())
+        return {reply.message + QStringLiteral("！"), Icon::Warning};
+    state.remaining = minusOne(state.remaining);
+    return {kSent, Icon::Warning};
+}
+
+Notice sendNotice(State &state, const NoticeRequest &request)
+{
+    auto gateway = gatewayFor(state);
+    return sendNotice(state, *gateway, request);
+}
+
+}  // namespace sms

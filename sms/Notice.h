@@ -1,0 +1,46 @@
+#pragma once
+// The SMS notice sent after a consumption, a recharge or a return.
+// The caller decides when (its setting, after or before its save) and shows
+// the Notice returned; a failed notice never undoes the caller's change.
+
+#include "core/Outcome.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace sms {
+
+struct State;
+class Gateway;
+
+inline const QString kConsumptionWord = QStringLiteral("消费");
+inline const QString kRechargeWord = QStringLiteral("充值");
+inline const QString kReturnWord = QStringLiteral("退货");
+inline const QString kLoginFirst = QStringLiteral("请先登录再发短信！");
+inline const QString kSent = QStringLiteral("短信发送成功！");
+
+// "会员：会员甲(0008)于3月5日 09:07消费￥35.50元【沃岚软件】"
+QString noticeText(const QString &kindWord, const QString &name, const QString &card, double amount,
+                   const QString &signature, const QDateTime &at);
+
+// For the callers that refuse before saving (recharges): ok when logged in,
+// else the refusal "请先登录再发短信！" (warning).
+Outcome requireLogin(const State &state);
+
+struct NoticeRequest {
+    QString kindWord;  // kConsumptionWord, kRechargeWord or kReturnWord
+    QString name;      // 会员姓名
+    QString card;      // 会员卡号
+    QString mobile;    // 联系电话; empty: nothing is sent and nothing shown
+    double amount = 0;
+    QDateTime at = QDateTime::currentDateTime();
+};
+
+// Sends the notice and returns the box to show: empty text when there is no
+// mobile number; "请先登录再发短信！" when not logged in; "短信发送成功！"
+// (remaining − 1); the gateway's text + "！"; or the transport error.
+Notice sendNotice(State &state, Gateway &gateway, const NoticeRequest &request);
+// The same through the gateway of the state.
+Notice sendNotice(State &state, const NoticeRequest &request);
+
+}  // namespace sms
