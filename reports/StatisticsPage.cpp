@@ -87,7 +87,11 @@ StatisticsPage::StatisticsPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     m_view = new QTableView(this);
     ui::setupList(m_view, m_model);
     m_view->horizontalHeader()->setStretchLastSection(false);
-    connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] { m_view->resizeColumnsToContents(); });
+    connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] {
+        m_view->resizeColumnsToContents();
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            m_view->setColumnWidth(c, m_view->columnWidth(c) + 14);
+    });
     top->addWidget(m_view, 1);
 
     m_body = new QVBoxLayout;
