@@ -295,7 +295,7 @@ bool StatisticsPage::runQuery()
             m_model->setFilter(filter.predicate());
             load();
         } else {
-            if (m_model->rows().columns.isEmpty())
+            if (m_requery || m_model->rows().columns.isEmpty())
                 load();
             m_model->setFilter(filter.predicate());
         }
@@ -321,9 +321,8 @@ void StatisticsPage::openToday()
         if (b->count() > 0)
             b->setCurrentIndex(0);
     m_model->clearFilter();
-    if (!m_from) {
-        ui::guarded(this, [&] { load(); });
-    }
+    if (!m_from && !m_requery)
+        ui::guarded(this, [&] { load(); });  // the source list opens afresh
     runQuery();
 }
 

@@ -57,6 +57,8 @@ public:
     // range; without a range it is run when the page is opened and "查询"
     // only filters the rows loaded.
     void setQuery(const QString &sql, const db::Params &fixed = {});
+    // A page without a range that reads its rows again at every "查询".
+    void setRequery(bool on) { m_requery = on; }
 
     // Filter conditions, joined in the order given.
     void filterChoice(QComboBox *box, const QString &column);
@@ -75,6 +77,8 @@ public:
     QTableView *view() const { return m_view; }
     // Room under the list (detail lists of a master list).
     QVBoxLayout *body() const { return m_body; }
+    // The commands by their standard caption ("查询", "打印", "导出", "退出");
+    // a window may retitle one (setText("统计")) or hide one it does not have.
     QPushButton *button(const QString &caption) const;
     // The range of the rows shown (after the last successful query).
     const std::optional<stats::DayRange> &shownRange() const { return m_range; }
@@ -119,6 +123,7 @@ private:
     std::function<report::ListReport()> m_report;
     QString m_exportName;
     bool m_buttonsPlaced = false;
+    bool m_requery = false;
 
     struct Condition {
         enum Kind { Choice, Contains, From, To } kind;
