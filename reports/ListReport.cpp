@@ -26,17 +26,17 @@ bool isNumeric(const RowsModel &model, int column)
 }
 }  // namespace
 
-Document listDocument(const RowsModel &model, const ListReport &spec)
+Document listDocument(const RowsModel &model, const ListReport &shape)
 {
-    const bool landscape = spec.landscape.value_or(spec.columns.size() > 8);
-    Document d = a4List(spec.title, landscape);
-    d.title << Line::centred(spec.title, 16, true) << Line::space(2);
-    if (!spec.headingLeft.isEmpty() || !spec.headingRight.isEmpty())
-        d.title << Line::leftRight(spec.headingLeft, spec.headingRight);
+    const bool landscape = shape.landscape.value_or(shape.columns.size() > 8);
+    Document d = a4List(shape.title, landscape);
+    d.title << Line::centred(shape.title, 16, true) << Line::space(2);
+    if (!shape.headingLeft.isEmpty() || !shape.headingRight.isEmpty())
+        d.title << Line::leftRight(shape.headingLeft, shape.headingRight);
     d.title << Line::space(1);
 
     QList<int> cols;
-    for (const ListColumn &c : spec.columns) {
+    for (const ListColumn &c : shape.columns) {
         const int index = model.columnIndex(c.field);
         cols << index;
         const bool numeric = isNumeric(model, index);
@@ -56,8 +56,8 @@ Document listDocument(const RowsModel &model, const ListReport &spec)
     const int n = model.shownCount();
     QStringList cells(d.columns.size());
     QList<Line> extra;
-    const QString count = spec.countLabel + QString::number(n);
-    for (const ListSum &s : spec.sums) {
+    const QString count = shape.countLabel + QString::number(n);
+    for (const ListSum &s : shape.sums) {
         const int c = model.columnIndex(s.field);
         QString value;
         if (n > 0)
@@ -65,8 +65,8 @@ Document listDocument(const RowsModel &model, const ListReport &spec)
                         ? num::twoDecimals(stats::sumShown(model, s.field))
                         : num::shortest(stats::sumShown(model, s.field));
         qsizetype at = -1;
-        for (qsizetype i = 0; i < spec.columns.size(); ++i)
-            if (spec.columns[i].field == s.field)
+        for (qsizetype i = 0; i < shape.columns.size(); ++i)
+            if (shape.columns[i].field == s.field)
                 at = i;
         if (at > 0 && cells[at].isEmpty())
             cells[at] = s.label + value;

@@ -31,6 +31,6 @@ struct ListReport {
     std::optional<bool> landscape;      // default: landscape for more than 8 columns
 };
 
-Document listDocument(const RowsModel &model, const ListReport &spec);
+Document listDocument(const RowsModel &model, const ListReport &shape);
 
 }  // namespace report

@@ -350,8 +350,8 @@ void StatisticsPage::print()
 {
     if (!m_report)
         return;
-    report::ListReport spec = m_report();
-    report::preview(report::listDocument(*m_model, spec), window());
+    report::ListReport shape = m_report();
+    report::preview(report::listDocument(*m_model, shape), window());
 }
 
 void StatisticsPage::exportList()

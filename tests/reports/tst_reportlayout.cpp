@@ -101,7 +101,7 @@ RowsModel *rechargeModel(int rows, QObject *parent)
     return m;
 }
 
-report::ListReport rechargeSpec()
+report::ListReport rechargeReport()
 {
     report::ListReport s;
     s.title = QStringLiteral("会员充值统计表");
@@ -187,7 +187,7 @@ void TestReportLayout::listReportBreaksPagesWithTheHeaderRepeated()
 {
     QObject owner;
     RowsModel *m = rechargeModel(95, &owner);
-    const report::Document d = report::listDocument(*m, rechargeSpec());
+    const report::Document d = report::listDocument(*m, rechargeReport());
     QCOMPARE(d.rows.at(7).at(0), QStringLiteral("80007"));
     const QString file = m_dir.filePath(QStringLiteral("list.pdf"));
     QVERIFY(report::renderPdf(d, file));
@@ -212,7 +212,7 @@ void TestReportLayout::listReportBreaksPagesWithTheHeaderRepeated()
     QVERIFY(pdfText(file, 1).contains(plain(QStringLiteral("充值时间：2024-05-01 至 2024-05-01"))));
 
     // More than eight columns go on landscape paper.
-    report::ListReport wide = rechargeSpec();
+    report::ListReport wide = rechargeReport();
     wide.columns << report::ListColumn{QStringLiteral("会员卡号"), QStringLiteral("卡号")}
                  << report::ListColumn{QStringLiteral("会员姓名"), QStringLiteral("姓名")};
     const QString wideFile = m_dir.filePath(QStringLiteral("wide.pdf"));
@@ -227,9 +227,9 @@ void TestReportLayout::listReportSummaryOverTheRowsShown()
     m->setFilter([](const RowsModel &model, int row) {
         return model.sourceValue(row, QStringLiteral("交费金额")).toDouble() >= 103;
     });
-    report::ListReport spec = rechargeSpec();
-    spec.sums << report::ListSum{QStringLiteral("交费金额"), QStringLiteral("金额合计：")};
-    report::Document d = report::listDocument(*m, spec);
+    report::ListReport shape = rechargeReport();
+    shape.sums << report::ListSum{QStringLiteral("交费金额"), QStringLiteral("金额合计：")};
+    report::Document d = report::listDocument(*m, shape);
     QCOMPARE(d.rows.size(), 2);
     QCOMPARE(d.rows.at(0).at(3), QStringLiteral("2024-05-01"));
     QCOMPARE(d.rows.at(1).at(5), QStringLiteral("104.00"));
@@ -240,7 +240,7 @@ void TestReportLayout::listReportSummaryOverTheRowsShown()
 
     // No row shown: a count of 0 and empty sums.
     m->setFilter([](const RowsModel &, int) { return false; });
-    d = report::listDocument(*m, rechargeSpec());
+    d = report::listDocument(*m, rechargeReport());
     QVERIFY(d.rows.isEmpty());
     QCOMPARE(d.summary.at(0).cells, (QStringList{QStringLiteral("记录数：0"), {}, {}, {}, {}, {}, {}, {}}));
     const QString file = m_dir.filePath(QStringLiteral("empty.pdf"));
