@@ -1,0 +1,50 @@
+#pragma once
+// "导出": the list shown (its rows after the filter, its visible columns with
+// their titles) written to an Excel workbook (.xlsx) or a CSV file.
+
+#include "core/ListModel.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace exporting {
+
+// A cell keeps its number when it is one, so that a workbook can sum it.
+struct Cell {
+    QString text;                 // as the list shows it
+    std::optional<double> number; // numbers and money
+    bool money = false;           // written with two decimals
+};
+
+struct Table {
+    QStringList titles;
+    QList<QList<Cell>> rows;
+};
+
+// The rows shown and the columns that are not hidden. When columns is given,
+// only those (model column indexes, in that order) are taken.
+Table tableOf(const RowsModel &model, const QList<int> &columns = {});
+
+enum class Format { Xlsx, Csv };
+// From a file name's extension; nothing for any other.
+std::optional<Format> formatOf(const QString &path);
+
+// Write the table; on failure the message says why, and no half file is left.
+std::optional<QString> writeXlsx(const Table &t, const QString &path, const QString &sheetName);
+// UTF-8 with a byte order mark, comma separated, CRLF line ends, fields quoted
+// where needed.
+std::optional<QString> writeCsv(const Table &t, const QString &path);
+std::optional<QString> write(const Table &t, const QString &path, const QString &sheetName);
+
+// The file dialog's choices and the messages around an export.
+QString fileFilters();  // "Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"
+// Adds the extension of the chosen filter when the name has none of ours.
+QString withExtension(const QString &path, const QString &chosenFilter);
+QString doneMessage(int rows, const QString &path);
+QString failedMessage(const QString &reason);
+inline const QString kNothingToExport = QStringLiteral("当前列表没有记录，无需导出！");
+
+}  // namespace exporting

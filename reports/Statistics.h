@@ -1,0 +1,91 @@
+#pragma once
+// What every statistics window shares, without widgets: the day range of a
+// query, the list filters as predicates over loaded rows, and column sums.
+
+#include "core/Database.h"
+#include "core/ListModel.h"
+#include "core/Outcome.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace stats {
+
+// Both days count in full: time1 = from 00:00:00, time2 = to 23:59:59.
+struct DayRange {
+    QDate from;
+    QDate to;
+    QDateTime time1() const;
+    QDateTime time2() const;
+    // {time1, time2} for a statement with :time1 and :time2.
+    db::Params params() const;
+    // "2024-05-01 至 2024-05-31"
+    QString text() const;
+};
+
+// One date input: its text, the name it is called by in a refusal, and the
+// object name of the input to focus.
+struct DateText {
+    QString text;
+    QString field;
+    QString objectName;
+};
+
+// Reads the two dates of a range. A text that is not a date is refused with
+// a clear message naming the input; nothing is queried then.
+std::optional<DayRange> parseRange(const DateText &from, const DateText &to, Outcome *refusal);
+
+// A date input used as a filter bound: blank is "no bound" (ok, no date);
+// anything else must be a date.
+struct OptionalDate {
+    bool ok = true;
+    std::optional<QDate> date;
+};
+OptionalDate parseOptionalDate(const DateText &input, Outcome *refusal);
+
+// The conditions of a list filter, joined with "and" in the order added.
+// Inactive inputs add nothing, so a filter with no condition shows every row.
+class Filter {
+public:
+    // A drop-down whose entry 0 means "all": active for any other entry; the
+    // column must equal the entry (trimmed).
+    void choice(const QString &column, const QString &entry, bool isAllEntry);
+    // A text input: active when its trimmed text is not empty; the column must
+    // contain the text. The text is matched literally, quotes and wildcard
+    // characters included.
+    void contains(const QString &column, const QString &text);
+    // Date bounds: the column's day on or after / on or before the date.
+    // A row whose column holds no date fails an active bound.
+    void onOrAfter(const QString &column, const std::optional<QDate> &date);
+    void onOrBefore(const QString &column, const std::optional<QDate> &date);
+
+    bool isEmpty() const { return m_conditions.isEmpty(); }
+    int size() const { return int(m_conditions.size()); }
+    bool matches(const RowsModel &model, int sourceRow) const;
+    // A predicate for RowsModel::setFilter; empty when there is no condition.
+    RowsModel::Predicate predicate() const;
+
+private:
+    enum class Kind { Equals, Contains, OnOrAfter, OnOrBefore };
+    struct Condition {
+        Kind kind;
+        QString column;
+        QString text;
+        QDateTime bound;
+    };
+    QList<Condition> m_conditions;
+};
+
+// Cell text of a loaded row as the filters compare it.
+QString cellText(const QVariant &v);
+
+// Sum of a column over the rows shown.
+double sumShown(const RowsModel &model, const QString &column);
+
+// "消费日期：" + from + " 至 " + to
+QString rangeHeading(const QString &label, const QString &from, const QString &to);
+
+}  // namespace stats

@@ -1,0 +1,216 @@
+// The print preview's controls and the report hub's buttons.
+
+#include "core/AppContext.h"
+#include "core/Permissions.h"
+#include "core/Schema.h"
+#include "reports/ReportLayout.h"
+#include "reports/TVarnPreview.h"
+#include "reports/TtjbbForm.h"
+#include "tests/TestSupport.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+struct BoxCatcher {
+    QStringList texts;
+    QTimer timer;
+    BoxCatcher()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer.start();
+    }
+};
+
+// A list that just runs onto a third A4 page.
+report::Document threePages()
+{
+    report::Document d = report::a4List(QStringLiteral("测试报表"));
+    d.title << report::Line::centred(QStringLiteral("测试报表"), 16, true);
+    d.columns = {{QStringLiteral("序号")}, {QStringLiteral("名称")}};
+    QPrinter printer(QPrinter::HighResolution);
+    report::setUpPrinter(printer, d);
+    while (report::pageCount(d, printer) < 3)
+        d.rows << QStringList{QString::number(d.rows.size() + 1), QStringLiteral("第%1行").arg(d.rows.size() + 1)};
+    return d;
+}
+
+}  // namespace
+
+class TestPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void zoomFollowsTheSlider();
+    void pageButtons();
+    void everyControlIsThere();
+    void closeDestroysThePreview();
+    void previewHookTakesTheDocument();
+    void hubButtonsInOrder();
+    void hubRunsThePermissionCheckFirst();
+};
+
+void TestPreview::zoomFollowsTheSlider()
+{
+    auto *p = new TVarnPreview(report::receipt58(2));
+    p->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    QCOMPARE(p->zoomSlider()->minimum(), 0);
+    QCOMPARE(p->zoomSlider()->maximum(), 100);
+    QCOMPARE(p->zoomSlider()->value(), 33);
+    QCOMPARE(p->zoomPercent(), 66);
+    p->zoomSlider()->setValue(50);
+    QCOMPARE(p->zoomPercent(), 100);
+    p->zoomSlider()->setValue(80);
+    QCOMPARE(p->zoomPercent(), 160);
+
+    p->action(QStringLiteral("按实际大小显示"))->trigger();
+    QCOMPARE(p->zoomPercent(), 100);
+    QCOMPARE(p->zoomSlider()->value(), 50);
+    p->action(QStringLiteral("按页面宽度显示"))->trigger();
+    QCOMPARE(p->previewWidget()->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    const int width = p->zoomPercent();
+    p->action(QStringLiteral("按页面高度显示"))->trigger();
+    QCOMPARE(p->previewWidget()->zoomMode(), QPrintPreviewWidget::FitInView);
+    // A narrow receipt: fitting the whole page shows it smaller than fitting its width.
+    QVERIFY2(p->zoomPercent() < width, qPrintable(QStringLiteral("%1 %2").arg(p->zoomPercent()).arg(width)));
+    delete p;
+}
+
+void TestPreview::pageButtons()
+{
+    auto *p = new TVarnPreview(threePages());
+    p->show();
+    QCOMPARE(p->pageCount(), 3);
+    QCOMPARE(p->currentPage(), 1);
+    struct Step {
+        const char *hint;
+        int page;
+    };
+    const Step steps[] = {{"前一页", 1}, {"后一页", 2}, {"后一页", 3}, {"后一页", 3},
+                          {"前一页", 2}, {"第一页", 1}, {"最后一页", 3}, {"第一页", 1}};
+    for (const Step &s : steps) {
+        p->action(QString::fromUtf8(s.hint))->trigger();
+        QCOMPARE(p->currentPage(), s.page);
+    }
+    delete p;
+}
+
+void TestPreview::everyControlIsThere()
+{
+    TVarnPreview p(report::receipt58(0));
+    QCOMPARE(p.windowTitle(), QStringLiteral("打印预览"));
+    QVERIFY(p.windowState() & Qt::WindowMaximized);
+    for (const char *hint : {"按页面高度显示", "按页面宽度显示", "按实际大小显示", "第一页", "前一页", "后一页",
+                             "最后一页", "打印机和页面设置", "打印", "关闭"}) {
+        QAction *a = p.action(QString::fromUtf8(hint));
+        QVERIFY2(a && !a->icon().isNull(), hint);
+    }
+    QCOMPARE(p.zoomSlider()->toolTip(), QStringLiteral("任意比例调节"));
+}
+
+void TestPreview::closeDestroysThePreview()
+{
+    QPointer<TVarnPreview> p = new TVarnPreview(report::receipt58(1));
+    p->show();
+    p->action(QStringLiteral("关闭"))->trigger();
+    QTRY_VERIFY(p.isNull());
+
+    // report::preview() runs it modally; "关闭" ends it and nothing is left.
+    QTimer::singleShot(50, [] {
+        auto *w = qobject_cast<TVarnPreview *>(QApplication::activeModalWidget());
+        QVERIFY(w);
+        w->action(QStringLiteral("关闭"))->trigger();
+    });
+    report::preview(report::receipt58(1));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(tops.begin(), tops.end(), [](QWidget *w) { return qobject_cast<TVarnPreview *>(w); }));
+}
+
+void TestPreview::previewHookTakesTheDocument()
+{
+    QString seen;
+    report::setPreviewHook([&](const report::Document &d) { seen = d.name; });
+    report::Document d = report::receipt58(0);
+    d.name = QStringLiteral("顾客消费单");
+    report::preview(d);
+    report::setPreviewHook({});
+    QCOMPARE(seen, QStringLiteral("顾客消费单"));
+}
+
+void TestPreview::hubButtonsInOrder()
+{
+    TestDatabase tdb;
+    AppContext ctx(tdb.dir() + QStringLiteral("/t.INI"));
+    TtjbbForm hub(ctx);
+    QCOMPARE(hub.windowTitle(), QStringLiteral("统计报表"));
+    const QStringList expected = {"会员情况统计", "会员消费统计", "会员充值统计", "兑换商品统计",
+                                  "库存商品统计", "商品消费统计", "综合统计",     "员工提成统计"};
+    QCOMPARE(TtjbbForm::functions(), expected);
+    auto *grid = qobject_cast<QGridLayout *>(hub.layout());
+    QVERIFY(grid);
+    for (int i = 0; i < expected.size(); ++i) {
+        auto *b = qobject_cast<QToolButton *>(grid->itemAtPosition(i / 4, i % 4)->widget());
+        QVERIFY(b);
+        QCOMPARE(b->text(), expected[i]);
+        QVERIFY(!b->icon().isNull());
+        QCOMPARE(b, hub.button(expected[i]));
+    }
+}
+
+void TestPreview::hubRunsThePermissionCheckFirst()
+{
+    TestDatabase tdb;
+    tdb.db().exec(QStringLiteral("insert into [操作人员] ([操作人员],[操作密码]) values('小李','')"));
+    tdb.db().exec(QStringLiteral("insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) "
+                                 "values('小李','统计报表','会员充值统计',0)"));
+    tdb.db().exec(QStringLiteral("insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) "
+                                 "values('小李','统计报表','综合统计',1)"));
+    AppContext ctx(tdb.dir() + QStringLiteral("/t.INI"));
+    ctx.db.open(tdb.path(), TestDatabase::kKey);
+    ctx.currentOperator = QStringLiteral("小李");
+    TtjbbForm hub(ctx);
+    QStringList opened;
+    for (const QString &fn : {QStringLiteral("会员充值统计"), QStringLiteral("综合统计")})
+        hub.setOpener(fn, [&opened, fn, &hub](QWidget *parent) {
+            QCOMPARE(parent, &hub);
+            opened << fn;
+        });
+
+    BoxCatcher box;
+    QTest::mouseClick(hub.button(QStringLiteral("会员充值统计")), Qt::LeftButton);
+    QCOMPARE(box.texts, QStringList{permissions::denialMessage(QStringLiteral("会员充值统计"))});
+    QVERIFY(opened.isEmpty());
+
+    QTest::mouseClick(hub.button(QStringLiteral("综合统计")), Qt::LeftButton);
+    QCOMPARE(opened, QStringList{QStringLiteral("综合统计")});
+
+    // No window registered yet: the check runs, nothing opens, nothing is shown.
+    QVERIFY(hub.open(QStringLiteral("库存商品统计")));
+    QCOMPARE(box.texts.size(), 1);
+
+    // The super user passes a refused grant.
+    ctx.currentOperator = schema::kSuperUser;
+    QVERIFY(hub.open(QStringLiteral("会员充值统计")));
+    QCOMPARE(opened.last(), QStringLiteral("会员充值统计"));
+    ctx.db.close();
+}
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
