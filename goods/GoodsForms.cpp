@@ -350,6 +350,7 @@ TspjthForm::TspjthForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent), 
     dirRow->addStretch();
     moveForm->addRow(dirRow);
     m_quantityLabel = new QLabel(QStringLiteral("进货数量："), move);
+    m_quantityLabel->setObjectName(QStringLiteral("quantityLabel"));
     moveForm->addRow(m_quantityLabel, m_quantity);
     moveForm->addRow(QStringLiteral("备注："), m_note);
 
@@ -404,7 +405,7 @@ TdrspxxForm::TdrspxxForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent)
     m_file = edit(this, "fileName");
     m_file->setMinimumWidth(320);
     auto *choose = button(this, QStringLiteral("选择Execl文件"), "chooseButton");
-    auto *run = button(this, QStringLiteral("导入"), "importButton");
+    auto *run = button(this, QStringLiteral("导入"), "startButton");
     auto *cancel = button(this, QStringLiteral("取消"), "cancelButton");
     auto *note = new QLabel(QStringLiteral("注：导入文件中的商品编号在所有商品信息中要保证唯一性！"), this);
     note->setStyleSheet(QStringLiteral("color: #b00020;"));
