@@ -58,7 +58,7 @@ void TygszForm::prepareAdd()
     m_id.reset();
     for (QLineEdit *e : {m_name, m_position, m_phone, m_address, m_note})
         e->clear();
-    m_name->setReadOnly(false);
+    goodsui::setLocked(m_name, false);
     m_name->setFocus();
 }
 
@@ -67,7 +67,7 @@ void TygszForm::prepareModify(qint64 id, const QString &name, const QString &pos
 {
     m_id = id;
     m_name->setText(name);
-    m_name->setReadOnly(true);
+    goodsui::setLocked(m_name, true);
     m_position->setText(position);
     m_phone->setText(phone);
     m_address->setText(address);

@@ -1,7 +1,7 @@
 #pragma once
 // "员工设置": adds or modifies one employee.
 
-#include "goods/EnterDialog.h"
+#include "goods/GoodsUi.h"
 
 #include <optional>
 

@@ -5,6 +5,7 @@
 #include "core/MessageBox.h"
 #include "goods/EmployeeForms.h"
 #include "goods/Employees.h"
+#include "goods/GoodsUi.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,7 +55,7 @@ EmployeesPage::EmployeesPage(AppContext &ctx, QWidget *parent) : QWidget(parent)
 void EmployeesPage::reload()
 {
     ui::guarded(this, [&] { m_model->setRows(employees::rows(m_ctx.db)); });
-    m_view->resizeColumnsToContents();
+    goodsui::fitColumns(m_view);
 }
 
 int EmployeesPage::current() const

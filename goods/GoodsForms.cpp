@@ -177,13 +177,13 @@ void TspszForm::prepareAdd(const QStringList &categories, const QString &propose
     m_number.clear();
     m_category->setCurrentIndex(m_category->count() > 0 ? 0 : -1);
     m_numberEdit->setText(proposedNumber);
-    m_numberEdit->setReadOnly(false);
+    goodsui::setLocked(m_numberEdit, false);
     for (QLineEdit *e : {m_name, m_unit, m_barcode, m_spec})
         e->clear();
     m_salePrice->setText(QStringLiteral("0.00"));
     m_purchasePrice->setText(QStringLiteral("0.00"));
     m_quantity->setText(QStringLiteral("1.00"));
-    m_quantity->setReadOnly(false);
+    goodsui::setLocked(m_quantity, false);
     m_minDiscount->setText(QStringLiteral("0.00"));
     m_commission->setText(QStringLiteral("0.00"));
     m_byRatio->setChecked(true);
@@ -198,7 +198,7 @@ void TspszForm::prepareModify(const QStringList &categories, const goods::Goods 
     m_number = g.number;
     m_category->setCurrentIndex(m_category->findText(g.category));
     m_numberEdit->setText(g.number);
-    m_numberEdit->setReadOnly(true);
+    goodsui::setLocked(m_numberEdit, true);
     m_name->setText(g.name);
     m_barcode->setText(g.barcode);
     m_spec->setText(g.spec);
@@ -206,7 +206,7 @@ void TspszForm::prepareModify(const QStringList &categories, const goods::Goods 
     m_salePrice->setText(num::twoDecimals(g.salePrice));
     m_purchasePrice->setText(num::twoDecimals(g.purchasePrice));
     m_quantity->setText(num::twoDecimals(g.quantity));
-    m_quantity->setReadOnly(true);
+    goodsui::setLocked(m_quantity, true);
     m_minDiscount->setText(num::twoDecimals(g.minDiscount));
     m_commission->setText(num::twoDecimals(g.commission));
     (g.commissionKind == 2 ? m_byAmount : m_byRatio)->setChecked(true);

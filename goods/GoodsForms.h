@@ -2,7 +2,7 @@
 // The dialogs of the goods page: goods, category, stock in/out and import.
 
 #include "goods/Catalogue.h"
-#include "goods/EnterDialog.h"
+#include "goods/GoodsUi.h"
 
 #include <optional>
 

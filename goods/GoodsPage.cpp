@@ -6,6 +6,7 @@
 #include "core/MessageBox.h"
 #include "goods/Catalogue.h"
 #include "goods/GoodsForms.h"
+#include "goods/GoodsUi.h"
 #include "goods/Stock.h"
 
 #include <QComboBox>
@@ -150,18 +151,20 @@ void GoodsPage::reload()
 void GoodsPage::reloadCategories()
 {
     ui::guarded(this, [&] { m_categories->setRows(goods::categoryRows(m_ctx.db)); });
+    goodsui::fitColumns(m_categoryView);
     fillCategoryFilter();
 }
 
 void GoodsPage::reloadExchange()
 {
     ui::guarded(this, [&] { m_exchange->setRows(goods::exchangeRows(m_ctx.db)); });
+    goodsui::fitColumns(m_exchangeView);
 }
 
 void GoodsPage::reloadGoods()
 {
     ui::guarded(this, [&] { m_goods->setRows(goods::goodsRows(m_ctx.db)); });
-    m_goodsView->resizeColumnsToContents();
+    goodsui::fitColumns(m_goodsView);
 }
 
 void GoodsPage::fillCategoryFilter()

@@ -88,12 +88,14 @@ void TestGoodsWindows::addGoodsThroughTheDialog()
     QSignalSpy changed(&page, &GoodsPage::catalogueChanged);
 
     BoxSeen empty;
-    QString proposed, focusAfterEnter, focusAfterRefusal;
+    QString proposed, focusFromCategory, focusAfterEnter, focusAfterRefusal;
     bool timedOut = false;
     whenModal<TspszForm>(
         [&](TspszForm *d) {
             proposed = child<QLineEdit>(d, "number")->text();
-            // Enter walks on to the next field.
+            // Enter walks on to the next field, from the drop-down too.
+            QTest::keyClick(child<QComboBox>(d, "category"), Qt::Key_Return);
+            focusFromCategory = d->focusWidget() ? d->focusWidget()->objectName() : QString();
             child<QLineEdit>(d, "name")->setFocus();
             QTest::keyClick(child<QLineEdit>(d, "name"), Qt::Key_Return);
             focusAfterEnter = d->focusWidget() ? d->focusWidget()->objectName() : QString();
@@ -111,6 +113,7 @@ void TestGoodsWindows::addGoodsThroughTheDialog()
     QVERIFY(!timedOut);
 
     QCOMPARE(proposed, QStringLiteral("0001"));
+    QCOMPARE(focusFromCategory, QStringLiteral("number"));
     QCOMPARE(focusAfterEnter, QStringLiteral("barcode"));
     QCOMPARE(empty.text, QStringLiteral("商品名称不能为空！"));
     QCOMPARE(empty.caption, QStringLiteral("提示信息"));

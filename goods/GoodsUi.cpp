@@ -1,9 +1,12 @@
-#include "goods/EnterDialog.h"
+#include "goods/GoodsUi.h"
 
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QTableView>
 
 void EnterDialog::keyPressEvent(QKeyEvent *e)
 {
@@ -24,6 +27,23 @@ void numberField(QLineEdit *edit, const QString &fallback)
         if (edit->text().trimmed().isEmpty())
             edit->setText(fallback);
     });
+}
+
+void setLocked(QLineEdit *edit, bool locked)
+{
+    edit->setReadOnly(locked);
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, locked ? edit->palette().color(QPalette::Window) : QPalette().color(QPalette::Base));
+    edit->setPalette(p);
+}
+
+void fitColumns(QTableView *view)
+{
+    view->resizeColumnsToContents();
+    QHeaderView *h = view->horizontalHeader();
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c))
+            h->resizeSection(c, h->sectionSize(c) + 14);
 }
 
 }  // namespace goodsui
