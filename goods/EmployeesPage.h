@@ -3,6 +3,9 @@
 #include <QWidget>
 
 struct AppContext;
+class QTableView;
+class RowsModel;
+class TygszForm;
 
 // Settings page: the employee list.
 class EmployeesPage : public QWidget {
@@ -11,6 +14,19 @@ public:
     explicit EmployeesPage(AppContext &ctx, QWidget *parent = nullptr);
     // Reopens the page's lists (after a restore or a compaction).
     void reload();
+
+signals:
+    // An employee was added, changed or deleted.
+    void employeesChanged();
+
 private:
+    void add();
+    void modify();
+    void remove();
+    int current() const;
+
     AppContext &m_ctx;
+    RowsModel *m_model;
+    QTableView *m_view;
+    TygszForm *m_form;
 };

@@ -1,10 +1,319 @@
 #include "goods/GoodsPage.h"
 
 #include "core/AppContext.h"
+#include "core/InputMethod.h"
+#include "core/ListModel.h"
+#include "core/MessageBox.h"
+#include "goods/Catalogue.h"
+#include "goods/GoodsForms.h"
+#include "goods/GoodsUi.h"
+#include "goods/Stock.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *button(QWidget *parent, const QString &text, const char *name)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QTableView *list(QWidget *parent, RowsModel *model, const char *name)
+{
+    auto *v = new QTableView(parent);
+    v->setObjectName(QString::fromLatin1(name));
+    ui::setupList(v, model);
+    v->horizontalHeader()->setStretchLastSection(true);
+    return v;
+}
+
+}  // namespace
 
 GoodsPage::GoodsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("GoodsPage"));
+
+    m_categories = new RowsModel(this);
+    m_categories->setHidden({QStringLiteral("编号")});
+    m_exchange = new RowsModel(this);
+    m_exchange->setHidden({QStringLiteral("编号")});
+    m_goods = new RowsModel(this);
+    m_goods->setHidden({QStringLiteral("编号")});
+    m_goods->setFormat(QStringLiteral("预售单价"), RowsModel::Format::Money);
+    m_goods->setFormat(QStringLiteral("进货单价"), RowsModel::Format::Money);
+
+    // categories, top left
+    auto *catBox = new QGroupBox(QStringLiteral("商品类别设置"), this);
+    m_categoryView = list(catBox, m_categories, "categoryList");
+    auto *catButtons = new QHBoxLayout;
+    auto *addCat = button(catBox, QStringLiteral("添加类别"), "addCategoryButton");
+    auto *modCat = button(catBox, QStringLiteral("修改类别"), "modifyCategoryButton");
+    auto *delCat = button(catBox, QStringLiteral("删除类别"), "deleteCategoryButton");
+    catButtons->addStretch();
+    for (QPushButton *b : {addCat, modCat, delCat})
+        catButtons->addWidget(b);
+    auto *catLay = new QVBoxLayout(catBox);
+    catLay->addWidget(m_categoryView);
+    catLay->addLayout(catButtons);
+
+    // exchange goods, top right
+    auto *exBox = new QGroupBox(QStringLiteral("兑换商品设置"), this);
+    m_exchangeView = list(exBox, m_exchange, "exchangeList");
+    m_exchangeButtons = new QHBoxLayout;
+    m_exchangeButtons->addStretch();
+    auto *exLay = new QVBoxLayout(exBox);
+    exLay->addWidget(m_exchangeView);
+    exLay->addLayout(m_exchangeButtons);
+
+    // goods, bottom
+    auto *goodsBox = new QGroupBox(QStringLiteral("商品名称设置"), this);
+    m_goodsView = list(goodsBox, m_goods, "goodsList");
+    m_categoryFilter = new QComboBox(goodsBox);
+    m_categoryFilter->setObjectName(QStringLiteral("categoryFilter"));
+    m_categoryFilter->setMinimumWidth(140);
+    m_nameFilter = new QLineEdit(goodsBox);
+    m_nameFilter->setObjectName(QStringLiteral("nameFilter"));
+    m_nameFilter->setMinimumWidth(160);
+    inputmethod::markFreeText(m_nameFilter);
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("按类别过滤："), goodsBox));
+    filters->addWidget(m_categoryFilter);
+    filters->addSpacing(16);
+    filters->addWidget(new QLabel(QStringLiteral("商品名称："), goodsBox));
+    filters->addWidget(m_nameFilter);
+    filters->addStretch();
+    auto *addGoods = button(goodsBox, QStringLiteral("添加商品"), "addGoodsButton");
+    auto *modGoods = button(goodsBox, QStringLiteral("修改商品"), "modifyGoodsButton");
+    auto *delGoods = button(goodsBox, QStringLiteral("删除商品"), "deleteGoodsButton");
+    auto *stockButton = button(goodsBox, QStringLiteral("商品进退货"), "stockButton");
+    auto *importButton = button(goodsBox, QStringLiteral("导入商品"), "importButton");
+    for (QPushButton *b : {addGoods, modGoods, delGoods, stockButton, importButton})
+        filters->addWidget(b);
+    auto *goodsLay = new QVBoxLayout(goodsBox);
+    goodsLay->addLayout(filters);
+    goodsLay->addWidget(m_goodsView);
+
+    auto *top = new QSplitter(Qt::Horizontal, this);
+    top->addWidget(catBox);
+    top->addWidget(exBox);
+    top->setStretchFactor(0, 1);
+    top->setStretchFactor(1, 1);
+    top->setChildrenCollapsible(false);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(top);
+    split->addWidget(goodsBox);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setChildrenCollapsible(false);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(6, 6, 6, 6);
+    lay->addWidget(split);
+
+    m_goodsForm = new TspszForm(ctx, this);
+    m_categoryForm = new TsplbForm(ctx, this);
+    m_stockForm = new TspjthForm(ctx, this);
+    m_importForm = new TdrspxxForm(ctx, this);
+
+    connect(addCat, &QPushButton::clicked, this, &GoodsPage::addCategory);
+    connect(modCat, &QPushButton::clicked, this, &GoodsPage::modifyCategory);
+    connect(delCat, &QPushButton::clicked, this, &GoodsPage::deleteCategory);
+    connect(m_categoryView, &QTableView::doubleClicked, this, &GoodsPage::modifyCategory);
+    connect(addGoods, &QPushButton::clicked, this, &GoodsPage::addGoods);
+    connect(modGoods, &QPushButton::clicked, this, &GoodsPage::modifyGoods);
+    connect(delGoods, &QPushButton::clicked, this, &GoodsPage::deleteGoods);
+    connect(m_goodsView, &QTableView::doubleClicked, this, &GoodsPage::modifyGoods);
+    connect(stockButton, &QPushButton::clicked, this, &GoodsPage::moveStock);
+    connect(importButton, &QPushButton::clicked, this, &GoodsPage::importGoods);
+    connect(m_categoryFilter, &QComboBox::currentTextChanged, this, &GoodsPage::applyFilter);
+    connect(m_nameFilter, &QLineEdit::textChanged, this, &GoodsPage::applyFilter);
+
+    reload();
 }
 
-void GoodsPage::reload() {}
+void GoodsPage::reload()
+{
+    reloadCategories();
+    reloadExchange();
+    reloadGoods();
+}
+
+void GoodsPage::reloadCategories()
+{
+    ui::guarded(this, [&] { m_categories->setRows(goods::categoryRows(m_ctx.db)); });
+    goodsui::fitColumns(m_categoryView);
+    fillCategoryFilter();
+}
+
+void GoodsPage::reloadExchange()
+{
+    ui::guarded(this, [&] { m_exchange->setRows(goods::exchangeRows(m_ctx.db)); });
+    goodsui::fitColumns(m_exchangeView);
+}
+
+void GoodsPage::reloadGoods()
+{
+    ui::guarded(this, [&] { m_goods->setRows(goods::goodsRows(m_ctx.db)); });
+    goodsui::fitColumns(m_goodsView);
+}
+
+void GoodsPage::fillCategoryFilter()
+{
+    // Keeps the operator's choice when the category is still there.
+    const QString chosen = m_categoryFilter->currentText();
+    QStringList items{goods::kAllCategories};
+    for (int i = 0; i < m_categories->rows().count(); ++i)
+        items << m_categories->rows().text(i, QStringLiteral("类别名称"));
+    {
+        const QSignalBlocker block(m_categoryFilter);
+        m_categoryFilter->clear();
+        m_categoryFilter->addItems(items);
+        m_categoryFilter->setCurrentIndex(qMax(0, int(items.indexOf(chosen))));
+    }
+    applyFilter();
+}
+
+void GoodsPage::applyFilter()
+{
+    m_goods->setFilter([this](const RowsModel &m, int r) {
+        return goods::filterMatches(m.sourceValue(r, QStringLiteral("所属类别")).toString(),
+                                    m.sourceValue(r, QStringLiteral("商品名称")).toString(),
+                                    m_categoryFilter->currentText(), m_nameFilter->text());
+    });
+}
+
+int GoodsPage::current(QTableView *view, RowsModel *model) const
+{
+    if (model->shownCount() == 0)
+        return -1;
+    const QModelIndex i = view->currentIndex();
+    return i.isValid() ? i.row() : 0;
+}
+
+void GoodsPage::addCategory()
+{
+    m_categoryForm->prepareAdd();
+    if (m_categoryForm->exec() == QDialog::Accepted)
+        reloadCategories();
+}
+
+void GoodsPage::modifyCategory()
+{
+    const int r = current(m_categoryView, m_categories);
+    if (r < 0)
+        return;
+    const QString name = m_categories->text(r, QStringLiteral("类别名称"));
+    if (!ui::present(this, goods::checkModifyCategory(name)))
+        return;
+    m_categoryForm->prepareModify(m_categories->value(r, QStringLiteral("编号")).toLongLong(),
+                                  m_categories->text(r, QStringLiteral("类别编号")), name);
+    if (m_categoryForm->exec() == QDialog::Accepted) {
+        reloadCategories();
+        m_categoryView->selectRow(qMin(r, m_categories->shownCount() - 1));
+    }
+}
+
+void GoodsPage::deleteCategory()
+{
+    const int r = current(m_categoryView, m_categories);
+    if (r < 0)
+        return;
+    ui::DialogAsker asker(this);
+    Outcome o;
+    if (!ui::guarded(this, [&] {
+            o = goods::deleteCategory(m_ctx.db, m_categories->value(r, QStringLiteral("编号")).toLongLong(),
+                                      m_categories->text(r, QStringLiteral("类别名称")), asker);
+        }))
+        return;
+    if (ui::present(this, o))
+        reloadCategories();
+}
+
+void GoodsPage::addGoods()
+{
+    QStringList categories;
+    QString proposal;
+    if (!ui::guarded(this, [&] {
+            categories = goods::categoryNames(m_ctx.db);
+            proposal = goods::proposeNumber(m_ctx.db);
+        }))
+        return;
+    m_goodsForm->prepareAdd(categories, proposal);
+    if (m_goodsForm->exec() == QDialog::Accepted) {
+        reloadGoods();
+        emit catalogueChanged();
+    }
+}
+
+void GoodsPage::modifyGoods()
+{
+    const int r = current(m_goodsView, m_goods);
+    if (r < 0)
+        return;
+    std::optional<goods::Goods> g;
+    QStringList categories;
+    if (!ui::guarded(this, [&] {
+            g = goods::findByNumber(m_ctx.db, m_goods->text(r, QStringLiteral("商品编号")));
+            categories = goods::categoryNames(m_ctx.db);
+        }))
+        return;
+    if (!g)
+        return;
+    m_goodsForm->prepareModify(categories, *g);
+    if (m_goodsForm->exec() == QDialog::Accepted) {
+        reloadGoods();
+        m_goodsView->selectRow(qMin(r, m_goods->shownCount() - 1));
+        emit catalogueChanged();
+    }
+}
+
+void GoodsPage::deleteGoods()
+{
+    const int r = current(m_goodsView, m_goods);
+    if (r < 0)
+        return;
+    ui::DialogAsker asker(this);
+    Outcome o;
+    if (!ui::guarded(this, [&] { o = goods::deleteGoods(m_ctx.db, m_goods->text(r, QStringLiteral("商品编号")), asker); }))
+        return;
+    if (ui::present(this, o)) {
+        reloadGoods();
+        emit catalogueChanged();
+    }
+}
+
+void GoodsPage::moveStock()
+{
+    const int r = current(m_goodsView, m_goods);
+    if (r < 0)
+        return;
+    std::optional<goods::Goods> g;
+    if (!ui::guarded(this, [&] { g = goods::findByNumber(m_ctx.db, m_goods->text(r, QStringLiteral("商品编号"))); }))
+        return;
+    if (!g || !ui::present(this, stock::canMove(g->category)))
+        return;
+    m_stockForm->prepare(*g);
+    if (m_stockForm->exec() == QDialog::Accepted) {
+        reloadGoods();
+        m_goodsView->selectRow(qMin(r, m_goods->shownCount() - 1));
+    }
+}
+
+void GoodsPage::importGoods()
+{
+    m_importForm->prepare();
+    if (m_importForm->exec() == QDialog::Accepted) {
+        reloadGoods();
+        emit catalogueChanged();
+    }
+}

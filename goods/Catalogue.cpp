@@ -1,0 +1,246 @@
+#include "goods/Catalogue.h"
+
+#include "core/Database.h"
+#include "core/Numbers.h"
+#include "core/Schema.h"
+#include "goods/Stock.h"
+
+#include <climits>
+
+namespace goods {
+
+namespace {
+
+const QString kSelectGoods = QStringLiteral(
+    "select [编号],[商品编号],[商品名称],[商品条码],[规格型号],[预售单价],[进货单价],[单位],[数量],"
+    "[最低折扣],[提成比例/金额],[所属类别],[提成类别] from [商品信息] ");
+
+Goods fromRow(const db::Rows &r, int i)
+{
+    Goods g;
+    g.id = r.integer(i, QStringLiteral("编号"));
+    g.number = r.text(i, QStringLiteral("商品编号"));
+    g.name = r.text(i, QStringLiteral("商品名称"));
+    g.barcode = r.text(i, QStringLiteral("商品条码"));
+    g.spec = r.text(i, QStringLiteral("规格型号"));
+    g.unit = r.text(i, QStringLiteral("单位"));
+    g.salePrice = r.number(i, QStringLiteral("预售单价"));
+    g.purchasePrice = r.number(i, QStringLiteral("进货单价"));
+    g.quantity = r.number(i, QStringLiteral("数量"));
+    g.minDiscount = r.number(i, QStringLiteral("最低折扣"));
+    g.commission = r.number(i, QStringLiteral("提成比例/金额"));
+    g.commissionKind = int(r.integer(i, QStringLiteral("提成类别")));
+    g.category = r.text(i, QStringLiteral("所属类别"));
+    return g;
+}
+
+std::optional<Goods> first(const db::Rows &r)
+{
+    if (r.isEmpty())
+        return std::nullopt;
+    return fromRow(r, 0);
+}
+
+// A typed number field: empty gives the fallback, text that is not a number a refusal.
+std::optional<double> field(const QString &text, double fallback, const QString &label, const QString &focus,
+                            Outcome &refusal)
+{
+    if (text.trimmed().isEmpty())
+        return fallback;
+    if (auto v = num::parseNumber(text))
+        return v;
+    refusal = Outcome::refuse(num::notANumber(label), Icon::Error, focus);
+    return std::nullopt;
+}
+
+Outcome cancelled() { return {false, {}, {}}; }
+
+}  // namespace
+
+bool isServiceCategory(const QString &category) { return category.trimmed() == schema::kServiceCategory; }
+
+std::optional<Goods> findByNumber(const db::Database &db, const QString &number)
+{
+    return first(db.query(kSelectGoods + QStringLiteral("where [商品编号]=:spbh"), {{QStringLiteral("spbh"), number}}));
+}
+
+std::optional<Goods> findByBarcode(const db::Database &db, const QString &barcode)
+{
+    return first(db.query(kSelectGoods + QStringLiteral("where [商品条码]=:sptm order by [编号] limit 1"),
+                          {{QStringLiteral("sptm"), barcode}}));
+}
+
+QStringList categoryNames(const db::Database &db)
+{
+    const db::Rows r = db.query(QStringLiteral("select [类别名称] from [商品类别] order by [编号]"));
+    QStringList out;
+    for (int i = 0; i < r.count(); ++i)
+        out << r.text(i, QStringLiteral("类别名称"));
+    return out;
+}
+
+db::Rows goodsRows(const db::Database &db)
+{
+    return db.query(QStringLiteral("select * from [商品信息] order by [商品编号]"));
+}
+
+db::Rows categoryRows(const db::Database &db) { return db.query(QStringLiteral("select * from [商品类别] order by [编号]")); }
+
+db::Rows exchangeRows(const db::Database &db) { return db.query(QStringLiteral("select * from [兑换商品] order by [编号]")); }
+
+QString nextNumberAfter(const QString &last)
+{
+    if (last.isEmpty())
+        return {};
+    for (QChar c : last)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return {};
+    bool ok = false;
+    const int v = last.toInt(&ok);
+    if (!ok || v == INT_MAX)
+        return {};
+    return QString::number(v + 1).rightJustified(qMax(4, int(last.size())), QLatin1Char('0'));
+}
+
+QString proposeNumber(const db::Database &db)
+{
+    const QVariant top = db.scalar(QStringLiteral("select max([编号]) from [商品信息]"));
+    if (!top.isValid() || top.isNull() || top.toLongLong() == 0)
+        return QStringLiteral("0001");
+    const QVariant last = db.scalar(QStringLiteral("select [商品编号] from [商品信息] where [编号]=:bh"),
+                                    {{QStringLiteral("bh"), top}});
+    return nextNumberAfter(last.toString());
+}
+
+Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QString &op, const QDate &today)
+{
+    const bool adding = mode == Mode::Add;
+    const QString number = in.number.trimmed();
+    if (in.category.trimmed().isEmpty())
+        return Outcome::refuse(msg::kCategoryEmpty, Icon::Error, QStringLiteral("category"));
+    if (number.isEmpty())
+        return Outcome::refuse(msg::kNumberEmpty, Icon::Error, QStringLiteral("number"));
+    if (in.name.trimmed().isEmpty())
+        return Outcome::refuse(msg::kNameEmpty, Icon::Error, QStringLiteral("name"));
+    if (adding && db.exists(QStringLiteral("select 1 from [商品信息] where [商品编号]=:spbh"),
+                            {{QStringLiteral("spbh"), number}}))
+        return Outcome::refuse(msg::kNumberExists, Icon::Error, QStringLiteral("number"));
+
+    Outcome refusal;
+    const auto sale = field(in.salePrice, 0, QStringLiteral("预售单价"), QStringLiteral("salePrice"), refusal);
+    if (!sale)
+        return refusal;
+    const auto purchase = field(in.purchasePrice, 0, QStringLiteral("进货单价"), QStringLiteral("purchasePrice"), refusal);
+    if (!purchase)
+        return refusal;
+    std::optional<double> quantity = 0.0;
+    if (adding && !(quantity = field(in.quantity, 1, QStringLiteral("商品数量"), QStringLiteral("quantity"), refusal)))
+        return refusal;
+    const auto minDiscount = field(in.minDiscount, 0, QStringLiteral("最低折扣"), QStringLiteral("minDiscount"), refusal);
+    if (!minDiscount)
+        return refusal;
+    // A rate above 1 would charge more than the price.
+    if (*minDiscount < 0 || *minDiscount > 1)
+        return Outcome::refuse(msg::kMinDiscountRange, Icon::Error, QStringLiteral("minDiscount"));
+    const QString commissionLabel = in.byRatio ? QStringLiteral("提成比例") : QStringLiteral("提成金额");
+    const auto commission = field(in.commission, 0, commissionLabel, QStringLiteral("commission"), refusal);
+    if (!commission)
+        return refusal;
+
+    const QString category = in.category.trimmed();
+    db::Params p{{QStringLiteral("spbh"), number},
+                 {QStringLiteral("spmc"), in.name.trimmed()},
+                 {QStringLiteral("sptm"), in.barcode.trimmed()},
+                 {QStringLiteral("ggxh"), in.spec.trimmed()},
+                 {QStringLiteral("dw"), in.unit.trimmed()},
+                 {QStringLiteral("ysdj"), num::moneyField(*sale)},
+                 {QStringLiteral("jhdj"), num::moneyField(*purchase)},
+                 {QStringLiteral("zdzk"), *minDiscount},
+                 {QStringLiteral("tcbl"), *commission},
+                 {QStringLiteral("sslb"), category},
+                 {QStringLiteral("tclb"), in.byRatio ? 1 : 2}};
+
+    db::Transaction tx(db);
+    if (adding) {
+        p.insert(QStringLiteral("sl"), *quantity);
+        db.exec(QStringLiteral("insert into [商品信息] ([商品编号],[商品名称],[商品条码],[规格型号],[单位],[预售单价],"
+                               "[进货单价],[数量],[最低折扣],[提成比例/金额],[所属类别],[提成类别]) "
+                               "values(:spbh,:spmc,:sptm,:ggxh,:dw,:ysdj,:jhdj,:sl,:zdzk,:tcbl,:sslb,:tclb)"),
+                p);
+        if (!isServiceCategory(category) && *quantity != 0)
+            stock::addRecord(db, today, number, *quantity, op, QString());
+    } else {
+        // The stock is left alone: only stock movements, checkout and returns change it.
+        db.exec(QStringLiteral("update [商品信息] set [商品名称]=:spmc,[商品条码]=:sptm,[规格型号]=:ggxh,[单位]=:dw,"
+                               "[预售单价]=:ysdj,[进货单价]=:jhdj,[最低折扣]=:zdzk,[提成比例/金额]=:tcbl,"
+                               "[所属类别]=:sslb,[提成类别]=:tclb where [商品编号]=:spbh"),
+                p);
+    }
+    tx.commit();
+    return Outcome::done();
+}
+
+Outcome deleteGoods(db::Database &db, const QString &number, Asker &asker)
+{
+    if (!asker.confirm(msg::kConfirmDelete, msg::kDeleteCaption))
+        return cancelled();
+    db::Transaction tx(db);
+    const db::Params p{{QStringLiteral("spbh"), number}};
+    db.exec(QStringLiteral("delete from [商品进退单] where [商品编号]=:spbh"), p);
+    db.exec(QStringLiteral("delete from [商品信息] where [商品编号]=:spbh"), p);
+    tx.commit();
+    return Outcome::done();
+}
+
+Outcome saveCategory(db::Database &db, std::optional<qint64> rowId, const QString &code, const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return Outcome::refuse(msg::kCategoryNameEmpty, Icon::Error, QStringLiteral("categoryName"));
+    const db::Params p{{QStringLiteral("lbbh"), code.trimmed()}, {QStringLiteral("lbmc"), name.trimmed()}};
+    db::Transaction tx(db);
+    if (!rowId) {
+        db.exec(QStringLiteral("insert into [商品类别] ([类别编号],[类别名称]) values(:lbbh,:lbmc)"), p);
+    } else {
+        const QString current = db.scalar(QStringLiteral("select [类别名称] from [商品类别] where [编号]=:bh"),
+                                          {{QStringLiteral("bh"), *rowId}})
+                                    .toString();
+        if (isServiceCategory(current))
+            return Outcome::refuse(msg::kReservedModify, Icon::Warning);
+        db::Params q = p;
+        q.insert(QStringLiteral("bh"), *rowId);
+        db.exec(QStringLiteral("update [商品类别] set [类别编号]=:lbbh,[类别名称]=:lbmc where [编号]=:bh"), q);
+    }
+    tx.commit();
+    return Outcome::done();
+}
+
+Outcome checkModifyCategory(const QString &name)
+{
+    if (isServiceCategory(name))
+        return Outcome::refuse(msg::kReservedModify, Icon::Warning);
+    return Outcome::done();
+}
+
+Outcome deleteCategory(db::Database &db, qint64 rowId, const QString &name, Asker &asker)
+{
+    if (isServiceCategory(name))
+        return Outcome::refuse(msg::kReservedDelete, Icon::Warning);
+    if (!asker.confirm(msg::kConfirmDelete, msg::kDeleteCaption))
+        return cancelled();
+    db::Transaction tx(db);
+    db.exec(QStringLiteral("delete from [商品类别] where [编号]=:bh"), {{QStringLiteral("bh"), rowId}});
+    tx.commit();
+    return Outcome::done();
+}
+
+bool filterMatches(const QString &rowCategory, const QString &rowName, const QString &chosenCategory,
+                   const QString &typedName)
+{
+    if (!chosenCategory.isEmpty() && chosenCategory != kAllCategories
+        && !rowCategory.contains(chosenCategory, Qt::CaseInsensitive))
+        return false;
+    const QString name = typedName.trimmed();
+    return name.isEmpty() || rowName.contains(name, Qt::CaseInsensitive);
+}
+
+}  // namespace goods

@@ -1,0 +1,220 @@
+#include "goods/GoodsImport.h"
+
+#include "core/Database.h"
+#include "core/Numbers.h"
+#include "goods/Catalogue.h"
+#include "goods/Stock.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSet>
+
+#include <freexl.h>
+
+namespace goodsimport {
+
+namespace {
+
+// Closes the FreeXL handle however the read ends.
+struct XlsHandle {
+    const void *h = nullptr;
+    ~XlsHandle()
+    {
+        if (h)
+            freexl_close(h);
+    }
+};
+
+QString unreadable(const QString &path)
+{
+    return QStringLiteral("无法读取文件“%1”，它不是有效的Excel（.xls）工作簿！").arg(path);
+}
+
+const char *kColumns = "ABCDEFGHI";
+enum Col { Number, Name, Barcode, Spec, Unit, SalePrice, PurchasePrice, Quantity, Category };
+const QString kTitles[] = {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品条码"),
+                           QStringLiteral("规格型号"), QStringLiteral("单位"),     QStringLiteral("预售单价"),
+                           QStringLiteral("进货单价"), QStringLiteral("数量"),     QStringLiteral("所属类别")};
+
+QString where(int sheetRow, int col)
+{
+    return QStringLiteral("第%1行%2列（%3）").arg(sheetRow).arg(QLatin1Char(kColumns[col])).arg(kTitles[col]);
+}
+
+QString nothingImported() { return QStringLiteral("，没有导入任何商品！"); }
+
+Cell cellAt(const QList<Cell> &row, int col) { return col < row.size() ? row.at(col) : Cell{}; }
+
+// A number in a text column is taken as its decimal text.
+QString textOf(const Cell &c)
+{
+    switch (c.kind) {
+    case Cell::Empty: return {};
+    case Cell::Number: return num::shortest(c.number);
+    case Cell::Text: return c.text.trimmed();
+    }
+    return {};
+}
+
+bool blank(const QList<Cell> &row)
+{
+    for (int c = 0; c <= Category; ++c)
+        if (!textOf(cellAt(row, c)).isEmpty())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<Workbook> readXls(const QString &path, QString *error)
+{
+    XlsHandle x;
+    const QByteArray name = QFile::encodeName(path);
+    const int rc = freexl_open(name.constData(), &x.h);
+    if (rc != FREEXL_OK) {
+        if (error)
+            *error = rc == FREEXL_FILE_NOT_FOUND ? QStringLiteral("找不到文件“%1”！").arg(path) : unreadable(path);
+        return std::nullopt;
+    }
+    unsigned int info = 0;
+    if (freexl_get_info(x.h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+        if (error)
+            *error = QStringLiteral("文件“%1”有密码保护，无法读取！").arg(path);
+        return std::nullopt;
+    }
+    unsigned int sheets = 0;
+    if (freexl_get_info(x.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
+        if (error)
+            *error = unreadable(path);
+        return std::nullopt;
+    }
+    Workbook book;
+    for (unsigned int i = 0; i < sheets; ++i) {
+        const char *s = nullptr;
+        if (freexl_get_worksheet_name(x.h, (unsigned short)i, &s) == FREEXL_OK && s)
+            book.sheetNames << QString::fromUtf8(s);
+    }
+    if (sheets == 0)
+        return book;
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (freexl_select_active_worksheet(x.h, 0) != FREEXL_OK
+        || freexl_worksheet_dimensions(x.h, &rows, &cols) != FREEXL_OK) {
+        if (error)
+            *error = unreadable(path);
+        return std::nullopt;
+    }
+    for (unsigned int r = 0; r < rows; ++r) {
+        QList<Cell> row;
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(x.h, r, c, &v) != FREEXL_OK) {
+                if (error)
+                    *error = unreadable(path);
+                return std::nullopt;
+            }
+            switch (v.type) {
+            case FREEXL_CELL_INT: row << Cell::ofNumber(v.value.int_value); break;
+            case FREEXL_CELL_DOUBLE: row << Cell::ofNumber(v.value.double_value); break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME: row << Cell::ofText(QString::fromUtf8(v.value.text_value)); break;
+            default: row << Cell{}; break;
+            }
+        }
+        book.rows << row;
+    }
+    return book;
+}
+
+Outcome importFile(db::Database &db, const QString &path, const QString &op, const Progress &progress,
+                   const QDate &today)
+{
+    if (path.trimmed().isEmpty())
+        return Outcome::refuse(msg::kChooseFile, Icon::Warning, QStringLiteral("fileName"));
+    QString error;
+    const auto book = readXls(path.trimmed(), &error);
+    if (!book)
+        return Outcome::refuse(error, Icon::Error, QStringLiteral("fileName"));
+    return importWorkbook(db, *book, op, progress, today);
+}
+
+Outcome importWorkbook(db::Database &db, const Workbook &book, const QString &op, const Progress &progress,
+                       const QDate &today)
+{
+    bool hasSheet1 = false;
+    for (const QString &s : book.sheetNames)
+        hasSheet1 = hasSheet1 || s.compare(QStringLiteral("sheet1"), Qt::CaseInsensitive) == 0;
+    if (!hasSheet1)
+        return Outcome::refuse(msg::kNoSheet1, Icon::Error);
+
+    const int total = qMax(0, int(book.rows.size()) - 1);
+    QSet<QString> numbers;  // numbers of this file so far
+    db::Transaction tx(db);
+    for (int i = 1; i < book.rows.size(); ++i) {
+        const QList<Cell> &row = book.rows.at(i);
+        const int sheetRow = i + 1;
+        if (blank(row)) {
+            if (progress)
+                progress(i, total);
+            continue;
+        }
+        QString text[Category + 1];
+        for (int c : {Number, Name, Barcode, Spec, Unit, Category})
+            text[c] = textOf(cellAt(row, c));
+        double value[Category + 1] = {};
+        for (int c : {SalePrice, PurchasePrice, Quantity}) {
+            const Cell cell = cellAt(row, c);
+            if (cell.kind == Cell::Number) {
+                value[c] = cell.number;
+            } else if (cell.kind == Cell::Text && !cell.text.trimmed().isEmpty()) {
+                const auto v = num::parseNumber(cell.text);
+                if (!v)
+                    return Outcome::refuse(where(sheetRow, c) + QStringLiteral("的“%1”不是数字").arg(cell.text.trimmed())
+                                               + nothingImported(),
+                                           Icon::Error);
+                value[c] = *v;
+            }
+        }
+        const QString &number = text[Number];
+        if (number.isEmpty())
+            return Outcome::refuse(where(sheetRow, Number) + QStringLiteral("为空") + nothingImported(), Icon::Error);
+        if (numbers.contains(number)
+            || db.exists(QStringLiteral("select 1 from [商品信息] where [商品编号]=:spbh"),
+                         {{QStringLiteral("spbh"), number}}))
+            return Outcome::refuse(where(sheetRow, Number) + QStringLiteral("的“%1”已存在").arg(number)
+                                       + nothingImported(),
+                                   Icon::Error);
+        numbers.insert(number);
+        try {
+            db.exec(QStringLiteral("insert into [商品信息] ([商品编号],[商品名称],[商品条码],[规格型号],[单位],[预售单价],"
+                                   "[进货单价],[数量],[最低折扣],[提成比例/金额],[所属类别],[提成类别]) "
+                                   "values(:spbh,:spmc,:sptm,:ggxh,:dw,:ysdj,:jhdj,:sl,0,0,:sslb,1)"),
+                    {{QStringLiteral("spbh"), number},
+                     {QStringLiteral("spmc"), text[Name]},
+                     {QStringLiteral("sptm"), text[Barcode]},
+                     {QStringLiteral("ggxh"), text[Spec]},
+                     {QStringLiteral("dw"), text[Unit]},
+                     {QStringLiteral("ysdj"), value[SalePrice]},
+                     {QStringLiteral("jhdj"), value[PurchasePrice]},
+                     {QStringLiteral("sl"), value[Quantity]},
+                     {QStringLiteral("sslb"), text[Category]}});
+            // Services keep no stock, so they get no stock record either.
+            if (value[Quantity] != 0 && !goods::isServiceCategory(text[Category]))
+                stock::addRecord(db, today, number, value[Quantity], op, QString());
+        } catch (const db::Error &e) {
+            return Outcome::refuse(QStringLiteral("第%1行导入失败：%2").arg(sheetRow).arg(e.text()) + nothingImported(),
+                                   Icon::Error);
+        }
+        if (progress)
+            progress(i, total);
+    }
+    tx.commit();
+    return Outcome::done(msg::kDone, Icon::Warning);
+}
+
+QString templateFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/模板文件"); }
+
+}  // namespace goodsimport

@@ -1,0 +1,159 @@
+// Importing goods from real .xls workbooks (made by tests/fixtures/make_goods_xls.pl).
+
+#include "goods/Catalogue.h"
+#include "goods/GoodsImport.h"
+#include "tests/TestSupport.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QString fixture(const char *name) { return QStringLiteral(GOODS_FIXTURES "/") + QString::fromLatin1(name); }
+
+qint64 count(db::Database &db, const QString &sql) { return db.scalar(sql).toLongLong(); }
+
+const QString kOp = QStringLiteral("收银员甲");
+
+}  // namespace
+
+class TestGoodsImport : public QObject {
+    Q_OBJECT
+private slots:
+    void goodFile();
+    void refusedFilesLeaveTheCatalogueAsItWas_data();
+    void refusedFilesLeaveTheCatalogueAsItWas();
+    void headerOnly();
+    void dataComesFromTheFirstWorksheet();
+    void shippedTemplate();
+};
+
+void TestGoodsImport::goodFile()
+{
+    TestDatabase t;
+    QList<int> progress;
+    const QDate day(2024, 5, 1);
+    const Outcome o = goodsimport::importFile(
+        t.db(), fixture("good.xls"), kOp, [&](int done, int total) { progress << done * 10 + total; }, day);
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QCOMPARE(o.notice.text, QStringLiteral("数据导入成功！"));
+    QCOMPARE(o.notice.icon, Icon::Warning);
+    QCOMPARE(progress, (QList<int>{14, 24, 34, 44}));
+
+    const auto rose = goods::findByNumber(t.db(), QStringLiteral("0101"));
+    QVERIFY(rose);
+    QCOMPARE(rose->name, QStringLiteral("玫瑰精油"));
+    QCOMPARE(rose->barcode, QStringLiteral("6901234567890"));
+    QCOMPARE(rose->spec, QStringLiteral("10ml"));
+    QCOMPARE(rose->unit, QStringLiteral("瓶"));
+    QCOMPARE(rose->salePrice, 88.5);
+    QCOMPARE(rose->purchasePrice, 40.0);
+    QCOMPARE(rose->quantity, 10.0);
+    QCOMPARE(rose->category, QStringLiteral("护理品"));  // not in 商品类别, stored as it is
+    QCOMPARE(rose->minDiscount, 0.0);
+    QCOMPARE(rose->commission, 0.0);
+    QCOMPARE(rose->commissionKind, 1);
+
+    // 0012 held as the number 12 comes in as the text 12; so does a numeric barcode.
+    QVERIFY(!goods::findByNumber(t.db(), QStringLiteral("0012")));
+    const auto mask = goods::findByNumber(t.db(), QStringLiteral("12"));
+    QVERIFY(mask);
+    QCOMPARE(mask->barcode, QStringLiteral("6901234567891"));
+    QCOMPARE(mask->spec, QString());
+    QCOMPARE(mask->purchasePrice, 6.25);
+
+    // Prices typed as text that reads as a number are taken.
+    const auto cream = goods::findByNumber(t.db(), QStringLiteral("0104"));
+    QCOMPARE(cream->salePrice, 25.8);
+    QCOMPARE(cream->purchasePrice, 12.0);
+    QCOMPARE(cream->quantity, 3.5);
+
+    // Stock records: non-zero quantities of stocked goods only; the service gets none.
+    const db::Rows r = t.db().query(QStringLiteral("select * from [商品进退单] order by [商品编号]"));
+    QCOMPARE(r.count(), 2);
+    QCOMPARE(r.text(0, QStringLiteral("商品编号")), QStringLiteral("0101"));
+    QCOMPARE(r.number(0, QStringLiteral("数量")), 10.0);
+    QCOMPARE(r.text(0, QStringLiteral("日期")), QStringLiteral("2024-05-01 00:00:00"));
+    QCOMPARE(r.text(0, QStringLiteral("操作员")), kOp);
+    QCOMPARE(r.text(1, QStringLiteral("商品编号")), QStringLiteral("0104"));
+    QCOMPARE(r.number(1, QStringLiteral("数量")), 3.5);
+    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0103"))->quantity, 5.0);
+
+    // The same file again: its numbers exist now, so nothing more comes in.
+    const Outcome again = goodsimport::importFile(t.db(), fixture("good.xls"), kOp);
+    QVERIFY(!again.ok);
+    QCOMPARE(again.notice.text, QStringLiteral("第2行A列（商品编号）的“0101”已存在，没有导入任何商品！"));
+    QCOMPARE(count(t.db(), QStringLiteral("select count(*) from [商品信息]")), 4);
+}
+
+void TestGoodsImport::refusedFilesLeaveTheCatalogueAsItWas_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("no file chosen") << "  " << "请选择导入商品的Execl文件！" << "fileName";
+    QTest::newRow("no sheet1") << fixture("no_sheet1.xls")
+                               << "导入文件中没有名为sheet1的工作表，没有导入任何商品！" << "";
+    QTest::newRow("price that is not a number")
+        << fixture("bad_price.xls") << "第3行F列（预售单价）的“四十”不是数字，没有导入任何商品！" << "";
+    QTest::newRow("number twice in the file")
+        << fixture("duplicate_number.xls") << "第3行A列（商品编号）的“0501”已存在，没有导入任何商品！" << "";
+    QTest::newRow("missing file") << fixture("absent.xls")
+                                  << QStringLiteral("找不到文件“%1”！").arg(fixture("absent.xls")) << "fileName";
+    QTest::newRow("not a workbook") << QStringLiteral(__FILE__)
+                                    << QStringLiteral("无法读取文件“%1”，它不是有效的Excel（.xls）工作簿！").arg(__FILE__)
+                                    << "fileName";
+}
+
+void TestGoodsImport::refusedFilesLeaveTheCatalogueAsItWas()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    TestDatabase t;
+    t.db().exec(QStringLiteral("insert into [商品信息] ([商品编号],[商品名称],[数量]) values('0001','原有商品',2)"));
+    const Outcome o = goodsimport::importFile(t.db(), path, kOp);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.notice.text, message);
+    QCOMPARE(o.notice.icon, path.trimmed().isEmpty() ? Icon::Warning : Icon::Error);
+    QCOMPARE(o.focus, focus);
+    QCOMPARE(count(t.db(), QStringLiteral("select count(*) from [商品信息]")), 1);
+    QCOMPARE(count(t.db(), QStringLiteral("select count(*) from [商品进退单]")), 0);
+    QVERIFY(!t.db().inTransaction());
+}
+
+void TestGoodsImport::headerOnly()
+{
+    TestDatabase t;
+    const Outcome o = goodsimport::importFile(t.db(), fixture("header_only.xls"), kOp);
+    QVERIFY(o.ok);
+    QCOMPARE(o.notice.text, QStringLiteral("数据导入成功！"));
+    QCOMPARE(count(t.db(), QStringLiteral("select count(*) from [商品信息]")), 0);
+}
+
+void TestGoodsImport::dataComesFromTheFirstWorksheet()
+{
+    // "Sheet1" is the second worksheet: the rule holds (names compare as Excel does),
+    // and the rows are those of the first worksheet.
+    TestDatabase t;
+    QVERIFY(goodsimport::importFile(t.db(), fixture("sheet1_second.xls"), kOp).ok);
+    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0401"))->name, QStringLiteral("精华液"));
+}
+
+void TestGoodsImport::shippedTemplate()
+{
+    const QString path = QStringLiteral(GOODS_TEMPLATE);
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    QString error;
+    const auto book = goodsimport::readXls(path, &error);
+    QVERIFY2(book, qPrintable(error));
+    QVERIFY(book->sheetNames.contains(QStringLiteral("sheet1")));
+    QCOMPARE(book->rows.size(), 1);
+    QStringList header;
+    for (const goodsimport::Cell &c : book->rows.first())
+        header << c.text;
+    QCOMPARE(header, (QStringList{"商品编号", "商品名称", "商品条码", "规格型号", "单位", "预售单价", "进货单价", "数量", "所属类别"}));
+}
+
+QTEST_GUILESS_MAIN(TestGoodsImport)
+#include "tst_goodsimport.moc"

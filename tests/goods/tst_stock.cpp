@@ -1,0 +1,104 @@
+// Stock in and out: records of 商品进退单 and the goods' quantity.
+
+#include "goods/Catalogue.h"
+#include "goods/Stock.h"
+#include "tests/TestSupport.h"
+
+#include <QtTest>
+
+using stock::Direction;
+
+namespace {
+const QString kOp = QStringLiteral("收银员甲");
+
+void addGoods(db::Database &db, const QString &number, const QString &category, double quantity)
+{
+    db.exec(QStringLiteral("insert into [商品信息] ([商品编号],[商品名称],[数量],[所属类别]) values(:spbh,'商品',:sl,:sslb)"),
+            {{QStringLiteral("spbh"), number}, {QStringLiteral("sl"), quantity}, {QStringLiteral("sslb"), category}});
+}
+}  // namespace
+
+class TestStock : public QObject {
+    Q_OBJECT
+private slots:
+    void movements();
+    void refusals_data();
+    void refusals();
+    void servicesKeepNoStock();
+};
+
+void TestStock::movements()
+{
+    TestDatabase t;
+    addGoods(t.db(), QStringLiteral("0001"), QStringLiteral("护理品"), 10);
+    const QDate day(2024, 6, 3);
+    struct Step {
+        Direction dir;
+        const char *typed;
+        double record;
+        double stock;
+    };
+    const Step steps[] = {{Direction::In, "5", 5, 15},
+                          {Direction::Out, "3", -3, 12},
+                          {Direction::Out, "20", -20, -8},  // a return larger than the stock goes negative
+                          {Direction::In, "", 0, -8},       // empty is 0 and still recorded
+                          {Direction::In, "0.5", 0.5, -7.5}};
+    int n = 0;
+    for (const Step &s : steps) {
+        const Outcome o = stock::move(t.db(), QStringLiteral("0001"), s.dir, QString::fromLatin1(s.typed),
+                                      QStringLiteral("  供应商甲 "), kOp, day);
+        QVERIFY2(o.ok, qPrintable(o.notice.text));
+        ++n;
+        const db::Rows r = t.db().query(QStringLiteral("select * from [商品进退单] order by rowid"));
+        QCOMPARE(r.count(), n);
+        QCOMPARE(r.number(n - 1, QStringLiteral("数量")), s.record);
+        QCOMPARE(r.text(n - 1, QStringLiteral("日期")), QStringLiteral("2024-06-03 00:00:00"));
+        QCOMPARE(r.text(n - 1, QStringLiteral("操作员")), kOp);
+        QCOMPARE(r.text(n - 1, QStringLiteral("备注")), QStringLiteral("供应商甲"));
+        QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0001"))->quantity, s.stock);
+    }
+}
+
+void TestStock::refusals_data()
+{
+    QTest::addColumn<int>("dir");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("two points") << int(Direction::In) << "1.2.3" << "进货数量必须是数字！";
+    QTest::newRow("text on a return") << int(Direction::Out) << "三" << "退货数量必须是数字！";
+    QTest::newRow("negative") << int(Direction::In) << "-2" << "进货数量不能是负数！";
+}
+
+void TestStock::refusals()
+{
+    QFETCH(int, dir);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    TestDatabase t;
+    addGoods(t.db(), QStringLiteral("0001"), QStringLiteral("护理品"), 10);
+    const Outcome o = stock::move(t.db(), QStringLiteral("0001"), Direction(dir), typed, QString(), kOp);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.notice.text, message);
+    QCOMPARE(o.notice.icon, Icon::Error);
+    QCOMPARE(o.focus, QStringLiteral("quantity"));
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from [商品进退单]")).toInt(), 0);
+    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0001"))->quantity, 10.0);
+}
+
+void TestStock::servicesKeepNoStock()
+{
+    TestDatabase t;
+    addGoods(t.db(), QStringLiteral("0009"), QStringLiteral("服务类"), 0);
+    const Outcome open = stock::canMove(QStringLiteral("服务类"));
+    QVERIFY(!open.ok);
+    QCOMPARE(open.notice.text, QStringLiteral("服务类商品不能进退货！"));
+    QCOMPARE(open.notice.icon, Icon::Warning);
+    QVERIFY(stock::canMove(QStringLiteral("护理品")).ok);
+    // The command itself refuses a service too.
+    QVERIFY(!stock::move(t.db(), QStringLiteral("0009"), Direction::In, QStringLiteral("3"), QString(), kOp).ok);
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from [商品进退单]")).toInt(), 0);
+    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0009"))->quantity, 0.0);
+}
+
+QTEST_GUILESS_MAIN(TestStock)
+#include "tst_stock.moc"
