@@ -63,7 +63,7 @@ TbqxxForm::TbqxxForm(QWidget *parent) : QDialog(parent)
         "修改、出租、反向工程或以其它方式传播本软件的全部或部分内容。</p>"
         "<p style='line-height:150%'>本软件按授权许可使用：每份授权限于一家门店的一台电脑。"
         "使用者对本软件中保存的会员资料负有保密义务。</p>"
-        "<p style='line-height:150%'>沃岚软件 —— 管理软件  沃岚更专业</p>"));
+        "<p style='line-height:150%'>沃岚软件 —— 管理软件&nbsp;&nbsp;沃岚更专业</p>"));
     text->setMinimumWidth(420);
     lay->addWidget(text);
     finish(this, lay);
