@@ -1,6 +1,7 @@
 // Start-up: splash, the one connection, every window once (login first),
 // the input-method setting, then the event loop.
 
+#include "app/Icons.h"
 #include "app/MainForm.h"
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
@@ -15,8 +16,9 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Only the name: a display name would be appended to every window caption.
     app.setApplicationName(QStringLiteral("沃岚美容院管理系统"));
-    app.setApplicationDisplayName(QStringLiteral("沃岚美容院管理系统"));
+    app.setWindowIcon(icons::appIcon());
     app.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     app.setQuitOnLastWindowClosed(false);  // the login window ends the program
 
