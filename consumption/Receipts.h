@@ -1,0 +1,99 @@
+#pragma once
+// The two 58 mm till receipts of a consumption: "顾客消费单" for a bill (a
+// return included) and "消费次数单" for a count consumption. Both are built
+// from the saved rows of 会员消费 / 消费商品, the shop row of 用户信息 and the
+// member's row, so the receipt printed right after a checkout and a reprint
+// from the history list come from the same code.
+//
+// After a checkout:
+//     if (auto r = receipts::consumptionReceipt(db, number, {.time = now}))
+//         receipts::print(*r, receipts::copiesFromText(copiesEdit->text()), this);
+// "打印小票" on the history list:
+//     if (auto r = receipts::reprint(db, number, {.customerName = customer.name,
+//                                                  .remainingCounts = customer.remainingCounts}))
+//         receipts::print(*r, 1, this);
+
+#include "reports/ReportLayout.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QWidget;
+namespace db { class Database; }
+
+namespace receipts {
+
+inline const QString kConsumptionTitle = QStringLiteral("顾客消费单");
+inline const QString kCountTitle = QStringLiteral("消费次数单");
+inline const QString kCountMethod = QStringLiteral("计次消费");  // 付款方式 of a count consumption
+
+// The first row of 用户信息; empty texts when there is none.
+struct Shop {
+    QString name;
+    QString phone;
+    QString address;
+};
+Shop shop(const db::Database &db);
+
+struct Line {
+    QString name;       // 商品名称
+    double quantity = 0;  // 数量 (the counts on a count receipt)
+    double amount = 0;    // 折后金额, the discounted line amount
+};
+
+// What a receipt prints, read from the saved record.
+struct Receipt {
+    Shop shop;
+    QString customerName;
+    QString card;
+    QString time;          // "yyyy-MM-dd HH:mm"
+    double amount = 0;     // 消费金额
+    QString method;        // 付款方式
+    qint64 counts = 0;     // 消费次数
+    qint64 remaining = 0;  // the member's 剩余次数
+    QList<Line> lines;
+};
+
+// What the saved rows do not say, handed in by the window.
+struct Options {
+    // The name to print instead of the record's 会员姓名: a reprint names the
+    // member shown on the page, also for a bill hung under another name.
+    std::optional<QString> customerName = std::nullopt;
+    // The time to print instead of the record's 消费日期 (the checkout's clock).
+    std::optional<QDateTime> time = std::nullopt;
+    // The remaining counts as the page shows them; otherwise the member's row.
+    std::optional<qint64> remainingCounts = std::nullopt;
+};
+
+// Reads the record of consumption number xfbh; nothing when it is gone.
+std::optional<Receipt> load(const db::Database &db, const QString &xfbh, const Options &options = {});
+
+// Layouts (units in mm): 58 wide, 66 + 6 per line long, margins left and
+// bottom 5, top and right 3.
+struct TxfdreportForm {
+    static report::Document layout(const Receipt &r);
+};
+struct TxfcsdreportForm {
+    static report::Document layout(const Receipt &r);
+};
+
+// "顾客消费单" of a saved bill or return.
+std::optional<report::Document> consumptionReceipt(const db::Database &db, const QString &xfbh,
+                                                   const Options &options = {});
+// "消费次数单" of a saved count consumption.
+std::optional<report::Document> countReceipt(const db::Database &db, const QString &xfbh,
+                                             const Options &options = {});
+// "打印小票": the count receipt for a record paid by "计次消费", else the
+// consumption receipt.
+std::optional<report::Document> reprint(const db::Database &db, const QString &xfbh, const Options &options = {});
+
+// The copies field "份消费小票": digits only; empty (or nothing sensible) is 1.
+int copiesFromText(const QString &text);
+inline constexpr int kMaxCopies = 99;
+
+// Opens the receipt in the print preview (TVarnPreview), printing that many copies.
+void print(report::Document doc, int copies, QWidget *parent = nullptr);
+
+}  // namespace receipts
