@@ -3,6 +3,7 @@
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
+#include "members/MemberWidgets.h"
 #include "members/Members.h"
 
 #include <QHBoxLayout>
@@ -68,7 +69,7 @@ bool IntroducerPicker::prepare()
     m_chosen.clear();
     m_search->clear();
     const bool ok = ui::guarded(this, [&] { m_model->setRows(members::introducers(m_db)); });
-    m_list->resizeColumnsToContents();
+    members::fitColumns(m_list);
     if (m_model->shownCount() > 0)
         m_list->selectRow(0);
     m_search->setFocus();

@@ -207,18 +207,18 @@ void ThyxxForm::build()
     m_introducer->setPlaceholderText(QStringLiteral("请点击下面查找按钮进行确认"));
     d->addWidget(label(details, QStringLiteral("加入日期：")), 6, 0);
     d->addWidget(m_joinDate, 6, 1);
-    d->addWidget(label(details, QStringLiteral("介 绍 人：")), 6, 2);
-    d->addWidget(m_introducer, 6, 3);
+    d->addWidget(label(details, QStringLiteral("介 绍 人：")), 7, 0);
+    d->addWidget(m_introducer, 7, 1, 1, 3);
     auto *introducerButtons = new QHBoxLayout;
     auto *find = button(details, QStringLiteral("查找"), QStringLiteral("findIntroducerButton"));
     auto *clear = button(details, QStringLiteral("清除"), QStringLiteral("clearIntroducerButton"));
     introducerButtons->addStretch();
     introducerButtons->addWidget(find);
     introducerButtons->addWidget(clear);
-    d->addLayout(introducerButtons, 7, 3);
+    d->addLayout(introducerButtons, 8, 1, 1, 3);
     d->setColumnStretch(1, 1);
     d->setColumnStretch(3, 1);
-    d->setRowStretch(8, 1);
+    d->setRowStretch(9, 1);
     dl->addLayout(d, 1);
     auto *photoGroup = new QGroupBox(QStringLiteral("会员照片"), details);
     auto *pl = new QVBoxLayout(photoGroup);
@@ -336,15 +336,13 @@ void ThyxxForm::applyLevel()
 void ThyxxForm::reloadReminders()
 {
     ui::guarded(this, [&] { m_reminders->setRows(members::dueReminders(m_ctx.db, m_adding ? QString() : m_card)); });
-    m_reminderList->resizeColumnsToContents();
-    m_reminderList->horizontalHeader()->setStretchLastSection(true);
+    members::fitColumns(m_reminderList);
 }
 
 void ThyxxForm::reloadCountItems()
 {
     ui::guarded(this, [&] { m_counts->setRows(countitems::scratchRows(m_ctx.db)); });
-    m_countList->resizeColumnsToContents();
-    m_countList->horizontalHeader()->setStretchLastSection(true);
+    members::fitColumns(m_countList);
 }
 
 bool ThyxxForm::prepareAdd(sms::State &sms)

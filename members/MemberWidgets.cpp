@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -27,7 +29,7 @@ DateField::DateField(QWidget *parent) : QWidget(parent)
     m_edit->setMaxLength(10);
     m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), m_edit));
     m_button = new QToolButton(this);
-    m_button->setText(QStringLiteral("▼"));
+    m_button->setArrowType(Qt::DownArrow);
     m_button->setFocusPolicy(Qt::NoFocus);
     lay->addWidget(m_edit, 1);
     lay->addWidget(m_button);
@@ -102,6 +104,15 @@ void enterMovesFocus(QWidget *dialog)
             || qobject_cast<QAbstractSpinBox *>(w))
             w->installEventFilter(filter);
     }
+}
+
+void fitColumns(QTableView *view)
+{
+    view->resizeColumnsToContents();
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (!view->isColumnHidden(c))
+            view->setColumnWidth(c, view->columnWidth(c) + 16);
+    view->horizontalHeader()->setStretchLastSection(true);
 }
 
 }  // namespace members

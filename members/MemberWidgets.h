@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QTableView;
 class QToolButton;
 
 // A date typed as "yyyy-mm-dd" or picked from a calendar; it may stay empty.
@@ -29,4 +30,6 @@ private:
 namespace members {
 // In dialogs Enter moves the focus to the next input instead of pressing a button.
 void enterMovesFocus(QWidget *dialog);
+// Columns as wide as their contents with a little air; the last one stretches.
+void fitColumns(QTableView *view);
 }  // namespace members

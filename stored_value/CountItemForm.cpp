@@ -27,16 +27,17 @@ TjcxfForm::TjcxfForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     sg->addWidget(new QLabel(QStringLiteral("服务编号："), service), 0, 0);
     m_number = new QLineEdit(service);
     m_number->setObjectName(countitems::field::number);
-    sg->addWidget(m_number, 0, 1);
+    sg->addWidget(m_number, 0, 1, 1, 2);
+    m_name = new QLabel(service);
+    m_name->setObjectName(QStringLiteral("serviceName"));
+    m_name->setFrameShape(QFrame::StyledPanel);
+    m_name->setMinimumWidth(120);
+    m_name->setStyleSheet(QStringLiteral("color: #1a4f9c; padding: 2px;"));
+    sg->addWidget(m_name, 1, 1);
     m_searchButton = new QPushButton(QStringLiteral("查询服务项目"), service);
     m_searchButton->setObjectName(QStringLiteral("searchButton"));
     m_searchButton->setAutoDefault(false);
-    sg->addWidget(m_searchButton, 0, 2);
-    m_name = new QLabel(service);
-    m_name->setObjectName(QStringLiteral("serviceName"));
-    m_name->setMinimumWidth(120);
-    m_name->setStyleSheet(QStringLiteral("color: #1a4f9c;"));
-    sg->addWidget(m_name, 1, 1, 1, 2);
+    sg->addWidget(m_searchButton, 1, 2);
     sg->setColumnStretch(1, 1);
     lay->addWidget(service);
 
@@ -72,10 +73,10 @@ TjcxfForm::TjcxfForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     lay->addLayout(buttons);
 
     // The search list, shown below the dialog's fields.
-    m_panel = new QWidget(this);
+    auto *panel = new QGroupBox(QStringLiteral("查询服务项目"), this);
+    m_panel = panel;
     m_panel->setObjectName(QStringLiteral("searchPanel"));
     auto *pl = new QVBoxLayout(m_panel);
-    pl->setContentsMargins(0, 0, 0, 0);
     m_model = new RowsModel(this);
     m_model->setFormat(QStringLiteral("售价"), RowsModel::Format::Money);
     m_list = new QTableView(m_panel);
@@ -99,7 +100,7 @@ TjcxfForm::TjcxfForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     m_panel->hide();
 
     members::enterMovesFocus(this);
-    setMinimumWidth(380);
+    setFixedWidth(400);
 
     connect(m_searchButton, &QPushButton::clicked, this, &TjcxfForm::openSearch);
     connect(take, &QPushButton::clicked, this, &TjcxfForm::takeService);
@@ -135,7 +136,7 @@ void TjcxfForm::openSearch()
         return countitems::serviceMatches(m.sourceValue(row, QStringLiteral("服务编号")).toString(),
                                           m.sourceValue(row, QStringLiteral("服务名称")).toString(), text);
     });
-    m_list->resizeColumnsToContents();
+    members::fitColumns(m_list);
     if (m_model->shownCount() > 0)
         m_list->selectRow(0);
     m_panel->show();

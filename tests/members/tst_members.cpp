@@ -82,6 +82,7 @@ private slots:
     void deleteRemovesEverythingButHangBills();
     void passwordCheck_data();
     void passwordCheck();
+    void dueRemindersListAndDelete();
 };
 
 void TestMembers::addWithoutMoneyAsksNothingButFilesTheBirthdayReminder()
@@ -559,6 +560,31 @@ void TestMembers::passwordCheck()
     QCOMPARE(int(members::checkPassword(t.db(), "1001", typed)), result);
     QCOMPARE(members::checkPassword(t.db(), "9999", typed), members::PasswordCheck::Gone);
     QCOMPARE(members::hasPassword(t.db(), "1001"), !stored.isEmpty());
+}
+
+void TestMembers::dueRemindersListAndDelete()
+{
+    TestDatabase t;
+    db::Database &db = t.db();
+    db.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间],[备注]) values('1001','护理卡到期','2026-05-01 00:00:00','')");
+    db.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间],[备注]) values('1001','生日礼品','2026-12-01 00:00:00','')");
+    db.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间],[备注]) values('1002','年卡','2026-07-01 00:00:00','')");
+    QVERIFY(members::dueReminders(db, "").isEmpty());  // a member being added has none
+    const db::Rows r = members::dueReminders(db, "1001");
+    QCOMPARE(r.columns, (QStringList{"编号", "事件名称", "到期时间", "备注"}));
+    QCOMPARE(r.count(), 2);
+    QCOMPARE(r.text(0, "事件名称"), QStringLiteral("生日礼品"));  // latest date first
+
+    ScriptedAsker no({false});
+    QVERIFY(!members::deleteDueReminder(db, r.integer(0, "编号"), no).ok);
+    QCOMPARE(no.asked, QStringList{QStringLiteral("您确定删除本记录吗？")});
+    QCOMPARE(members::dueReminders(db, "1001").count(), 2);
+    ScriptedAsker yes;
+    QVERIFY(members::deleteDueReminder(db, r.integer(0, "编号"), yes).ok);
+    const db::Rows left = members::dueReminders(db, "1001");
+    QCOMPARE(left.count(), 1);
+    QCOMPARE(left.text(0, "事件名称"), QStringLiteral("护理卡到期"));
+    QCOMPARE(members::dueReminders(db, "1002").count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMembers)

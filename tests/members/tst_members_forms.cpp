@@ -7,6 +7,8 @@
 #include "members/MemberForm.h"
 #include "members/MemberPasswordForm.h"
 #include "members/Members.h"
+#include "members/PhotoWindow.h"
+#include "stored_value/CountItemForm.h"
 #include "sms/SmsState.h"
 #include "tests/TestSupport.h"
 
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 #include <functional>
 
@@ -104,6 +107,10 @@ private slots:
     void modifyShowsTheRecordAndKeepsThePassword();
     void refusalFocusesTheInputOnItsPage();
     void entryCommandsCheckFirst();
+    void countItemsPage();
+    void photo();
+    void photoPlacement_data();
+    void photoPlacement();
     void passwordDialog();
     void verifyPasswordRefusesWhenNotPassed();
 };
@@ -315,6 +322,93 @@ void TestMemberForms::entryCommandsCheckFirst()
     // one dialog per main window, made once
     QCOMPARE(members::memberForm(f.ctx, &main), members::memberForm(f.ctx, &main));
     QCOMPARE(members::passwordForm(f.ctx, &main), members::passwordForm(f.ctx, &main));
+}
+
+void TestMemberForms::countItemsPage()
+{
+    Fixture f;
+    f.ctx.db.exec("insert into [商品信息] ([商品编号],[商品名称],[预售单价]) values('0005','面部护理',120)");
+    f.ctx.db.exec("insert into [临时计次充值] ([服务编号],[本次交费],[本次次数]) values('left','9','9')");  // from an earlier dialog
+    sms::State sms;
+    ThyxxForm form(f.ctx);
+    QVERIFY(form.prepareAdd(sms));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *list = child<QTableView>(&form, "countList");
+    QCOMPARE(list->model()->rowCount(), 0);
+
+    for (const char *no : {"0005", "0009"}) {
+        whenModal<TjcxfForm>([no](TjcxfForm *d) {
+            QTest::keyClicks(d->numberEdit(), no);
+            d->countsEdit()->clear();
+            QTest::keyClicks(d->countsEdit(), "10");
+            d->feeEdit()->clear();
+            QTest::keyClicks(d->feeEdit(), "400");
+            QTest::mouseClick(d->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+        });
+        click(&form, "addCountButton");
+    }
+    QCOMPARE(list->model()->rowCount(), 2);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QStringList shown;
+    answerBox(QMessageBox::Ok, &shown);
+    click(&form, "deleteCountButton");
+    QCOMPARE(shown, QStringList{QStringLiteral("您确定删除本记录吗？")});
+    QCOMPARE(list->model()->rowCount(), 1);
+
+    type(&form, "cardEdit", "6001");
+    type(&form, "nameEdit", "郑好");
+    answerBox(QMessageBox::Ok, &shown);
+    click(&form, "confirmButton");
+    QCOMPARE(shown.last(), QStringLiteral("现金收款：400元，是否确定？"));
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(f.ctx.db.scalar("select [可用次数] from [会员计次充值] where [会员卡号]='6001' and [服务编号]='0005'").toInt(), 10);
+    QCOMPARE(members::read(f.ctx.db, "6001").integer(0, "剩余次数"), 10);
+}
+
+void TestMemberForms::photo()
+{
+    Fixture f;
+    sms::State sms;
+    ThyxxForm form(f.ctx);
+    QVERIFY(form.prepareAdd(sms));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    PhotoBox *box = form.photoBox();
+    QStringList shown;
+    box->setPath(f.dir.path() + "/gone.jpg");
+    answerBox(QMessageBox::Ok, &shown);
+    box->enlarge();
+    QCOMPARE(shown, QStringList{QStringLiteral("会员照片不存在！")});
+
+    QPixmap picture(60, 80);
+    picture.fill(Qt::red);
+    const QString file = f.dir.path() + "/face.png";
+    QVERIFY(picture.save(file));
+    box->setPath(file);
+    QVERIFY(!box->pixmap().isNull());
+    QCOMPARE(form.input().photo, file);
+    box->forget();
+    QVERIFY(box->pixmap().isNull());
+    QCOMPARE(form.input().photo, QString());
+}
+
+void TestMemberForms::photoPlacement_data()
+{
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("corner");
+    QTest::newRow("centred") << QRect(100, 50, 800, 600) << QSize(200, 300) << QPoint(400, 200);
+    QTest::newRow("wider: left edge") << QRect(100, 50, 800, 600) << QSize(1000, 300) << QPoint(100, 200);
+    QTest::newRow("taller: top edge") << QRect(100, 50, 800, 600) << QSize(200, 900) << QPoint(400, 50);
+}
+
+void TestMemberForms::photoPlacement()
+{
+    QFETCH(QRect, anchor);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, corner);
+    QCOMPARE(PhotoWindow::placement(anchor, size), corner);
 }
 
 void TestMemberForms::passwordDialog()
