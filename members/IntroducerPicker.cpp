@@ -1,0 +1,86 @@
+#include "members/IntroducerPicker.h"
+
+#include "core/InputMethod.h"
+#include "core/ListModel.h"
+#include "core/MessageBox.h"
+#include "members/MemberWidgets.h"
+#include "members/Members.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+IntroducerPicker::IntroducerPicker(db::Database &db, QWidget *parent) : QDialog(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("IntroducerPicker"));
+    setWindowTitle(QStringLiteral("查找介绍人"));
+    auto *lay = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("会员查询："), this));
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("searchEdit"));
+    inputmethod::markFreeText(m_search);
+    top->addWidget(m_search, 1);
+    lay->addLayout(top);
+
+    m_model = new RowsModel(this);
+    m_model->setFormat(QStringLiteral("加入日期"), RowsModel::Format::Date);
+    m_list = new QTableView(this);
+    m_list->setObjectName(QStringLiteral("introducerList"));
+    ui::setupList(m_list, m_model);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    lay->addWidget(m_list, 1);
+
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setAutoDefault(false);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    lay->addLayout(buttons);
+    resize(620, 400);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &typed) {
+        const QString text = typed.trimmed();
+        if (text.isEmpty()) {
+            m_model->clearFilter();
+            return;
+        }
+        m_model->setFilter([text](const RowsModel &m, int row) {
+            return members::cardOrNameContains(m.sourceValue(row, QStringLiteral("会员卡号")).toString(),
+                                               m.sourceValue(row, QStringLiteral("会员姓名")).toString(), text);
+        });
+    });
+    connect(ok, &QPushButton::clicked, this, &IntroducerPicker::take);
+    connect(m_list, &QTableView::doubleClicked, this, &IntroducerPicker::take);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool IntroducerPicker::prepare()
+{
+    m_chosen.clear();
+    m_search->clear();
+    const bool ok = ui::guarded(this, [&] { m_model->setRows(members::introducers(m_db)); });
+    members::fitColumns(m_list);
+    if (m_model->shownCount() > 0)
+        m_list->selectRow(0);
+    m_search->setFocus();
+    return ok;
+}
+
+void IntroducerPicker::take()
+{
+    const int row = m_list->currentIndex().isValid() ? m_list->currentIndex().row() : -1;
+    if (row < 0 || row >= m_model->shownCount())
+        return;
+    m_chosen = m_model->text(row, QStringLiteral("会员卡号"));
+    accept();
+}

@@ -1,0 +1,84 @@
+#include "stored_value/CountItem.h"
+
+#include "core/Numbers.h"
+
+namespace countitems {
+
+void clearScratch(db::Database &db) { db.exec(QStringLiteral("delete from [临时计次充值]")); }
+
+db::Rows scratchRows(const db::Database &db)
+{
+    return db.query(QStringLiteral("select [服务编号],[服务名称],[剩余次数],[本次交费],[本次次数],[交费日期] "
+                                   "from [临时计次充值] order by rowid"));
+}
+
+db::Rows serviceItems(const db::Database &db)
+{
+    return db.query(QStringLiteral("select [商品编号] as [服务编号],[商品名称] as [服务名称],[预售单价] as [售价] "
+                                   "from [商品信息] order by [商品编号]"));
+}
+
+bool serviceMatches(const QString &number, const QString &name, const QString &text)
+{
+    return text.isEmpty() || number.contains(text) || name.contains(text);
+}
+
+Outcome addItem(db::Database &db, const ItemInput &in, double *feeAdded, const QDateTime &now)
+{
+    const QString number = in.number.trimmed();
+    if (number.isEmpty())
+        return Outcome::refuse(QStringLiteral("服务项目不能为空！"), Icon::Error, field::number);
+    qint64 counts = 0;
+    if (!in.counts.trimmed().isEmpty()) {
+        const auto c = num::parseInteger(in.counts);
+        if (!c || *c < 0)
+            return Outcome::refuse(num::notANumber(QStringLiteral("可用次数")), Icon::Error, field::counts);
+        counts = *c;
+    }
+    double fee = 0;
+    if (!in.fee.trimmed().isEmpty()) {
+        const auto f = num::parseNumber(in.fee);
+        if (!f || *f < 0)
+            return Outcome::refuse(num::notANumber(QStringLiteral("此次交费")), Icon::Error, field::fee);
+        fee = *f;
+    }
+
+    db::Transaction tx(db);
+    const db::Params key{{QStringLiteral("fwbh"), number}};
+    if (db.exists(QStringLiteral("select * from [临时计次充值] where [服务编号]=:fwbh"), key)) {
+        db.exec(QStringLiteral("update [临时计次充值] set [剩余次数]=[剩余次数]+:cs,[本次次数]=[本次次数]+:cs,"
+                               "[本次交费]=[本次交费]+:bcjf where [服务编号]=:fwbh"),
+                {{QStringLiteral("fwbh"), number}, {QStringLiteral("cs"), counts}, {QStringLiteral("bcjf"), fee}});
+    } else {
+        db.exec(QStringLiteral("insert into [临时计次充值] ([服务编号],[服务名称],[剩余次数],[本次交费],[本次次数],[交费日期]) "
+                               "values(:fwbh,:fwmc,:sycs,:bcjf,:bccs,:jfrq)"),
+                {{QStringLiteral("fwbh"), number},
+                 {QStringLiteral("fwmc"), in.name.trimmed()},
+                 {QStringLiteral("sycs"), counts},
+                 {QStringLiteral("bcjf"), fee},
+                 {QStringLiteral("bccs"), counts},
+                 {QStringLiteral("jfrq"), now}});
+    }
+    tx.commit();
+    if (feeAdded)
+        *feeAdded = fee;
+    return Outcome::done();
+}
+
+Outcome removeItem(db::Database &db, const QString &number, Asker &asker, double *feeRemoved)
+{
+    if (!asker.confirm(QStringLiteral("您确定删除本记录吗？")))
+        return Outcome{false, {}, {}};
+    const db::Params key{{QStringLiteral("fwbh"), number}};
+    db::Transaction tx(db);
+    const double fee =
+        db.scalar(QStringLiteral("select coalesce(sum([本次交费]),0) from [临时计次充值] where [服务编号]=:fwbh"), key)
+            .toDouble();
+    db.exec(QStringLiteral("delete from [临时计次充值] where [服务编号]=:fwbh"), key);
+    tx.commit();
+    if (feeRemoved)
+        *feeRemoved = fee;
+    return Outcome::done();
+}
+
+}  // namespace countitems

@@ -1,0 +1,45 @@
+#pragma once
+// Count items chosen in a dialog before its confirm: the scratch table
+// 临时计次充值, shared by the count, package and member add dialogs.
+
+#include "core/Database.h"
+#include "core/Outcome.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace countitems {
+
+// Object names of the count item dialog's inputs.
+namespace field {
+inline const QString number = QStringLiteral("serviceNumberEdit");
+inline const QString counts = QStringLiteral("countsEdit");
+inline const QString fee = QStringLiteral("feeEdit");
+}  // namespace field
+
+// "delete from [临时计次充值]".
+void clearScratch(db::Database &db);
+// The scratch rows in table order, all six columns.
+db::Rows scratchRows(const db::Database &db);
+
+// Goods offered as service items, with the search filter over them.
+db::Rows serviceItems(const db::Database &db);
+bool serviceMatches(const QString &number, const QString &name, const QString &text);
+
+// The count item dialog's inputs as typed.
+struct ItemInput {
+    QString number;  // 服务编号
+    QString name;    // the name chosen through the search, or empty
+    QString counts;  // 可用次数: the counts bought now
+    QString fee;     // 此次交费
+};
+
+// Puts an item into the scratch table: an item already there takes the counts
+// and the fee on top of its own. On success *feeAdded is the fee.
+Outcome addItem(db::Database &db, const ItemInput &in, double *feeAdded = nullptr,
+                const QDateTime &now = QDateTime::currentDateTime());
+
+// Asks "您确定删除本记录吗？" and removes the item; *feeRemoved is its 本次交费.
+Outcome removeItem(db::Database &db, const QString &number, Asker &asker, double *feeRemoved = nullptr);
+
+}  // namespace countitems
