@@ -243,6 +243,11 @@ void TmainForm::buildCentre()
     // Stack order = Page order.
     m_consumption = new ConsumptionPage(m_ctx, m_stack);
     m_memberList = new MemberListPage(m_ctx, m_stack);
+    m_memberList->setSmsState(&m_sms);
+    connect(m_memberList, &MemberListPage::smsRequested, this, [this] {
+        if (QAction *a = command(QStringLiteral("短信群发")))
+            a->trigger();
+    });
     m_memberTree = new MemberTreePage(m_ctx, m_stack);
     m_eventReminders = new EventRemindersPage(m_ctx, m_stack);
     m_levels = new LevelsPage(m_ctx, m_stack);

@@ -4,6 +4,10 @@
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
+#include "members/MemberActions.h"
+#include "members/MemberForm.h"
+#include "sms/Notice.h"
+#include "sms/SmsState.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,11 +56,20 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     searchRow->addStretch();
     tl->addLayout(searchRow);
     auto *commands = new QHBoxLayout;
-    for (const QString &caption :
-         {QStringLiteral("添加会员"), QStringLiteral("修改信息"), QStringLiteral("删除会员"), QStringLiteral("会员续费"),
-          QStringLiteral("计次卡续费"), QStringLiteral("套餐续费"), QStringLiteral("其它操作"),
-          QStringLiteral("短信群发"), QStringLiteral("导入会员")})
+    auto command = [&](const QString &caption, void (MemberListPage::*slot)()) {
+        auto *b = new QPushButton(caption, top);
+        b->setObjectName(caption);
+        connect(b, &QPushButton::clicked, this, slot);
+        commands->addWidget(b);
+    };
+    command(QStringLiteral("添加会员"), &MemberListPage::addMember);
+    command(QStringLiteral("修改信息"), &MemberListPage::modifyMember);
+    command(QStringLiteral("删除会员"), &MemberListPage::deleteMember);
+    for (const QString &caption : {QStringLiteral("会员续费"), QStringLiteral("计次卡续费"), QStringLiteral("套餐续费"),
+                                   QStringLiteral("其它操作")})
         later(caption, commands);
+    command(QStringLiteral("短信群发"), &MemberListPage::smsRequested);
+    later(QStringLiteral("导入会员"), commands);
     commands->addStretch();
     tl->addLayout(commands);
     lay->addWidget(top);
@@ -72,6 +85,7 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     m_list = new QTableView(box);
     m_list->setObjectName(QStringLiteral("memberList"));
     ui::setupList(m_list, m_model);
+    connect(m_list, &QTableView::doubleClicked, this, &MemberListPage::modifyMember);
     bl->addWidget(m_list);
     lay->addWidget(box, 1);
 }
@@ -80,4 +94,49 @@ void MemberListPage::reload()
 {
     ui::guarded(this, [&] { m_model->setRows(memberlist::members(m_ctx.db)); });
     m_list->resizeColumnsToContents();
+}
+
+void MemberListPage::setSmsState(sms::State *state)
+{
+    m_sms = state;
+    // The deposit notice of a new member goes out after the member is saved.
+    members::memberForm(m_ctx, window())->rechargeNotice =
+        [state](QWidget *parent, const QString &name, const QString &card, const QString &mobile, double amount) {
+            const Notice n = sms::sendNotice(*state, {sms::kRechargeWord, name, card, mobile, amount});
+            if (!n.text.isEmpty())
+                ui::show(parent, n);
+        };
+}
+
+QString MemberListPage::currentCard() const
+{
+    const QModelIndex i = m_list->currentIndex();
+    if (!i.isValid())
+        return {};
+    return m_model->text(i.row(), QStringLiteral("会员卡号"));
+}
+
+QPushButton *MemberListPage::button(const QString &caption) const { return findChild<QPushButton *>(caption); }
+
+void MemberListPage::addMember()
+{
+    if (m_sms && members::addMember(m_ctx, *m_sms, window()))
+        reload();
+}
+
+void MemberListPage::modifyMember()
+{
+    if (m_model->shownCount() == 0 || !m_sms)
+        return;
+    const QString card = currentCard();
+    if (members::modifyMember(m_ctx, *m_sms, card, window()))
+        reload();
+}
+
+void MemberListPage::deleteMember()
+{
+    if (m_model->shownCount() == 0)
+        return;
+    if (members::deleteMember(m_ctx, currentCard(), window()))
+        reload();
 }

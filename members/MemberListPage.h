@@ -6,9 +6,11 @@
 #include <QWidget>
 
 class QLineEdit;
+class QPushButton;
 class QTableView;
 class RowsModel;
 struct AppContext;
+namespace sms { struct State; }
 
 namespace memberlist {
 
@@ -26,13 +28,26 @@ public:
 
     // Reopens the list.
     void reload();
+    // The SMS state of the main window: needed to add members (their deposit notice).
+    void setSmsState(sms::State *state);
+
+    // The member commands; each reopens the list when it wrote.
+    void addMember();
+    void modifyMember();
+    void deleteMember();
+    QString currentCard() const;
+    QPushButton *button(const QString &caption) const;
 
     RowsModel *model() const { return m_model; }
     QTableView *list() const { return m_list; }
     QLineEdit *searchEdit() const { return m_search; }
 
+signals:
+    void smsRequested();
+
 private:
     AppContext &m_ctx;
+    sms::State *m_sms = nullptr;
     QLineEdit *m_search;
     QTableView *m_list;
     RowsModel *m_model;

@@ -1,0 +1,91 @@
+// The member page's commands reach the member functions and reopen the list.
+
+#include "core/AppContext.h"
+#include "core/ListModel.h"
+#include "members/MemberListPage.h"
+#include "sms/SmsState.h"
+#include "tests/TestSupport.h"
+#include "tests/app/BoxCatcher.h"
+
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+class TestMemberPage : public QObject {
+    Q_OBJECT
+private slots:
+    void walkInCannotBeModifiedOrDeleted_data();
+    void walkInCannotBeModifiedOrDeleted();
+    void deleteAsksThenRemovesAndReloads();
+};
+
+namespace {
+struct Fixture {
+    TestDatabase t;
+    QTemporaryDir iniDir;
+    AppContext ctx{iniDir.path() + "/x.INI"};
+    sms::State sms;
+    Fixture()
+    {
+        ctx.db.open(t.path(), TestDatabase::kKey);
+        ctx.currentOperator = "超级用户";
+        ctx.db.exec("insert into [会员信息] ([会员卡号],[会员姓名],[会员卡等级],[优惠方式],[当前状态]) "
+                    "values('0008','会员甲','普通会员','不优惠','可用')");
+        ctx.db.exec("insert into [会员消费] ([消费编号],[会员卡号]) values('20260305001','0008')");
+    }
+};
+
+void selectCard(MemberListPage &page, const QString &card)
+{
+    for (int r = 0; r < page.model()->shownCount(); ++r)
+        if (page.model()->text(r, "会员卡号") == card)
+            page.list()->setCurrentIndex(page.model()->index(r, 0));
+}
+}  // namespace
+
+void TestMemberPage::walkInCannotBeModifiedOrDeleted_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("modify") << "修改信息" << "0000会员为默认会员，不能修改！";
+    QTest::newRow("delete") << "删除会员" << "0000会员为默认会员，不能删除！";
+}
+
+void TestMemberPage::walkInCannotBeModifiedOrDeleted()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    Fixture f;
+    MemberListPage page(f.ctx);
+    page.setSmsState(&f.sms);
+    page.reload();
+    selectCard(page, "0000");
+    BoxCatcher boxes;
+    page.button(button)->click();
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QCOMPARE(f.ctx.db.scalar("select count(*) from [会员信息]").toInt(), 2);
+}
+
+void TestMemberPage::deleteAsksThenRemovesAndReloads()
+{
+    Fixture f;
+    MemberListPage page(f.ctx);
+    page.setSmsState(&f.sms);
+    page.reload();
+    QCOMPARE(page.model()->shownCount(), 2);
+    selectCard(page, "0008");
+    {
+        BoxCatcher cancel({QMessageBox::Cancel});
+        page.button("删除会员")->click();
+        QCOMPARE(cancel.boxes.size(), 1);
+    }
+    QCOMPARE(page.model()->shownCount(), 2);
+    BoxCatcher ok;
+    page.button("删除会员")->click();
+    QCOMPARE(ok.texts(), QStringList{"该会员的充值记录、消费记录等所有信息会被删除，是否要删除当前会员？"});
+    QCOMPARE(page.model()->shownCount(), 1);
+    QVERIFY(!f.ctx.db.exists("select 1 from [会员消费] where [会员卡号]='0008'"));
+}
+
+QTEST_MAIN(TestMemberPage)
+#include "tst_memberpage.moc"
