@@ -16,9 +16,9 @@ struct CommissionRequest {
     int kind = 1;            // 提成类别: 1 by ratio, 2 by amount
     double ratio = 0;        // 提成比例/金额 of the goods
     double unitPrice = 0;    // undiscounted unit price, written as 消费金额
-    QString quantityText;    // the line's quantity as handed in
-    QString goodsNumber;
-    QString goodsName;
+    QString quantityText{};  // the line's quantity as handed in
+    QString goodsNumber{};
+    QString goodsName{};
     bool countConsumption = false;  // the caller wants the chosen names back
 };
 
