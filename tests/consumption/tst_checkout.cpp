@@ -84,6 +84,7 @@ private slots:
     void hangSettleDelete();
     void hangAbandonedWritesNothing();
     void settlingADeletedRecordIsRefused();
+    void settleFailureLeavesTheHangBill();
     void viewModeSavesRemarkOnly();
 };
 
@@ -667,6 +668,24 @@ void TestCheckout::settlingADeletedRecordIsRefused()
     const CheckoutResult r = checkout(db, *o.bill, customerOf(db, "0001"), input(Channel::StoredValue, "100"), d);
     QVERIFY(!r.written);
     QCOMPARE(r.outcome.notice.text, msg::kHungRecordGone);
+    QCOMPARE(memberValue(db, "0001", "卡内余额").toDouble(), 500.0);
+    QCOMPARE(count(db, "挂帐单"), 1);
+}
+
+void TestCheckout::settleFailureLeavesTheHangBill()
+{
+    OneLine f(500);
+    db::Database &db = f.t.db();
+    ScriptedDialogs d;
+    d.hangAnswer = HangAnswer{"张三", "", "", ""};
+    checkout(db, f.bill, customerOf(db, "0001"), input(Channel::Hang, "100"), d);
+    const qint64 id = db.scalar("select [编号] from [挂帐单]").toLongLong();
+    db.exec("create trigger boom before delete on [挂帐单] begin select raise(abort,'injected'); end");
+    const BillOpening o = takeUpHang(db, schema::kSuperUser, customerOf(db, "0001"), id);
+    QVERIFY_THROWS_EXCEPTION(db::Error,
+                             checkout(db, *o.bill, customerOf(db, "0001"), input(Channel::StoredValue, "100"), d));
+    QCOMPARE(db.scalar("select [结帐状态] from [会员消费]").toString(), QString("挂单"));
+    QCOMPARE(db.scalar("select [储值卡] from [会员消费]").toDouble(), 0.0);
     QCOMPARE(memberValue(db, "0001", "卡内余额").toDouble(), 500.0);
     QCOMPARE(count(db, "挂帐单"), 1);
 }

@@ -72,6 +72,7 @@ private slots:
     void catalogueDialog();
     void exchangeChecksAndRows();
     void exchangeRefusalsWriteNothing();
+    void exchangeFailureWritesNothing();
     void correctAndUndo();
     void clearData();
 };
@@ -345,6 +346,26 @@ void TestPoints::exchangeRefusalsWriteNothing()
     QCOMPARE(count(t.db(), "兑换商品记录"), 0);
     QCOMPARE(pointsOf(t.db(), "0001"), 50);
     QCOMPARE(stockOf(t.db(), "D01"), 5);
+}
+
+void TestPoints::exchangeFailureWritesNothing()
+{
+    TestDatabase t;
+    addMember(t.db(), "0001", 100);
+    addCatalogue(t.db(), "D01", "毛巾", 5, 20);
+    addCatalogue(t.db(), "D02", "梳子", 5, 10);
+    exchange::ExchangeSession s(t.db(), "0001", "王五");
+    QVERIFY(s.add("D01", "1").ok);
+    QVERIFY(s.add("D02", "1").ok);
+    // The member's points are written last; a failure there undoes the lines too.
+    t.db().exec("create trigger boom before update on [会员信息] begin select raise(abort,'injected'); end");
+    Answers yes;
+    QVERIFY_THROWS_EXCEPTION(db::Error, s.confirm(yes));
+    QCOMPARE(count(t.db(), "兑换商品记录"), 0);
+    QCOMPARE(stockOf(t.db(), "D01"), 5);
+    QCOMPARE(stockOf(t.db(), "D02"), 5);
+    QCOMPARE(pointsOf(t.db(), "0001"), 100);
+    QCOMPARE(count(t.db(), "临时兑换商品"), 2);  // the chosen list stays for another try
 }
 
 void TestPoints::correctAndUndo()
