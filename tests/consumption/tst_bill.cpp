@@ -62,6 +62,8 @@ private slots:
     void openingRefusals_data();
     void openingRefusals();
     void openingEmptiesScratchAndSetsChannels();
+    void rechargeFromTheBill_data();
+    void rechargeFromTheBill();
 
     void rateRule_data();
     void rateRule();
@@ -230,6 +232,36 @@ void TestBill::openingEmptiesScratchAndSetsChannels()
     QVERIFY(!o.bill->storedValueAvailable);
     QCOMPARE(o.bill->channel, Channel::Cash);
     QCOMPARE(o.bill->rates.service, 1.0);
+}
+
+void TestBill::rechargeFromTheBill_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("member") << schema::kSuperUser << "0001" << true << "";
+    QTest::newRow("permission") << "收银员" << "0001" << false << "对不起，您无权进行会员续费操作！";
+    QTest::newRow("walk-in") << schema::kSuperUser << "0000" << false << msg::kWalkInRecharge;
+    QTest::newRow("unusable") << schema::kSuperUser << "0009" << false << msg::kRechargeUnusable;
+    QTest::newRow("method missing, silently") << schema::kSuperUser << "0007" << false << "";
+    QTest::newRow("member missing, silently") << schema::kSuperUser << "0404" << false << "";
+}
+
+void TestBill::rechargeFromTheBill()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, card);
+    QFETCH(bool, ok);
+    QFETCH(QString, message);
+    TestDatabase t;
+    addMember(t.db(), {.card = "0001"});
+    addMember(t.db(), {.card = "0007", .method = "已删除的方式"});
+    addMember(t.db(), {.card = "0009", .state = "不可用"});
+    t.db().exec("insert into [工作人员操作权限] ([操作人员],[系统功能名称],[操作权限]) values('收银员','会员续费',0)");
+    const Outcome o = canRecharge(t.db(), op, card);
+    QCOMPARE(o.ok, ok);
+    QCOMPARE(o.notice.text, message);
 }
 
 void TestBill::rateRule_data()
