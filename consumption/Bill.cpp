@@ -1,0 +1,413 @@
+#include "consumption/Bill.h"
+
+#include "core/Numbers.h"
+#include "core/Permissions.h"
+#include "core/Schema.h"
+#include "goods/PointsRules.h"
+#include "members/LevelRules.h"
+
+namespace consumption {
+
+namespace {
+
+std::optional<double> parseQuantity(const QString &text) { return num::parseNumber(text); }
+
+// The text of a total as the choose-goods dialog shows it, read back.
+double shown(double v) { return num::parseNumber(num::twoDecimals(v)).value_or(0.0); }
+
+QString pointsBaseText(const db::Database &db) { return num::twoDecimals(num::moneyField(points::read(db).base)); }
+
+// Channels on opening: the card when the shown balance is above 0, else cash.
+void chooseChannels(Bill &b, double balance)
+{
+    b.storedValueAvailable = balance > 0;
+    b.channel = b.storedValueAvailable ? Channel::StoredValue : Channel::Cash;
+}
+
+}  // namespace
+
+QString msg::belowMinimumRate(double minDiscount)
+{
+    return QStringLiteral("您输入的折扣率小于商品的最低折扣【") + num::shortest(minDiscount) +
+           QStringLiteral("】，是否继续？");
+}
+
+Rates levelRates(const db::Database &db, const QString &level)
+{
+    Rates r;
+    const db::Rows row =
+        db.query(QStringLiteral("select * from [储值卡等级] where [会员卡等级]=:hykjb"), {{"hykjb", level}});
+    if (!row.isEmpty()) {
+        r.service = row.number(0, "服务折扣");
+        r.product = row.number(0, "产品折扣");
+    }
+    return r;
+}
+
+QString levelCaption(const QString &level, double productRate)
+{
+    return level + QStringLiteral("(") + num::shortest(productRate) + QStringLiteral("折)");
+}
+
+double rateFor(const Rates &rates, const QString &category, double minDiscount)
+{
+    const double rate = category == schema::kServiceCategory ? rates.service : rates.product;
+    return minDiscount > rate ? minDiscount : rate;
+}
+
+std::optional<GoodsInfo> readGoods(const db::Database &db, const QString &number)
+{
+    const db::Rows r = db.query(QStringLiteral("select * from [商品信息] where [商品编号]=:spbh"), {{"spbh", number}});
+    if (r.isEmpty())
+        return std::nullopt;
+    GoodsInfo g;
+    g.number = r.text(0, "商品编号");
+    g.name = r.text(0, "商品名称");
+    g.price = r.number(0, "预售单价");
+    g.stock = r.number(0, "数量");
+    g.minDiscount = r.number(0, "最低折扣");
+    g.category = r.text(0, "所属类别");
+    g.commissionKind = int(r.integer(0, "提成类别"));
+    g.commission = r.number(0, "提成比例/金额");
+    return g;
+}
+
+db::Rows Bill::lines(const db::Database &db) const
+{
+    return db.query(QStringLiteral("select * from [临时消费商品] order by [编号]"));
+}
+
+LineAdded Bill::append(db::Database &db, const QString &number, const QString &name, double price, double rate,
+                       double quantity, double unitAfter, double amount, int commissionKind, double commission,
+                       const QString &quantityText)
+{
+    db::Transaction t(db);
+    db.exec(QStringLiteral("insert into [临时消费商品] ([商品编号],[商品名称],[单价],[打折率],[数量],[折后单价],[合计金额]) "
+                           "values(:spbh,:spmc,:dj,:dzl,:sl,:zhdj,:hjje)"),
+            {{"spbh", number}, {"spmc", name}, {"dj", price}, {"dzl", rate}, {"sl", quantity},
+             {"zhdj", unitAfter}, {"hjje", amount}});
+    const qint64 id = db.lastInsertId();
+    t.commit();
+    LineAdded out;
+    out.lineId = id;
+    out.commission = commissionFor(id, commissionKind, commission, price, quantityText, number, name);
+    return out;
+}
+
+void Bill::takeShownTotals(double quantityAdded, double amountAdded)
+{
+    quantityTotal = shown(shown(quantityTotal) + quantityAdded);
+    amountTotal = shown(shown(amountTotal) + amountAdded);
+}
+
+LineAdded Bill::addGoods(db::Database &db, const GoodsInfo &g, double quantity)
+{
+    if (!editable())
+        return {Outcome::refuse(QString()), 0, std::nullopt};
+    const double p = g.price;
+    const double d = rateFor(rates, g.category, g.minDiscount);
+    const double unitAfter = num::centsHalfEven((100.0 * p) * d);
+    const double amount = num::centsHalfEven(((100.0 * p) * d) * quantity);
+    LineAdded out = append(db, g.number, g.name, p, d, quantity, unitAfter, amount, g.commissionKind,
+                           g.commission, num::shortest(quantity));
+    quantityTotal += quantity;
+    amountTotal += amount;
+    return out;
+}
+
+EntryResult Bill::addByEntry(db::Database &db, const QString &entry)
+{
+    EntryResult out;
+    if (!editable()) {
+        out.added.outcome = Outcome::refuse(QString());
+        return out;
+    }
+    const QString text = entry.trimmed();
+    if (!text.isEmpty()) {
+        const QVariant number = db.scalar(
+            QStringLiteral("select [商品编号] from [商品信息] where [商品条码]=:sptm"), {{"sptm", text}});
+        if (number.isValid()) {
+            if (auto g = readGoods(db, number.toString())) {
+                out.added = addGoods(db, *g, 1.0);
+                return out;
+            }
+        }
+    }
+    out.added.outcome = Outcome::refuse(QString());
+    out.openPanel = true;
+    out.panelFilter = text;
+    return out;
+}
+
+LineAdded Bill::addFromPanel(db::Database &db, const QString &goodsNumber, const QString &quantityText)
+{
+    if (!editable() || goodsNumber.isEmpty())
+        return {Outcome::refuse(QString()), 0, std::nullopt};
+    const QString t = quantityText.trimmed().isEmpty() ? QStringLiteral("1") : quantityText.trimmed();
+    const auto q = parseQuantity(t);
+    if (!q)
+        return {Outcome::refuse(num::notANumber(QStringLiteral("消费数量")), Icon::Error, field::quantity), 0,
+                std::nullopt};
+    const auto g = readGoods(db, goodsNumber);
+    if (!g)
+        return {Outcome::refuse(QString()), 0, std::nullopt};
+    LineAdded out = addGoods(db, *g, *q);
+    if (out.commission)
+        out.commission->quantityText = t;
+    return out;
+}
+
+Selection Bill::select(const db::Database &db, const QString &number, const QString &name, double price) const
+{
+    Selection s;
+    s.number = number;
+    s.name = name;
+    s.price = price;
+    const auto g = readGoods(db, number);  // a goods that cannot be read counts as a product
+    s.minDiscount = g ? g->minDiscount : 0.0;
+    s.rate = rateFor(rates, g ? g->category : QString(), s.minDiscount);
+    return s;
+}
+
+LineAdded Bill::addChosen(db::Database &db, const Selection &s, const QString &quantityText)
+{
+    if (!editable() || s.number.isEmpty())
+        return {Outcome::refuse(QString()), 0, std::nullopt};
+    const QString t = quantityText.trimmed();
+    if (t.isEmpty() || t == QStringLiteral("0"))
+        return {Outcome::refuse(msg::kChosenQuantityEmpty, Icon::Error, field::quantity), 0, std::nullopt};
+    const auto q = parseQuantity(t);
+    if (!q)
+        return {Outcome::refuse(num::notANumber(QStringLiteral("消费数目")), Icon::Error, field::quantity), 0,
+                std::nullopt};
+    const double p = s.price;
+    const double d = s.rate;
+    const double unitAfter = num::centsHalfEven((p * 100.0) * d);
+    const double amount = num::centsHalfEven(*q * ((p * 100.0) * d));
+    const auto g = readGoods(db, s.number);
+    LineAdded out = append(db, s.number, s.name, p, d, *q, unitAfter, amount, g ? g->commissionKind : 1,
+                           g ? g->commission : 0.0, t);
+    takeShownTotals(*q, *q * p * d);
+    return out;
+}
+
+LineAdded Bill::addCustom(db::Database &db, const Selection &s, const QString &rateText, const QString &quantityText,
+                          const QString &priceText, Asker &asker)
+{
+    if (!editable() || s.number.isEmpty())
+        return {Outcome::refuse(QString()), 0, std::nullopt};
+    const QString qt = quantityText.trimmed();
+    if (qt.isEmpty() || qt == QStringLiteral("0"))
+        return {Outcome::refuse(msg::kCustomQuantityEmpty, Icon::Error, field::quantity), 0, std::nullopt};
+    const auto q = parseQuantity(qt);
+    if (!q)
+        return {Outcome::refuse(num::notANumber(QStringLiteral("消费数量")), Icon::Error, field::quantity), 0,
+                std::nullopt};
+    const auto d = num::parseNumber(rateLeft(rateText));
+    if (!d)
+        return {Outcome::refuse(num::notANumber(QStringLiteral("折扣率")), Icon::Error, field::rate), 0,
+                std::nullopt};
+    const auto c = num::parseNumber(priceText);
+    if (!c)
+        return {Outcome::refuse(num::notANumber(QStringLiteral("现单价")), Icon::Error, field::price), 0,
+                std::nullopt};
+    if (*d + 0.0001 < s.minDiscount && !asker.confirm(msg::belowMinimumRate(s.minDiscount)))
+        return {Outcome::refuse(QString()), 0, std::nullopt};
+    const double price = num::moneyField(*c);
+    const double amount = num::centsHalfEven((price * 100.0) * *q);
+    const auto g = readGoods(db, s.number);
+    LineAdded out = append(db, s.number, s.name, s.price, *d, *q, price, amount, g ? g->commissionKind : 1,
+                           g ? g->commission : 0.0, qt);
+    takeShownTotals(*q, price * *q);
+    return out;
+}
+
+Outcome Bill::removeLine(db::Database &db, qint64 lineId, Asker *asker)
+{
+    if (!editable())
+        return Outcome::refuse(QString());
+    const db::Rows r = db.query(QStringLiteral("select * from [临时消费商品] where [编号]=:bh"), {{"bh", lineId}});
+    if (r.isEmpty())
+        return Outcome::refuse(QString());
+    if (asker && !asker->confirm(msg::kRemoveLine, msg::kRemoveCaption))
+        return Outcome::refuse(QString());
+    const double q = r.number(0, "数量");
+    const double amount = r.number(0, "合计金额");
+    db::Transaction t(db);
+    removeLineShares(db, lineId);
+    db.exec(QStringLiteral("delete from [临时消费商品] where [编号]=:bh"), {{"bh", lineId}});
+    t.commit();
+    if (asker) {
+        quantityTotal -= q;
+        amountTotal -= amount;
+    } else {
+        takeShownTotals(-q, -amount);
+    }
+    return Outcome::done();
+}
+
+Outcome Bill::changeLine(db::Database &db, qint64 lineId, const QString &rateText, const QString &priceText,
+                         Asker &asker)
+{
+    if (!editable())
+        return Outcome::refuse(QString());
+    const db::Rows r = db.query(QStringLiteral("select * from [临时消费商品] where [编号]=:bh"), {{"bh", lineId}});
+    if (r.isEmpty())
+        return Outcome::refuse(QString());
+    const auto d = num::parseNumber(rateLeft(rateText));
+    if (!d)
+        return Outcome::refuse(num::notANumber(QStringLiteral("折扣率")), Icon::Error, field::rate);
+    const auto c = num::parseNumber(priceText);
+    if (!c)
+        return Outcome::refuse(num::notANumber(QStringLiteral("折后价")), Icon::Error, field::price);
+    const auto g = readGoods(db, r.text(0, "商品编号"));
+    const double m = g ? g->minDiscount : 0.0;
+    if (*d + 0.0001 < m && !asker.confirm(msg::belowMinimumRate(m)))
+        return Outcome::refuse(QString());
+    const double price = num::moneyField(*c);
+    const double q = r.number(0, "数量");
+    const double oldAmount = r.number(0, "合计金额");
+    db::Transaction t(db);
+    db.exec(QStringLiteral("update [临时消费商品] set [打折率]=:dzl,[折后单价]=:zhdj,[合计金额]=:hjje where [编号]=:bh"),
+            {{"dzl", *d}, {"zhdj", price}, {"hjje", price * q}, {"bh", lineId}});
+    t.commit();
+    amountTotal = amountTotal - oldAmount + price * q;
+    return Outcome::done();
+}
+
+// ---- opening
+
+BillOpening openNewBill(db::Database &db, const QString &op, const Customer &customer, PasswordCheck &password,
+                        const QDate &today)
+{
+    if (auto denied = permissions::check(db, op, QStringLiteral("增加消费")))
+        return {Outcome::refuse(*denied, Icon::Error), std::nullopt};
+    if (customer.card.isEmpty())
+        return {Outcome::refuse(msg::kNoCustomer, Icon::Warning), std::nullopt};
+    if (customer.state != kUsable)
+        return {Outcome::refuse(msg::kCardUnusable, Icon::Warning), std::nullopt};
+    const QVariant pw = db.scalar(QStringLiteral("select [会员密码] from [会员信息] where [会员卡号]=:hykh"),
+                                  {{"hykh", customer.card}});
+    if (!pw.toString().isEmpty() && !password.verify(customer.card, customer.name))
+        return {Outcome::refuse(msg::kWrongPassword, Icon::Warning), std::nullopt};
+
+    Bill b;
+    b.mode = BillMode::New;
+    b.card = customer.card;
+    b.customerName = customer.name;
+    b.discountMethod = customer.discountMethod;
+    b.level = customer.level;
+    b.rates = levelRates(db, customer.level);
+    chooseChannels(b, customer.balance);
+    b.hangAvailable = true;
+    b.pointsBase = pointsBaseText(db);
+    b.date = today;
+    {
+        db::Transaction t(db);
+        db.exec(QStringLiteral("delete from [临时员工提成]"));
+        db.exec(QStringLiteral("delete from [临时消费商品]"));
+        t.commit();
+    }
+    return {Outcome::done(), b};
+}
+
+void copyRecordLines(db::Database &db, const QString &number, double &quantityTotal, double &amountTotal)
+{
+    quantityTotal = 0;
+    amountTotal = 0;
+    const db::Rows r = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"),
+                                {{"xfbh", number}});
+    db::Transaction t(db);
+    db.exec(QStringLiteral("delete from [临时消费商品]"));
+    for (int i = 0; i < r.count(); ++i) {
+        const double p = r.number(i, "单价");
+        const double d = r.number(i, "折扣率");
+        db.exec(QStringLiteral("insert into [临时消费商品] ([商品编号],[商品名称],[单价],[打折率],[数量],[折后单价],[合计金额]) "
+                               "values(:spbh,:spmc,:dj,:dzl,:sl,:zhdj,:hjje)"),
+                {{"spbh", r.text(i, "商品编号")}, {"spmc", r.text(i, "商品名称")}, {"dj", p}, {"dzl", d},
+                 {"sl", r.number(i, "数量")}, {"zhdj", unitAfterDiscount(p, d)}, {"hjje", r.number(i, "折后金额")}});
+        quantityTotal += r.number(i, "数量");
+        amountTotal += r.number(i, "折后金额");
+    }
+    t.commit();
+}
+
+BillOpening openViewBill(db::Database &db, const Customer &customer, const QString &number)
+{
+    const db::Rows rec =
+        db.query(QStringLiteral("select * from [会员消费] where [消费编号]=:xfbh"), {{"xfbh", number}});
+    if (customer.card.isEmpty() || rec.isEmpty())
+        return {Outcome::refuse(QString()), std::nullopt};
+    Bill b;
+    b.mode = BillMode::View;
+    b.card = customer.card;
+    b.customerName = customer.name;
+    b.discountMethod = customer.discountMethod;
+    b.level = customer.level;
+    b.rates = levelRates(db, customer.level);
+    chooseChannels(b, customer.balance);
+    b.hangAvailable = true;
+    b.remark = rec.text(0, "消费备注");
+    b.billAmount = rec.number(0, "消费金额");
+    b.pointsBase = pointsBaseText(db);
+    copyRecordLines(db, number, b.quantityTotal, b.amountTotal);
+    b.date = QDate::fromString(rec.text(0, "消费日期").left(10), QStringLiteral("yyyy-MM-dd"));
+    b.number = number;
+    return {Outcome::done(), b};
+}
+
+Outcome canRecharge(const db::Database &db, const QString &op, const QString &card)
+{
+    if (auto denied = permissions::check(db, op, QStringLiteral("会员续费")))
+        return Outcome::refuse(*denied, Icon::Error);
+    if (card == schema::kWalkInCard)
+        return Outcome::refuse(msg::kWalkInRecharge, Icon::Warning);
+    const auto c = readCustomer(db, card);
+    if (!c)
+        return Outcome::refuse(QString());
+    if (c->state != kUsable)
+        return Outcome::refuse(msg::kRechargeUnusable, Icon::Warning);
+    if (!db.exists(QStringLiteral("select 1 from [优惠方式] where [优惠名称]=:yhmc"), {{"yhmc", c->discountMethod}}))
+        return Outcome::refuse(QString());
+    return Outcome::done();
+}
+
+// ---- lists and fields
+
+db::Rows panelRows(const db::Database &db)
+{
+    return db.query(QStringLiteral("select [商品编号],[商品名称],[预售单价] as [单价],[数量],[最低折扣] from [商品信息] "
+                                   "order by [商品编号]"));
+}
+
+db::Rows chooseRows(const db::Database &db)
+{
+    return db.query(QStringLiteral("select [商品编号] as [编号],[商品名称],[预售单价] as [单价],[数量] as [库存量],"
+                                   "[最低折扣] from [商品信息]"));
+}
+
+bool goodsMatches(const QString &number, const QString &name, const QString &typed)
+{
+    const QString t = typed.trimmed();
+    return t.isEmpty() || number.contains(t) || name.contains(t);
+}
+
+QString treeLeafText(const QString &number, const QString &name, double price)
+{
+    return number + QStringLiteral(":") + name + QStringLiteral(" ￥") + num::twoDecimals(price);
+}
+
+QString rateLeft(const QString &text) { return levels::rateLeft(text); }
+
+double priceForRate(double rate, double listPrice) { return num::moneyField(rate * listPrice); }
+
+std::optional<QString> rateForPrice(double price, double listPrice)
+{
+    if (listPrice == 0.0)
+        return std::nullopt;
+    return num::twoDecimals(price / listPrice);
+}
+
+double unitAfterDiscount(double price, double rate) { return num::centsHalfEven((100.0 * price) * rate); }
+
+}  // namespace consumption

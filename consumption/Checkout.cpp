@@ -1,0 +1,378 @@
+#include "consumption/Checkout.h"
+
+#include "consumption/ConsumptionNumber.h"
+#include "core/Database.h"
+#include "core/Numbers.h"
+#include "core/Schema.h"
+#include "goods/PointsRules.h"
+#include "members/LevelRules.h"
+
+#include <cmath>
+
+namespace consumption {
+
+namespace {
+
+qint64 cents(double v) { return qint64(std::llround(v * 100.0)); }
+
+// 卡内余额, 累计消费, 积分余额, 会员积分, 自动升级 and the level, 0 when the row is missing.
+struct MemberFigures {
+    double balance = 0;
+    double cumulative = 0;
+    double remainder = 0;
+    qint64 points = 0;
+    bool autoUpgrade = false;
+    QString level;
+};
+
+MemberFigures readFigures(const db::Database &db, const QString &card)
+{
+    const db::Rows r = db.query(QStringLiteral("select * from [会员信息] where [会员卡号]=:hykh"), {{"hykh", card}});
+    MemberFigures f;
+    if (r.isEmpty())
+        return f;
+    f.balance = r.number(0, "卡内余额");
+    f.cumulative = r.number(0, "累计消费");
+    f.remainder = r.number(0, "积分余额");
+    f.points = r.integer(0, "会员积分");
+    f.autoUpgrade = r.flag(0, "自动升级");
+    f.level = r.text(0, "会员卡等级");
+    return f;
+}
+
+struct Payment {
+    Outcome outcome;
+    Paid paid;
+    double change = 0;
+    std::optional<HangAnswer> hang;
+};
+
+// The payment through the chosen channel: checks and dialogs, nothing written.
+Payment takePayment(const Bill &bill, Channel channel, double x, double balance, PaymentDialogs &dialogs,
+                    const HangRequest &hangRequest)
+{
+    Payment p;
+    switch (channel) {
+    case Channel::StoredValue:
+        if (cents(x) > cents(balance)) {
+            p.outcome = Outcome::refuse(msg::kBalanceShort, Icon::Warning);
+            return p;
+        }
+        p.paid.storedValue = x;
+        p.paid.method = channelName(channel);
+        return p;
+    case Channel::Cash: {
+        const auto tendered = dialogs.cash(x);
+        if (!tendered) {
+            p.outcome = Outcome::refuse(QString());
+            return p;
+        }
+        p.outcome = checkCash(x, *tendered);
+        if (!p.outcome.ok)
+            return p;
+        p.change = num::moneyField(*num::parseNumber(*tendered)) - x;
+        p.paid.cash = x;
+        p.paid.method = channelName(channel);
+        return p;
+    }
+    case Channel::WeChat:
+        p.paid.wechat = x;
+        p.paid.method = channelName(channel);
+        return p;
+    case Channel::Alipay:
+        p.paid.alipay = x;
+        p.paid.method = channelName(channel);
+        return p;
+    case Channel::CreditCard:
+        p.paid.credit = x;
+        p.paid.method = channelName(channel);
+        return p;
+    case Channel::Voucher:
+        p.paid.voucher = x;
+        p.paid.method = channelName(channel);
+        return p;
+    case Channel::Joint: {
+        const auto in = dialogs.joint(x, balance, bill.storedValueAvailable);
+        if (!in) {
+            p.outcome = Outcome::refuse(QString());
+            return p;
+        }
+        // The dialog has asked already; the split is checked again here.
+        const JointCheck check = checkJoint(x, balance, *in, nullptr);
+        p.outcome = check.outcome;
+        p.paid = check.paid;
+        return p;
+    }
+    case Channel::Hang: {
+        if (!bill.hangAvailable || bill.mode != BillMode::New) {
+            p.outcome = Outcome::refuse(QString());
+            return p;
+        }
+        const auto answer = dialogs.hang(hangRequest);
+        if (!answer) {
+            p.outcome = Outcome::refuse(QString());
+            return p;
+        }
+        p.hang = HangAnswer{answer->name.trimmed(), answer->telephone.trimmed(), answer->address.trimmed(),
+                            answer->remark.trimmed()};
+        p.paid.method = channelName(Channel::Cash);
+        return p;
+    }
+    }
+    p.outcome = Outcome::refuse(QString());
+    return p;
+}
+
+db::Params paidParams(const Paid &p)
+{
+    return {{"czk", p.storedValue}, {"xj", p.cash}, {"xyk", p.credit},
+            {"wx", p.wechat},       {"zfb", p.alipay}, {"djq", p.voucher}};
+}
+
+CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &customer, const CheckoutInput &in,
+                       PaymentDialogs &dialogs, double x)
+{
+    CheckoutResult res;
+    const MemberFigures before = readFigures(db, bill.card);
+    const QString proposed = nextConsumptionNumber(db, bill.date);
+    const points::Settings ps = points::read(db);
+    const bool m = points::activeForBill(ps, bill.card);
+    double base = 0;
+    if (m) {
+        const auto b = num::parseNumber(in.pointsBaseText);
+        if (!b) {
+            res.outcome = Outcome::refuse(num::notANumber(QStringLiteral("积分基数")), Icon::Error, field::pointsBase);
+            return res;
+        }
+        base = num::moneyField(*b);
+        // A negative base would take points away.
+        if (base <= 0) {
+            res.outcome = Outcome::refuse(msg::kPointsBaseZero, Icon::Error, field::pointsBase);
+            return res;
+        }
+    }
+
+    const QString remark = in.remark.trimmed();
+    const HangRequest hangRequest{proposed, x, remark, customer.card, customer.name, customer.telephone,
+                                  customer.address};
+    const Payment pay = takePayment(bill, in.channel, x, before.balance, dialogs, hangRequest);
+    if (!pay.outcome.ok) {
+        res.outcome = pay.outcome;
+        return res;
+    }
+    const bool hung = pay.hang.has_value();
+    const QString customerName = hung ? pay.hang->name : bill.customerName;
+    const QDateTime recordTime(bill.date, in.now.time());
+
+    db::Transaction t(db);
+    const MemberFigures start = readFigures(db, bill.card);
+    if (cents(pay.paid.storedValue) > cents(start.balance)) {
+        res.outcome = Outcome::refuse(in.channel == Channel::Joint ? msg::kSplitOverBalance : msg::kBalanceShort,
+                                      Icon::Warning);
+        return res;
+    }
+    QString number = proposed;
+    if (db.exists(QStringLiteral("select 1 from [会员消费] where [消费编号]=:xfbh"), {{"xfbh", number}}))
+        number = nextConsumptionNumber(db, bill.date);
+
+    if (hung)
+        db.exec(QStringLiteral("insert into [挂帐单] ([挂帐单号],[挂帐时间],[挂帐金额],[会员卡号],[会员姓名],[联系电话],"
+                               "[联系地址],[备注信息]) values(:gzdh,:gzsj,:gzje,:hykh,:hyxm,:lxdh,:lxdz,:bzxx)"),
+                {{"gzdh", number}, {"gzsj", in.now}, {"gzje", x}, {"hykh", bill.card}, {"hyxm", pay.hang->name},
+                 {"lxdh", pay.hang->telephone}, {"lxdz", pay.hang->address}, {"bzxx", pay.hang->remark}});
+
+    const double w = cashConversion(db, bill.discountMethod, start.cumulative, x);
+
+    const db::Rows lines = bill.lines(db);
+    QList<points::BillLine> pointLines;
+    Receipt receipt;
+    for (int i = 0; i < lines.count(); ++i) {
+        const QString spbh = lines.text(i, "商品编号");
+        const double quantity = lines.number(i, "数量");
+        const double amount = lines.number(i, "合计金额");
+        std::optional<qint64> unit;
+        if (m)
+            unit = points::specialPoints(db, spbh);
+        const auto g = readGoods(db, spbh);
+        const QString category = g ? g->category : QString();
+        if (category != schema::kServiceCategory)
+            db.exec(QStringLiteral("update [商品信息] set [数量]=:sl where [商品编号]=:spbh"),
+                    {{"sl", (g ? g->stock : 0.0) - quantity}, {"spbh", spbh}});
+        db.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号],[会员姓名],[优惠方式],[会员卡等级],[消费日期],"
+                               "[商品编号],[商品名称],[单价],[数量],[合计金额],[折扣率],[折后金额],[所得积分],[操作员],"
+                               "[标记编号],[所属类别]) values(:xfbh,:hykh,:hyxm,:yhfs,:hykdj,:xfrq,:spbh,:spmc,:dj,:sl,"
+                               ":hjje,:zkl,:zhje,:sdjf,:czy,:bjbh,:sslb)"),
+                {{"xfbh", number}, {"hykh", bill.card}, {"hyxm", customerName}, {"yhfs", bill.discountMethod},
+                 {"hykdj", bill.level}, {"xfrq", recordTime}, {"spbh", spbh}, {"spmc", lines.text(i, "商品名称")},
+                 {"dj", lines.number(i, "单价")}, {"sl", quantity},
+                 {"hjje", lines.number(i, "单价") * quantity}, {"zkl", lines.number(i, "打折率")},
+                 {"zhje", amount}, {"sdjf", unit.value_or(0)}, {"czy", in.op}, {"bjbh", lines.integer(i, "编号")},
+                 {"sslb", category}});
+        pointLines.append({quantity, amount, unit});
+        receipt.lines.append({lines.text(i, "商品名称"), quantity, amount});
+    }
+
+    qint64 q = 0;
+    double remainder = start.remainder;  // written back unchanged unless points say otherwise
+    if (m) {
+        const points::BillPoints bp =
+            points::billPoints(ps, pointLines, x, start.cumulative, start.remainder, base);
+        q = bp.total();
+        remainder = bp.remainder;
+    }
+
+    db::Params rec = paidParams(pay.paid);
+    rec.insert(QStringLiteral("xfbh"), number);
+    rec.insert(QStringLiteral("hykh"), bill.card);
+    rec.insert(QStringLiteral("hyxm"), customerName);
+    rec.insert(QStringLiteral("hykdj"), bill.level);
+    rec.insert(QStringLiteral("xfrq"), recordTime);
+    rec.insert(QStringLiteral("xfje"), x);
+    rec.insert(QStringLiteral("sdjf"), q);
+    rec.insert(QStringLiteral("czy"), in.op);
+    rec.insert(QStringLiteral("xfbz"), remark);
+    rec.insert(QStringLiteral("fkfs"), pay.paid.method);
+    rec.insert(QStringLiteral("jzzt"), hung ? msg::kHung : msg::kSettled);
+    db.exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号],[会员姓名],[会员卡等级],[消费日期],[消费金额],"
+                           "[所得积分],[操作员],[消费备注],[付款方式],[结帐状态],[储值卡],[现金],[信用卡],[消费次数],"
+                           "[支付宝],[微信],[代金券]) values(:xfbh,:hykh,:hyxm,:hykdj,:xfrq,:xfje,:sdjf,:czy,:xfbz,"
+                           ":fkfs,:jzzt,:czk,:xj,:xyk,0,:zfb,:wx,:djq)"),
+            rec);
+
+    const db::Rows shares = db.query(QStringLiteral("select * from [临时员工提成] order by rowid"));
+    for (int i = 0; i < shares.count(); ++i)
+        db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],[会员姓名],[数量],"
+                               "[消费金额],[提成类别],[标记编号]) values(:ygxm,:tcbl,:rq,:xfbh,:hykh,:hyxm,:sl,:xfje,"
+                               ":tclb,:bjbh)"),
+                {{"ygxm", shares.text(i, "员工姓名")}, {"tcbl", shares.number(i, "提成比例")}, {"rq", in.now.date()},
+                 {"xfbh", number}, {"hykh", bill.card}, {"hyxm", customerName}, {"sl", shares.number(i, "数量")},
+                 {"xfje", shares.number(i, "消费金额")}, {"tclb", shares.integer(i, "提成类别")},
+                 {"bjbh", shares.integer(i, "标记编号")}});
+
+    const MemberFigures now = readFigures(db, bill.card);
+    res.balance = now.balance - pay.paid.storedValue + w;
+    res.cumulative = x + now.cumulative;
+    res.points = now.points + q;
+    db.exec(QStringLiteral("update [会员信息] set [卡内余额]=:knje,[累计消费]=:ljxf,[会员积分]=:hyjf,[积分余额]=:jfye "
+                           "where [会员卡号]=:hykh"),
+            {{"knje", res.balance}, {"ljxf", res.cumulative}, {"hyjf", res.points}, {"jfye", remainder},
+             {"hykh", bill.card}});
+    if (bill.card != schema::kWalkInCard && now.autoUpgrade && m)
+        res.newLevel = levels::applyLevelByPoints(db, bill.card, res.points, now.level);
+    t.commit();
+
+    res.written = true;
+    res.number = number;
+    res.amount = x;
+    res.paid = pay.paid;
+    res.change = pay.change;
+    res.pointsEarned = q;
+    receipt.customerName = customerName;
+    receipt.card = bill.card;
+    receipt.time = in.now;
+    receipt.amount = x;
+    receipt.method = pay.paid.method;
+    res.receipt = receipt;
+    if (in.consumptionSms && !customer.telephone.isEmpty())
+        res.notice = ConsumptionNotice{bill.customerName, bill.card, customer.telephone, x};
+    return res;
+}
+
+CheckoutResult settleHang(db::Database &db, const Bill &bill, const CheckoutInput &in, PaymentDialogs &dialogs,
+                          double x)
+{
+    CheckoutResult res;
+    const MemberFigures before = readFigures(db, bill.card);
+    const Payment pay = takePayment(bill, in.channel, x, before.balance, dialogs, HangRequest{});
+    if (!pay.outcome.ok) {
+        res.outcome = pay.outcome;
+        return res;
+    }
+    db::Transaction t(db);
+    const MemberFigures start = readFigures(db, bill.card);
+    if (cents(pay.paid.storedValue) > cents(start.balance)) {
+        res.outcome = Outcome::refuse(in.channel == Channel::Joint ? msg::kSplitOverBalance : msg::kBalanceShort,
+                                      Icon::Warning);
+        return res;
+    }
+    db::Params p = paidParams(pay.paid);
+    p.insert(QStringLiteral("xfbz"), in.remark.trimmed());
+    p.insert(QStringLiteral("skfs"), pay.paid.method);
+    p.insert(QStringLiteral("jzzt"), msg::kSettled);
+    p.insert(QStringLiteral("xfbh"), bill.number);
+    p.insert(QStringLiteral("gz"), msg::kHung);
+    // Only a record still on account is settled: a deleted one must not be paid for.
+    const int changed = db.exec(
+        QStringLiteral("update [会员消费] set [消费备注]=:xfbz,[付款方式]=:skfs,[结帐状态]=:jzzt,[储值卡]=:czk,[现金]=:xj,"
+                       "[信用卡]=:xyk,[微信]=:wx,[支付宝]=:zfb,[代金券]=:djq where [消费编号]=:xfbh and [结帐状态]=:gz"),
+        p);
+    if (changed != 1) {
+        res.outcome = Outcome::refuse(msg::kHungRecordGone, Icon::Warning);
+        return res;
+    }
+    res.balance = start.balance;
+    if (pay.paid.storedValue != 0) {
+        res.balance = start.balance - pay.paid.storedValue;
+        db.exec(QStringLiteral("update [会员信息] set [卡内余额]=:knje where [会员卡号]=:hykh"),
+                {{"knje", res.balance}, {"hykh", bill.card}});
+    }
+    if (bill.hangRowId)
+        db.exec(QStringLiteral("delete from [挂帐单] where [编号]=:bh"), {{"bh", *bill.hangRowId}});
+    t.commit();
+    res.written = true;
+    res.number = bill.number;
+    res.amount = x;
+    res.paid = pay.paid;
+    res.change = pay.change;
+    res.cumulative = start.cumulative;
+    res.points = start.points;
+    return res;
+}
+
+}  // namespace
+
+double cashConversion(const db::Database &db, const QString &discountMethod, double cumulative, double amount)
+{
+    const db::Rows r =
+        db.query(QStringLiteral("select * from [优惠方式] where [优惠名称]=:yhmc"), {{"yhmc", discountMethod}});
+    if (r.isEmpty() || r.integer(0, "优惠编号") != 2)
+        return 0;
+    const double s = r.number(0, "累计消费");
+    const double c = r.number(0, "转换现金");
+    if (s == 0)
+        return 0;  // a step of 0 credits nothing
+    const double k = std::trunc(cumulative / s);
+    const double rest = std::trunc(cumulative - k * s + amount);
+    const double n = std::trunc(rest / s);
+    return n * c;
+}
+
+CheckoutResult checkout(db::Database &db, const Bill &bill, const Customer &customer, const CheckoutInput &in,
+                        PaymentDialogs &dialogs)
+{
+    CheckoutResult res;
+    if (!db.exists(QStringLiteral("select 1 from [临时消费商品]"))) {
+        res.outcome = Outcome::refuse(msg::kNoLines, Icon::Warning);
+        return res;
+    }
+    if (bill.mode == BillMode::View) {
+        db::Transaction t(db);
+        db.exec(QStringLiteral("update [会员消费] set [消费备注]=:xfbz where [消费编号]=:xfbh"),
+                {{"xfbz", in.remark.trimmed()}, {"xfbh", bill.number}});
+        t.commit();
+        res.written = true;
+        res.number = bill.number;
+        return res;
+    }
+    const auto parsed = num::parseNumber(in.billAmountText);
+    if (!parsed) {
+        res.outcome = Outcome::refuse(num::notANumber(QStringLiteral("此次消费金额")), Icon::Error, field::billAmount);
+        return res;
+    }
+    const double x = num::moneyField(*parsed);
+    if (bill.mode == BillMode::SettleHang)
+        return settleHang(db, bill, in, dialogs, x);
+    return newBill(db, bill, customer, in, dialogs, x);
+}
+
+}  // namespace consumption

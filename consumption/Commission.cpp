@@ -1,0 +1,133 @@
+#include "consumption/Commission.h"
+
+#include "core/Numbers.h"
+
+namespace consumption {
+
+std::optional<CommissionRequest> commissionFor(qint64 lineId, int kind, double ratio, double unitPrice,
+                                               const QString &quantityText, const QString &goodsNumber,
+                                               const QString &goodsName)
+{
+    if (ratio == 0.0)
+        return std::nullopt;
+    CommissionRequest r;
+    r.lineId = lineId;
+    r.kind = kind;
+    r.ratio = ratio;
+    r.unitPrice = unitPrice;
+    r.quantityText = quantityText;
+    r.goodsNumber = goodsNumber;
+    r.goodsName = goodsName;
+    return r;
+}
+
+CommissionSession::CommissionSession(db::Database &db, const CommissionRequest &request)
+    : m_db(db), m_request(request), m_remaining(request.ratio)
+{
+    db::Transaction t(m_db);
+    m_db.exec(QStringLiteral("delete from [所有员工]"));
+    m_db.exec(QStringLiteral("insert into [所有员工] ([员工姓名]) select [员工姓名] from [员工信息] order by [编号]"));
+    m_db.exec(QStringLiteral("delete from [临时提成]"));
+    t.commit();
+}
+
+int CommissionSession::chosenCount() const
+{
+    return int(m_db.scalar(QStringLiteral("select count(*) from [临时提成]")).toLongLong());
+}
+
+db::Rows CommissionSession::available() const
+{
+    return m_db.query(QStringLiteral("select [员工姓名] from [所有员工] order by rowid"));
+}
+
+db::Rows CommissionSession::chosen() const
+{
+    if (byRatio())
+        return m_db.query(QStringLiteral("select [员工姓名],[提成金额] as [提成比例(%)] from [临时提成] order by rowid"));
+    return m_db.query(QStringLiteral("select [员工姓名],[提成金额] from [临时提成] order by rowid"));
+}
+
+QString CommissionSession::shareText() const
+{
+    const QString n = QString::number(chosenCount());
+    if (byRatio())
+        return QStringLiteral("该商品已有") + n + QStringLiteral("个员工参与提成，提成比例还剩") +
+               num::twoDecimals(m_remaining) + QStringLiteral("%。");
+    return QStringLiteral("该商品已有") + n + QStringLiteral("个员工参与提成，提成金额还剩") +
+           num::twoDecimals(m_remaining) + QStringLiteral("元。");
+}
+
+QString CommissionSession::shareLabel() const
+{
+    return byRatio() ? QStringLiteral("本员工提成比例：") : QStringLiteral("本员工提成金额：");
+}
+
+QString CommissionSession::shareUnit() const { return byRatio() ? QStringLiteral("%") : QStringLiteral("元"); }
+
+QString CommissionSession::shareField() const { return num::twoDecimals(m_remaining); }
+
+Outcome CommissionSession::addShare(const QString &employee, const QString &shareText)
+{
+    if (employee.isEmpty() ||
+        !m_db.exists(QStringLiteral("select 1 from [所有员工] where [员工姓名]=:ygxm"), {{"ygxm", employee}}))
+        return Outcome::refuse(QString());
+    const QString t = shareText.trimmed().isEmpty() ? QStringLiteral("0") : shareText.trimmed();
+    const auto share = num::parseNumber(t);
+    if (!share)
+        return Outcome::refuse(num::notANumber(shareLabel().chopped(1)), Icon::Error, field::share);
+    if (*share > m_remaining + 0.0001)
+        return Outcome::refuse(msg::kShareOverRemaining, Icon::Warning, field::share);
+    db::Transaction tx(m_db);
+    m_db.exec(QStringLiteral("insert into [临时提成] ([员工姓名],[提成金额]) values(:ygxm,:tcje)"),
+              {{"ygxm", employee}, {"tcje", *share}});
+    m_db.exec(QStringLiteral("delete from [所有员工] where [员工姓名]=:ygxm"), {{"ygxm", employee}});
+    tx.commit();
+    m_remaining -= *share;
+    return Outcome::done();
+}
+
+void CommissionSession::removeShare(const QString &employee)
+{
+    const db::Rows r = m_db.query(QStringLiteral("select [提成金额] from [临时提成] where [员工姓名]=:ygxm"),
+                                  {{"ygxm", employee}});
+    if (r.isEmpty())
+        return;
+    db::Transaction tx(m_db);
+    m_db.exec(QStringLiteral("insert into [所有员工] ([员工姓名]) values(:ygxm)"), {{"ygxm", employee}});
+    m_db.exec(QStringLiteral("delete from [临时提成] where [员工姓名]=:ygxm"), {{"ygxm", employee}});
+    tx.commit();
+    m_remaining += r.number(0, "提成金额");
+}
+
+CommissionSession::Confirmed CommissionSession::confirm()
+{
+    const db::Rows r = m_db.query(QStringLiteral("select [员工姓名],[提成金额] from [临时提成] order by rowid"));
+    Confirmed out;
+    if (r.isEmpty())
+        return out;
+    const auto quantity = num::parseNumber(m_request.quantityText);
+    if (!quantity) {
+        out.outcome = Outcome::refuse(num::notANumber(QStringLiteral("消费数量")), Icon::Error);
+        return out;
+    }
+    db::Transaction tx(m_db);
+    for (int i = 0; i < r.count(); ++i) {
+        m_db.exec(QStringLiteral("insert into [临时员工提成] ([员工姓名],[提成比例],[数量],[消费金额],[提成类别],[标记编号]) "
+                                 "values(:ygxm,:tcbl,:sl,:xfje,:tclb,:bjbh)"),
+                  {{"ygxm", r.text(i, "员工姓名")}, {"tcbl", r.number(i, "提成金额")}, {"sl", *quantity},
+                   {"xfje", m_request.unitPrice}, {"tclb", m_request.kind}, {"bjbh", m_request.lineId}});
+        out.names += r.text(i, "员工姓名") + QStringLiteral(";");
+    }
+    tx.commit();
+    return out;
+}
+
+void removeLineShares(db::Database &db, qint64 lineId)
+{
+    db::Transaction t(db);
+    db.exec(QStringLiteral("delete from [临时员工提成] where [标记编号]=:bjbh"), {{"bjbh", lineId}});
+    t.commit();
+}
+
+}  // namespace consumption

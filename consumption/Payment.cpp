@@ -1,0 +1,112 @@
+#include "consumption/Payment.h"
+
+#include "core/Numbers.h"
+
+#include <cmath>
+
+namespace consumption {
+
+namespace {
+
+qint64 cents(double v) { return qint64(std::llround(v * 100.0)); }
+
+}  // namespace
+
+QString channelName(Channel c)
+{
+    switch (c) {
+    case Channel::StoredValue: return QStringLiteral("储值卡");
+    case Channel::Cash: return QStringLiteral("现金");
+    case Channel::WeChat: return QStringLiteral("微信");
+    case Channel::Alipay: return QStringLiteral("支付宝");
+    case Channel::CreditCard: return QStringLiteral("信用卡");
+    case Channel::Voucher: return QStringLiteral("代金券");
+    case Channel::Joint: return QStringLiteral("联合结帐");
+    case Channel::Hang: return QStringLiteral("挂单");
+    }
+    return {};
+}
+
+QString changeText(double due, const QString &tenderedText)
+{
+    const auto t = num::parseNumber(tenderedText);
+    if (!t)
+        return {};
+    return num::twoDecimals(num::moneyField(*t) - due);
+}
+
+Outcome checkCash(double due, const QString &tenderedText)
+{
+    const auto t = num::parseNumber(tenderedText);
+    if (!t)
+        return Outcome::refuse(num::notANumber(QStringLiteral("付款金额")), Icon::Error, field::tendered);
+    if (cents(num::moneyField(*t)) < cents(due))
+        return Outcome::refuse(msg::kTenderedShort, Icon::Warning, field::tendered);
+    return Outcome::done();
+}
+
+double amountOnTick(double billAmount, double other1, double other2, double other3)
+{
+    return num::moneyField(billAmount - other1 - other2 - other3);
+}
+
+JointCheck checkJoint(double billAmount, double balance, const JointInput &in, Asker *asker)
+{
+    struct Part {
+        bool ticked;
+        const QString *text;
+        const char *label;
+        const QString *focus;
+        double value = 0;
+    };
+    Part parts[] = {{in.storedValue, &in.storedValueText, "储值卡支付", &field::jointStoredValue},
+                    {in.cash, &in.cashText, "用现金支付", &field::jointCash},
+                    {in.credit, &in.creditText, "信用卡支付", &field::jointCredit},
+                    {in.voucher, &in.voucherText, "代金券支付", &field::jointVoucher}};
+    JointCheck out;
+    qint64 sum = 0;
+    int ticked = 0;
+    for (Part &p : parts) {
+        if (!p.ticked)
+            continue;  // an unticked amount is 0
+        const auto v = num::parseNumber(*p.text);
+        if (!v) {
+            out.outcome = Outcome::refuse(num::notANumber(QString::fromUtf8(p.label)), Icon::Error, *p.focus);
+            return out;
+        }
+        p.value = num::moneyField(*v);
+        sum += cents(p.value);
+        ++ticked;
+    }
+    if (sum != cents(billAmount)) {
+        out.outcome = Outcome::refuse(msg::kSplitMismatch, Icon::Warning);
+        return out;
+    }
+    if (in.storedValue && cents(parts[0].value) > cents(balance)) {
+        out.outcome = Outcome::refuse(msg::kSplitOverBalance, Icon::Warning, field::jointStoredValue);
+        return out;
+    }
+    if (asker && !asker->confirm(msg::kConfirmCheckout)) {
+        out.outcome = Outcome::refuse(QString());
+        return out;
+    }
+    out.paid.storedValue = parts[0].value;
+    out.paid.cash = parts[1].value;
+    out.paid.credit = parts[2].value;
+    out.paid.voucher = parts[3].value;
+    if (ticked == 1)
+        out.paid.method = in.storedValue ? channelName(Channel::StoredValue)
+                        : in.cash        ? channelName(Channel::Cash)
+                        : in.credit      ? channelName(Channel::CreditCard)
+                                         : channelName(Channel::Voucher);
+    else
+        out.paid.method = msg::kJointMethod;
+    return out;
+}
+
+bool confirmHang(Asker &asker, double amount)
+{
+    return asker.confirm(QStringLiteral("此单的挂账金额为") + num::shortest(amount) + QStringLiteral("元，是否确定？"));
+}
+
+}  // namespace consumption

@@ -1,0 +1,101 @@
+#pragma once
+// Payment channels, the checks of the cash and joint-checkout dialogs, and
+// the dialogs a checkout opens (the window shows real ones, tests script them).
+
+#include "core/Outcome.h"
+
+#include <QString>
+#include <optional>
+
+namespace consumption {
+
+enum class Channel { StoredValue, Cash, WeChat, Alipay, CreditCard, Voucher, Joint, Hang };
+
+// The choice's caption in the bill dialog; for a single channel also the
+// 付款方式 written.
+QString channelName(Channel c);
+
+// The amounts written to the channel columns of 会员消费, and 付款方式.
+struct Paid {
+    double storedValue = 0;  // 储值卡
+    double cash = 0;         // 现金
+    double credit = 0;       // 信用卡
+    double wechat = 0;       // 微信
+    double alipay = 0;       // 支付宝
+    double voucher = 0;      // 代金券
+    QString method;
+};
+
+// Object names of the payment dialogs' inputs.
+namespace field {
+inline const QString tendered = QStringLiteral("fkje");
+inline const QString jointStoredValue = QStringLiteral("czk");
+inline const QString jointCash = QStringLiteral("xj");
+inline const QString jointCredit = QStringLiteral("xyk");
+inline const QString jointVoucher = QStringLiteral("djq");
+}  // namespace field
+
+// ---- cash dialog "付款"
+
+// "找零金额": tendered − due as "0.00"; empty while the tendered text is not a number.
+QString changeText(double due, const QString &tenderedText);
+// "确定": the tendered amount (a money field) must cover the due amount.
+Outcome checkCash(double due, const QString &tenderedText);
+
+// ---- joint-checkout dialog "联合结帐"
+
+struct JointInput {
+    bool storedValue = false;  // 储值卡支付
+    bool cash = false;         // 用现金支付
+    bool credit = false;       // 信用卡支付
+    bool voucher = false;      // 代金券支付
+    QString storedValueText, cashText, creditText, voucherText;  // amounts as typed
+};
+
+// Ticking a box proposes X minus the three other amounts.
+double amountOnTick(double billAmount, double other1, double other2, double other3);
+
+struct JointCheck {
+    Outcome outcome;
+    Paid paid;  // when accepted
+};
+// "确定": amounts must add up to X to the cent, the card amount must not pass
+// the balance, then "确定要结帐吗？" (no question when asker is null).
+JointCheck checkJoint(double billAmount, double balance, const JointInput &in, Asker *asker);
+
+// ---- hang dialog "挂帐单"
+
+struct HangRequest {
+    QString number;  // the consumption number proposed for the bill
+    double amount = 0;
+    QString remark;  // the bill's remark, trimmed
+    QString card, name, telephone, address;
+};
+struct HangAnswer {
+    QString name, telephone, address, remark;  // as typed
+};
+// "挂单" in the hang dialog: "此单的挂账金额为…元，是否确定？".
+bool confirmHang(Asker &asker, double amount);
+
+// The sub-dialogs of a checkout. Each returns nothing when abandoned.
+class PaymentDialogs {
+public:
+    virtual ~PaymentDialogs() = default;
+    // "付款": the tendered amount as accepted.
+    virtual std::optional<QString> cash(double due) = 0;
+    // "联合结帐": ticks and amounts as accepted. storedValueAvailable tells
+    // whether "储值卡支付" may be ticked.
+    virtual std::optional<JointInput> joint(double billAmount, double balance, bool storedValueAvailable) = 0;
+    // "挂帐单": the typed fields.
+    virtual std::optional<HangAnswer> hang(const HangRequest &request) = 0;
+};
+
+namespace msg {
+inline const QString kTenderedShort = QStringLiteral("付款金额小于应付金额，请重新输入！");
+inline const QString kSplitMismatch = QStringLiteral("付款金额不等于结算金额，请重新输入！");
+inline const QString kSplitOverBalance = QStringLiteral("储值卡余额不足，请重新输入！");
+inline const QString kConfirmCheckout = QStringLiteral("确定要结帐吗？");
+inline const QString kJointMethod = QStringLiteral("联合");
+}  // namespace msg
+
+}  // namespace consumption

@@ -1,0 +1,311 @@
+#include "goods/Exchange.h"
+
+#include "core/Numbers.h"
+#include "core/Permissions.h"
+
+namespace exchange {
+
+namespace {
+
+const QString kUsable = QStringLiteral("可用");
+
+QString orZero(const QString &t) { return t.trimmed().isEmpty() ? QStringLiteral("0") : t.trimmed(); }
+
+qint64 memberPointsNow(const db::Database &db, const QString &card)
+{
+    return db.scalar(QStringLiteral("select [会员积分] from [会员信息] where [会员卡号]=:hykh"), {{"hykh", card}})
+        .toLongLong();
+}
+
+// 库存数量 of a catalogue goods, 0 when it is no longer listed.
+qint64 stockOf(const db::Database &db, const QString &number)
+{
+    return db.scalar(QStringLiteral("select [库存数量] from [兑换商品] where [商品编号]=:spbh"), {{"spbh", number}})
+        .toLongLong();
+}
+
+void setStock(db::Database &db, const QString &number, qint64 stock)
+{
+    db.exec(QStringLiteral("update [兑换商品] set [库存数量]=:kcsl where [商品编号]=:spbh"),
+            {{"kcsl", stock}, {"spbh", number}});
+}
+
+void setPoints(db::Database &db, const QString &card, qint64 points)
+{
+    db.exec(QStringLiteral("update [会员信息] set [会员积分]=:hyjf where [会员卡号]=:hykh"),
+            {{"hyjf", points}, {"hykh", card}});
+}
+
+// A quantity of at least 1; nothing for empty, "0" or anything else.
+std::optional<qint64> quantityOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QStringLiteral("0"))
+        return std::nullopt;
+    const auto q = num::parseInteger(t);
+    if (!q || *q < 1)
+        return std::nullopt;
+    return q;
+}
+
+}  // namespace
+
+// ---- catalogue
+
+db::Rows catalogueRows(const db::Database &db)
+{
+    return db.query(QStringLiteral("select * from [兑换商品] order by [编号]"));
+}
+
+Outcome saveGoods(db::Database &db, std::optional<qint64> rowId, const GoodsInput &in)
+{
+    const QString number = in.number.trimmed();
+    const QString name = in.name.trimmed();
+    if (number.isEmpty())
+        return Outcome::refuse(msg::kNumberEmpty, Icon::Error, field::number);
+    if (name.isEmpty())
+        return Outcome::refuse(msg::kNameEmpty, Icon::Error, field::name);
+    if (!rowId && db.exists(QStringLiteral("select 1 from [兑换商品] where [商品编号]=:spbh"), {{"spbh", number}}))
+        return Outcome::refuse(msg::kNumberExists, Icon::Error, field::number);
+    const auto stock = num::parseInteger(orZero(in.stock));
+    if (!stock)
+        return Outcome::refuse(num::notANumber(QStringLiteral("库存数量")), Icon::Error, field::stock);
+    const auto points = num::parseInteger(orZero(in.points));
+    if (!points)
+        return Outcome::refuse(num::notANumber(QStringLiteral("兑换积分")), Icon::Error, field::points);
+
+    db::Transaction t(db);
+    db::Params p{{"spbh", number}, {"spmc", name}, {"kcsl", *stock}, {"dhjf", *points}};
+    if (rowId) {
+        p.insert(QStringLiteral("bh"), *rowId);
+        db.exec(QStringLiteral("update [兑换商品] set [商品编号]=:spbh,[商品名称]=:spmc,[库存数量]=:kcsl,[兑换积分]=:dhjf "
+                               "where [编号]=:bh"),
+                p);
+    } else {
+        db.exec(QStringLiteral("insert into [兑换商品] ([商品编号],[商品名称],[库存数量],[兑换积分]) "
+                               "values(:spbh,:spmc,:kcsl,:dhjf)"),
+                p);
+    }
+    t.commit();
+    return Outcome::done();
+}
+
+Outcome deleteGoods(db::Database &db, qint64 rowId, Asker &asker)
+{
+    if (!asker.confirm(msg::kConfirmDelete, msg::kDeleteCaption))
+        return Outcome::refuse(QString());
+    db::Transaction t(db);
+    db.exec(QStringLiteral("delete from [兑换商品] where [编号]=:bh"), {{"bh", rowId}});
+    t.commit();
+    return Outcome::done();
+}
+
+QString quantityLeft(const QString &text)
+{
+    return text.trimmed().isEmpty() ? QStringLiteral("1") : text.trimmed();
+}
+
+// ---- exchange
+
+Outcome canExchange(const db::Database &db, const QString &op, const QString &card, const QString &state)
+{
+    if (auto denied = permissions::check(db, op, QStringLiteral("增加兑换商品")))
+        return Outcome::refuse(*denied, Icon::Error);
+    if (card.isEmpty())
+        return Outcome::refuse(msg::kNoMember, Icon::Warning);
+    if (state != kUsable)
+        return Outcome::refuse(msg::kUnusableExchange, Icon::Warning);
+    return Outcome::done();
+}
+
+ExchangeSession::ExchangeSession(db::Database &db, const QString &card, const QString &name)
+    : m_db(db), m_card(card), m_name(name)
+{
+    m_points = memberPointsNow(db, card);
+    db::Transaction t(m_db);
+    m_db.exec(QStringLiteral("delete from [临时兑换商品]"));
+    t.commit();
+}
+
+db::Rows ExchangeSession::chosen() const
+{
+    return m_db.query(QStringLiteral("select rowid as [行号],[商品编号],[商品名称],[数量],[兑换积分] from [临时兑换商品] "
+                                     "order by rowid"));
+}
+
+Outcome ExchangeSession::add(const QString &goodsNumber, const QString &quantityText)
+{
+    const db::Rows g =
+        m_db.query(QStringLiteral("select * from [兑换商品] where [商品编号]=:spbh"), {{"spbh", goodsNumber}});
+    if (g.isEmpty())
+        return Outcome::refuse(QString());
+    const auto q = quantityOf(quantityText);
+    if (!q)
+        return Outcome::refuse(msg::kQuantityEmpty, Icon::Warning, field::quantity);
+    const QString name = g.text(0, "商品名称");
+    if (m_db.exists(QStringLiteral("select 1 from [临时兑换商品] where [商品名称]=:spmc"), {{"spmc", name}}))
+        return Outcome::refuse(msg::kAlreadyChosen, Icon::Warning);
+    const qint64 linePoints = *q * g.integer(0, "兑换积分");
+    db::Transaction t(m_db);
+    m_db.exec(QStringLiteral("insert into [临时兑换商品] ([商品编号],[商品名称],[数量],[兑换积分]) "
+                             "values(:spbh,:spmc,:sl,:dhjf)"),
+              {{"spbh", goodsNumber}, {"spmc", name}, {"sl", *q}, {"dhjf", linePoints}});
+    t.commit();
+    m_total += linePoints;
+    return Outcome::done();
+}
+
+void ExchangeSession::remove(qint64 lineRowId)
+{
+    const QVariant pts = m_db.scalar(QStringLiteral("select [兑换积分] from [临时兑换商品] where rowid=:hh"),
+                                     {{"hh", lineRowId}});
+    if (!pts.isValid())
+        return;
+    db::Transaction t(m_db);
+    m_db.exec(QStringLiteral("delete from [临时兑换商品] where rowid=:hh"), {{"hh", lineRowId}});
+    t.commit();
+    m_total -= pts.toLongLong();
+}
+
+ExchangeSession::Done ExchangeSession::confirm(Asker &asker, const QDate &today)
+{
+    Done out;
+    // The member's points as they stand now.
+    m_points = memberPointsNow(m_db, m_card);
+    out.points = m_points;
+    if (m_points < m_total) {
+        out.outcome = Outcome::refuse(msg::kPointsShort, Icon::Warning);
+        return out;
+    }
+    if (!asker.confirm(msg::kConfirmExchange)) {
+        out.outcome = Outcome::refuse(QString());
+        return out;
+    }
+    const db::Rows lines = m_db.query(QStringLiteral("select * from [临时兑换商品] order by rowid"));
+    db::Transaction t(m_db);
+    qint64 r = m_points;
+    for (int i = 0; i < lines.count(); ++i) {
+        const QString number = lines.text(i, "商品编号");
+        const qint64 q = lines.integer(i, "数量");
+        const qint64 p = lines.integer(i, "兑换积分");
+        m_db.exec(QStringLiteral("insert into [兑换商品记录] ([会员卡号],[会员姓名],[兑换日期],[商品编号],[商品名称],"
+                                 "[兑换数量],[兑换分数],[剩余积分]) values(:hykh,:hyxm,:dhrq,:spbh,:spmc,:dhsl,:dhfs,:syjf)"),
+                  {{"hykh", m_card}, {"hyxm", m_name}, {"dhrq", today}, {"spbh", number},
+                   {"spmc", lines.text(i, "商品名称")}, {"dhsl", q}, {"dhfs", p}, {"syjf", r - p}});
+        setStock(m_db, number, stockOf(m_db, number) - q);  // may go below 0
+        r -= p;
+    }
+    setPoints(m_db, m_card, r);
+    t.commit();
+    out.points = r;
+    return out;
+}
+
+// ---- correction and undo
+
+Outcome canCorrect(const db::Database &db, const QString &op, std::optional<qint64> recordRowId,
+                   const QString &state)
+{
+    if (auto denied = permissions::check(db, op, QStringLiteral("修改兑换商品")))
+        return Outcome::refuse(*denied, Icon::Error);
+    if (!recordRowId)
+        return Outcome::refuse(QString());
+    if (state != kUsable)
+        return Outcome::refuse(msg::kUnusableCorrect, Icon::Warning);
+    return Outcome::done();
+}
+
+Changed correct(db::Database &db, qint64 recordRowId, const QString &quantityText)
+{
+    Changed out;
+    const db::Rows rec =
+        db.query(QStringLiteral("select * from [兑换商品记录] where rowid=:hh"), {{"hh", recordRowId}});
+    if (rec.isEmpty()) {
+        out.outcome = Outcome::refuse(QString());
+        return out;
+    }
+    const auto q = quantityOf(quantityText);
+    if (!q) {
+        out.outcome = Outcome::refuse(msg::kQuantityEmpty, Icon::Warning, field::quantity);
+        return out;
+    }
+    const QString card = rec.text(0, "会员卡号");
+    const QString number = rec.text(0, "商品编号");
+    const qint64 q0 = rec.integer(0, "兑换数量");
+    const qint64 p0 = rec.integer(0, "兑换分数");
+    const qint64 r0 = rec.integer(0, "剩余积分");
+    const qint64 u = q0 > 0 ? p0 / q0 : 0;  // points per item
+    const qint64 m = memberPointsNow(db, card);
+    const qint64 m2 = m + p0 - *q * u;
+    out.points = m;
+    if (m2 < 0) {
+        out.outcome = Outcome::refuse(msg::kPointsShort, Icon::Warning);
+        return out;
+    }
+    db::Transaction t(db);
+    setStock(db, number, stockOf(db, number) + q0 - *q);
+    db.exec(QStringLiteral("update [兑换商品记录] set [兑换数量]=:dhsl,[兑换分数]=:dhfs,[剩余积分]=:syjf where rowid=:hh"),
+            {{"dhsl", *q}, {"dhfs", *q * u}, {"syjf", r0 + p0 - *q * u}, {"hh", recordRowId}});
+    setPoints(db, card, m2);
+    t.commit();
+    out.points = m2;
+    return out;
+}
+
+Changed undo(db::Database &db, const QString &op, std::optional<qint64> recordRowId, const QString &state,
+             Asker &asker)
+{
+    Changed out;
+    if (auto denied = permissions::check(db, op, QStringLiteral("删除兑换商品"))) {
+        out.outcome = Outcome::refuse(*denied, Icon::Error);
+        return out;
+    }
+    const db::Rows rec = recordRowId ? db.query(QStringLiteral("select * from [兑换商品记录] where rowid=:hh"),
+                                                {{"hh", *recordRowId}})
+                                     : db::Rows{};
+    if (rec.isEmpty()) {
+        out.outcome = Outcome::refuse(QString());
+        return out;
+    }
+    if (state != kUsable) {
+        out.outcome = Outcome::refuse(msg::kUnusableUndo, Icon::Warning);
+        return out;
+    }
+    if (!asker.confirm(msg::kConfirmUndo, msg::kDeleteCaption)) {
+        out.outcome = Outcome::refuse(QString());
+        return out;
+    }
+    const QString card = rec.text(0, "会员卡号");
+    const QString number = rec.text(0, "商品编号");
+    db::Transaction t(db);
+    setStock(db, number, stockOf(db, number) + rec.integer(0, "兑换数量"));
+    out.points = memberPointsNow(db, card) + rec.integer(0, "兑换分数");
+    setPoints(db, card, out.points);
+    db.exec(QStringLiteral("delete from [兑换商品记录] where rowid=:hh"), {{"hh", *recordRowId}});
+    t.commit();
+    return out;
+}
+
+// ---- clearing
+
+Outcome clearData(db::Database &db, const QString &op, const ClearChoice &c, Asker &asker)
+{
+    if (!permissions::isSuperUser(op))
+        return Outcome::refuse(permissions::kSuperUserOnly, Icon::Warning);
+    if (!asker.confirm(msg::kConfirmClear, msg::kClearCaption))
+        return Outcome::refuse(QString());
+    db::Transaction t(db);
+    // Both ends are taken at midnight: rows later on the end day remain.
+    if (c.consumptionGoods)
+        db.exec(QStringLiteral("delete from [消费商品] where [消费日期]>=:time1 and [消费日期]<=:time2"),
+                {{"time1", c.goodsFrom}, {"time2", c.goodsTo}});
+    if (c.exchanges)
+        db.exec(QStringLiteral("delete from [兑换商品记录] where [兑换日期]>=:time1 and [兑换日期]<=:time2"),
+                {{"time1", c.exchangesFrom}, {"time2", c.exchangesTo}});
+    if (c.pointsAndCumulative)
+        db.exec(QStringLiteral("update [会员信息] set [累计消费]=0,[会员积分]=0"));
+    t.commit();
+    return Outcome::done(msg::kCleared);
+}
+
+}  // namespace exchange

@@ -1,0 +1,149 @@
+#include "goods/PointsRules.h"
+
+#include "core/Database.h"
+#include "core/Numbers.h"
+#include "core/Schema.h"
+
+namespace points {
+
+Settings read(const db::Database &db)
+{
+    const db::Rows r = db.query(QStringLiteral("select * from [积分设置]"));
+    Settings s;
+    if (r.isEmpty())
+        return s;
+    s.enabled = r.flag(0, "启用积分");
+    s.base = r.number(0, "消费积分");
+    s.referral = r.flag(0, "推荐奖励");
+    s.referralPoints = r.integer(0, "推荐分数");
+    s.threshold = r.number(0, "累计积分");
+    s.rule = r.integer(0, "积分规则") == 1 ? Rule::AtConsumption : Rule::AtRecharge;
+    s.carry = r.flag(0, "余额累计");
+    return s;
+}
+
+Outcome saveSettings(db::Database &db, const SettingsInput &in)
+{
+    // An empty money field holds 0.
+    const QString baseText = in.base.trimmed().isEmpty() ? QStringLiteral("0") : in.base;
+    const auto base = num::parseNumber(baseText);
+    if (!base)
+        return Outcome::refuse(num::notANumber(QStringLiteral("消费积分")), Icon::Error, field::base);
+    if (in.enabled && num::moneyField(*base) == 0.0)
+        return Outcome::refuse(msg::kBaseZero, Icon::Warning, field::base);
+
+    const QString referralText = in.referralPoints.trimmed().isEmpty() ? QStringLiteral("0") : in.referralPoints;
+    const auto referral = num::parseInteger(referralText);
+    if (!referral)
+        return Outcome::refuse(num::notANumber(QStringLiteral("推荐分数")), Icon::Error, field::referralPoints);
+
+    const QString thresholdText = in.threshold.trimmed().isEmpty() ? QStringLiteral("0") : in.threshold;
+    const auto threshold = num::parseNumber(thresholdText);
+    if (!threshold)
+        return Outcome::refuse(num::notANumber(QStringLiteral("累计积分")), Icon::Error, field::threshold);
+
+    db::Transaction t(db);
+    db.exec(QStringLiteral("update [积分设置] set [启用积分]=:qyjf,[消费积分]=:xfjf,[推荐奖励]=:tjjl,[推荐分数]=:tjfs,"
+                           "[累计积分]=:ljjf,[积分规则]=:jfgz,[余额累计]=:yelj"),
+            {{"qyjf", in.enabled ? 1 : 0},
+             {"xfjf", num::moneyField(*base)},
+             {"tjjl", in.referral ? 1 : 0},
+             {"tjfs", *referral},
+             {"ljjf", num::moneyField(*threshold)},
+             {"jfgz", in.rule == 0 ? 0 : 1},
+             {"yelj", in.carry ? 1 : 0}});
+    t.commit();
+    return Outcome::done(msg::kSaved, Icon::Information);
+}
+
+Outcome addSpecialGoods(db::Database &db, const QString &goodsNumber, const QString &goodsName,
+                        const QString &pointsText)
+{
+    if (goodsNumber.isEmpty())
+        return Outcome::refuse(msg::kChooseGoods, Icon::Warning);
+    const QString t = pointsText.trimmed();
+    if (t.isEmpty() || t == QStringLiteral("0"))
+        return Outcome::refuse(msg::kPointsEmpty, Icon::Error, field::itemPoints);
+    const auto pts = num::parseInteger(t);
+    if (!pts)
+        return Outcome::refuse(num::notANumber(QStringLiteral("积分数")), Icon::Error, field::itemPoints);
+
+    db::Transaction tx(db);
+    db.exec(QStringLiteral("insert into [积分商品] ([商品编号],[商品名称],[所得积分]) values(:spbh,:spmc,:sdjf)"),
+            {{"spbh", goodsNumber}, {"spmc", goodsName}, {"sdjf", *pts}});
+    tx.commit();
+    return Outcome::done();
+}
+
+Outcome deleteSpecialGoods(db::Database &db, qint64 id, Asker &asker)
+{
+    if (!asker.confirm(msg::kConfirmDelete, msg::kDeleteCaption))
+        return Outcome::refuse(QString());
+    db::Transaction t(db);
+    db.exec(QStringLiteral("delete from [积分商品] where [编号]=:bh"), {{"bh", id}});
+    t.commit();
+    return Outcome::done();
+}
+
+std::optional<qint64> specialPoints(const db::Database &db, const QString &goodsNumber)
+{
+    const db::Rows r = db.query(
+        QStringLiteral("select [所得积分] from [积分商品] where [商品编号]=:spbh order by [编号] limit 1"),
+        {{"spbh", goodsNumber}});
+    if (r.isEmpty())
+        return std::nullopt;
+    return r.integer(0, "所得积分");
+}
+
+bool goodsMatches(const QString &number, const QString &name, const QString &typed)
+{
+    const QString t = typed.trimmed();
+    return t.isEmpty() || name.contains(t) || number.contains(t);
+}
+
+bool activeForBill(const Settings &s, const QString &card)
+{
+    return card != schema::kWalkInCard && s.enabled && s.rule == Rule::AtConsumption;
+}
+
+qint64 specialLinePoints(qint64 itemPoints, double quantity)
+{
+    return num::truncPoints(double(itemPoints) * quantity);
+}
+
+BillPoints billPoints(const Settings &s, const QList<BillLine> &lines, double billAmount, double cumulative,
+                      double storedRemainder, double base)
+{
+    BillPoints out;
+    for (const BillLine &l : lines) {
+        if (l.itemPoints)
+            out.special += specialLinePoints(*l.itemPoints, l.quantity);
+        else
+            out.normalAmount += l.amount;
+    }
+    const double rm = s.carry ? storedRemainder : 0.0;
+    const double n = out.normalAmount;
+    const double t = s.threshold;
+    double remainder = rm;
+    if (billAmount >= t || cumulative >= t) {
+        out.ordinary = num::truncPoints((n + rm) / base);
+        remainder = n + rm - base * double(out.ordinary);
+    } else if (cumulative + n + rm >= t) {
+        // Only the spending above the threshold counts.
+        out.ordinary = num::truncPoints((cumulative + n + rm - t) / base);
+        remainder = cumulative + n + rm - t - base * double(out.ordinary);
+    }
+    // Without carrying, the stored remainder keeps its value.
+    out.remainder = s.carry ? remainder : storedRemainder;
+    return out;
+}
+
+qint64 rechargePoints(const Settings &s, double credited)
+{
+    if (!s.enabled || s.rule != Rule::AtRecharge)
+        return 0;
+    const double base = s.base == 0.0 ? 1.0 : s.base;
+    return num::truncPoints(credited / base);
+}
+
+}  // namespace points

@@ -1,0 +1,154 @@
+// Timing of the consumption page on a large salon's data: a lookup with the
+// five lists it reloads, adding a bill line, and a whole bill.
+//
+//   SALON_BENCH_DB=/path/large.wld SALON_BENCH_KEY=key bench_lookup
+// uses a file made by salon-generate-large-data (copied first, since the bill
+// benchmark writes); without them the data is generated here (about two minutes).
+
+#include "ConsumptionFixture.h"
+
+#include "consumption/Bill.h"
+#include "consumption/Checkout.h"
+#include "consumption/ConsumptionNumber.h"
+#include "consumption/Customer.h"
+#include "core/Schema.h"
+#include "tests/TestSupport.h"
+#include "tools/GenerateLargeData.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace consumption;
+
+namespace {
+
+class NoPassword : public PasswordCheck {
+public:
+    bool verify(const QString &, const QString &) override { return true; }
+};
+
+}  // namespace
+
+class BenchLookup : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void lookupByCard();
+    void lookupByTelephone();
+    void lookupRegularCustomer();
+    void addLine();
+    void addLineByBarcode();
+    void nextNumber();
+    void wholeBill();
+
+private:
+    void lookupWithLists(const QString &entry);
+    QTemporaryDir m_dir;
+    db::Database m_db;
+    largedata::Sizes m_sizes;
+};
+
+void BenchLookup::initTestCase()
+{
+    const QString path = m_dir.path() + "/large.wld";
+    const QString source = qEnvironmentVariable("SALON_BENCH_DB");
+    QString key = qEnvironmentVariable("SALON_BENCH_KEY", TestDatabase::kKey);
+    if (!source.isEmpty()) {
+        QVERIFY2(QFile::copy(source, path), qPrintable("cannot copy " + source));
+    } else {
+        key = TestDatabase::kKey;
+        qInfo("generating %d members and %d bill lines", m_sizes.members, m_sizes.lines);
+        schema::createFile(path, key, TestDatabase::kAdminPassword);
+        db::Database gen;
+        gen.open(path, key);
+        largedata::generate(gen, m_sizes);
+    }
+    m_db.open(path, key);
+    QVERIFY(m_db.scalar("select count(*) from [消费商品]").toLongLong() >= 1000000);
+    QVERIFY(m_db.scalar("select count(*) from [会员信息]").toLongLong() >= 100000);
+}
+
+void BenchLookup::lookupWithLists(const QString &entry)
+{
+    const Lookup l = lookup(m_db, entry);
+    QVERIFY(l.customer);
+    const MemberLists lists = memberLists(m_db, l.customer->card);
+    QVERIFY(lists.history.count() >= 0);
+}
+
+void BenchLookup::lookupByCard()
+{
+    int i = 0;
+    QBENCHMARK {
+        lookupWithLists(largedata::cardOf(2 + (i++ * 7919) % (m_sizes.members - 1)));
+    }
+}
+
+void BenchLookup::lookupByTelephone()
+{
+    int i = 0;
+    QBENCHMARK {
+        lookupWithLists(largedata::phoneOf(2 + (i++ * 7919) % (m_sizes.members - 1)));
+    }
+}
+
+void BenchLookup::lookupRegularCustomer()
+{
+    QCOMPARE(historyRows(m_db, largedata::cardOf(1)).count(), m_sizes.heavyRecords);
+    QBENCHMARK {
+        lookupWithLists(largedata::cardOf(1));
+    }
+}
+
+void BenchLookup::addLine()
+{
+    NoPassword pw;
+    Bill b = *openNewBill(m_db, schema::kSuperUser, *readCustomer(m_db, largedata::cardOf(2)), pw).bill;
+    int i = 0;
+    QBENCHMARK {
+        const LineAdded a = b.addFromPanel(m_db, largedata::goodsNumberOf(1 + (i++ * 37) % m_sizes.goods), "1");
+        QVERIFY(a.outcome.ok);
+    }
+}
+
+void BenchLookup::addLineByBarcode()
+{
+    NoPassword pw;
+    Bill b = *openNewBill(m_db, schema::kSuperUser, *readCustomer(m_db, largedata::cardOf(3)), pw).bill;
+    int i = 0;
+    QBENCHMARK {
+        const int g = 1 + (i++ * 37) % m_sizes.goods;
+        const EntryResult r = b.addByEntry(m_db, QStringLiteral("69%1").arg(g, 11, 10, QLatin1Char('0')));
+        QVERIFY(!r.openPanel);
+    }
+}
+
+void BenchLookup::nextNumber()
+{
+    QBENCHMARK {
+        QVERIFY(!nextConsumptionNumber(m_db, QDate(2024, 6, 1)).isEmpty());
+    }
+}
+
+void BenchLookup::wholeBill()
+{
+    NoPassword pw;
+    fixture::ScriptedDialogs dialogs;
+    int i = 0;
+    QBENCHMARK {
+        const QString card = largedata::cardOf(2 + (i++ * 7919) % (m_sizes.members - 1));
+        const Customer c = *readCustomer(m_db, card);
+        Bill b = *openNewBill(m_db, schema::kSuperUser, c, pw).bill;
+        for (int g = 1; g <= 3; ++g)
+            b.addFromPanel(m_db, largedata::goodsNumberOf(g * 5 + i % 100), "1");
+        CheckoutInput in;
+        in.channel = Channel::WeChat;
+        in.billAmountText = QString::number(b.amountTotal, 'f', 2);
+        in.pointsBaseText = b.pointsBase;
+        in.op = schema::kSuperUser;
+        QVERIFY(checkout(m_db, b, c, in, dialogs).written);
+    }
+}
+
+QTEST_GUILESS_MAIN(BenchLookup)
+#include "bench_lookup.moc"

@@ -1,0 +1,193 @@
+// Data of a large salon for timing the consumption page.
+//   salon-generate-large-data FILE --key KEY
+// Creates FILE with the creation code, then fills it (see GenerateLargeData.h).
+
+#include "tools/GenerateLargeData.h"
+
+#include "core/Database.h"
+#include "core/Schema.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <cstdio>
+
+namespace largedata {
+
+QString cardOf(int i) { return QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')); }
+QString phoneOf(int i) { return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')); }
+QString goodsNumberOf(int i) { return QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')); }
+
+namespace {
+
+const QStringList kLevels{QStringLiteral("普通会员"), QStringLiteral("银卡"), QStringLiteral("金卡")};
+const QStringList kMethods{QStringLiteral("现金"), QStringLiteral("储值卡"), QStringLiteral("微信"),
+                           QStringLiteral("支付宝")};
+
+struct Goods {
+    QString number, name, category;
+    double price;
+};
+
+}  // namespace
+
+void generate(db::Database &db, const Sizes &sizes, quint32 seed)
+{
+    QRandomGenerator rnd(seed);
+    db::Transaction t(db);
+
+    db.exec(QStringLiteral("insert into [储值卡等级] ([会员卡编号],[会员卡等级],[服务折扣],[产品折扣],[积分区间（上）],"
+                           "[积分区间（下）]) values('02','银卡',0.9,0.95,1000,4999)"));
+    db.exec(QStringLiteral("insert into [储值卡等级] ([会员卡编号],[会员卡等级],[服务折扣],[产品折扣],[积分区间（上）],"
+                           "[积分区间（下）]) values('03','金卡',0.8,0.9,5000,999999)"));
+    db.exec(QStringLiteral("insert into [商品类别] ([类别编号],[类别名称]) values('02','护肤品'),('03','彩妆'),('04','美发用品')"));
+    for (int e = 1; e <= 20; ++e)
+        db.exec(QStringLiteral("insert into [员工信息] ([员工姓名],[职务]) values(:ygxm,'美容师')"),
+                {{"ygxm", QStringLiteral("员工%1").arg(e)}});
+
+    QList<Goods> goods;
+    const QStringList cats{QStringLiteral("服务类"), QStringLiteral("护肤品"), QStringLiteral("彩妆"),
+                           QStringLiteral("美发用品")};
+    for (int g = 1; g <= sizes.goods; ++g) {
+        Goods x{goodsNumberOf(g), QStringLiteral("商品%1").arg(g), cats[g % cats.size()],
+                double(rnd.bounded(10, 2000))};
+        goods.append(x);
+        db.exec(QStringLiteral("insert into [商品信息] ([商品编号],[商品名称],[商品条码],[预售单价],[数量],[最低折扣],"
+                               "[提成比例/金额],[所属类别],[提成类别]) values(:spbh,:spmc,:sptm,:ysdj,:sl,:zdzk,:tcbl,"
+                               ":sslb,:tclb)"),
+                {{"spbh", x.number}, {"spmc", x.name}, {"sptm", QStringLiteral("69%1").arg(g, 11, 10, QLatin1Char('0'))},
+                 {"ysdj", x.price}, {"sl", x.category == cats[0] ? 0 : 500}, {"zdzk", g % 5 == 0 ? 0.9 : 0.0},
+                 {"tcbl", g % 3 == 0 ? 10 : 0}, {"sslb", x.category}, {"tclb", 1}});
+    }
+
+    const QDate joined(2021, 1, 1);
+    for (int m = 1; m <= sizes.members; ++m)
+        db.exec(QStringLiteral("insert into [会员信息] ([会员卡号],[会员姓名],[会员卡等级],[会员密码],[优惠方式],[会员积分],"
+                               "[当前状态],[卡内余额],[累计消费],[剩余次数],[自动升级],[性别],[生日格式],[联系电话],"
+                               "[联系地址],[加入日期],[备注信息],[积分余额]) values(:hykh,:hyxm,:hykdj,'','不优惠',:hyjf,"
+                               "'可用',:knye,:ljxf,0,1,'女','01-01',:lxdh,:lxdz,:jrrq,'',0)"),
+                {{"hykh", cardOf(m)}, {"hyxm", QStringLiteral("会员%1").arg(m)}, {"hykdj", kLevels[m % 3]},
+                 {"hyjf", rnd.bounded(0, 8000)}, {"knye", double(rnd.bounded(0, 5000))},
+                 {"ljxf", double(rnd.bounded(0, 50000))}, {"lxdh", phoneOf(m)},
+                 {"lxdz", QStringLiteral("某市某路%1号").arg(m)}, {"jrrq", joined.addDays(m % 1000)}});
+
+    // Bills spread over three years, numbered by day in order; the regular
+    // customer 000001 has heavyRecords of them.
+    const QDate first(2022, 1, 1);
+    const int days = int(first.daysTo(QDate(2024, 12, 31))) + 1;
+    const int perDay = (sizes.records + days - 1) / days;
+    const int linesPerRecord = sizes.lines / sizes.records;
+    const int extraLines = sizes.lines - linesPerRecord * sizes.records;
+    int written = 0, linesWritten = 0, shareLine = 0;
+    for (int d = 0; d < days && written < sizes.records; ++d) {
+        const QDate day = first.addDays(d);
+        for (int s = 1; s <= perDay && written < sizes.records; ++s, ++written) {
+            const QString number = day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("%1").arg(s, 3, 10, QLatin1Char('0'));
+            const int member = written % (sizes.records / qMax(1, sizes.heavyRecords)) == 0
+                                   ? 1
+                                   : 2 + int(rnd.bounded(quint32(sizes.members - 1)));
+            const QString card = cardOf(member);
+            const QDateTime when(day, QTime(9 + s * 12 / perDay, int(rnd.bounded(60)), int(rnd.bounded(60))));
+            const int n = linesPerRecord + (written < extraLines ? 1 : 0);
+            double total = 0;
+            for (int l = 0; l < n; ++l, ++linesWritten) {
+                const Goods &g = goods[int(rnd.bounded(quint32(goods.size())))];
+                const double qty = 1 + rnd.bounded(3);
+                const double rate = 0.9;
+                const double amount = qty * g.price * rate;
+                total += amount;
+                db.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号],[会员姓名],[优惠方式],[会员卡等级],"
+                                       "[消费日期],[商品编号],[商品名称],[单价],[数量],[合计金额],[折扣率],[折后金额],"
+                                       "[所得积分],[操作员],[标记编号],[所属类别]) values(:xfbh,:hykh,:hyxm,'不优惠',"
+                                       ":hykdj,:xfrq,:spbh,:spmc,:dj,:sl,:hjje,:zkl,:zhje,0,'超级用户',:bjbh,:sslb)"),
+                        {{"xfbh", number}, {"hykh", card}, {"hyxm", QStringLiteral("会员%1").arg(member)},
+                         {"hykdj", kLevels[member % 3]}, {"xfrq", when}, {"spbh", g.number}, {"spmc", g.name},
+                         {"dj", g.price}, {"sl", qty}, {"hjje", g.price * qty}, {"zkl", rate}, {"zhje", amount},
+                         {"bjbh", ++shareLine}, {"sslb", g.category}});
+                if (shareLine % 3 == 0)
+                    db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],"
+                                           "[会员姓名],[数量],[消费金额],[提成类别],[标记编号]) values(:ygxm,10,:rq,:xfbh,"
+                                           ":hykh,:hyxm,:sl,:xfje,1,:bjbh)"),
+                            {{"ygxm", QStringLiteral("员工%1").arg(1 + shareLine % 20)}, {"rq", day}, {"xfbh", number},
+                             {"hykh", card}, {"hyxm", QStringLiteral("会员%1").arg(member)}, {"sl", qty},
+                             {"xfje", g.price}, {"bjbh", shareLine}});
+            }
+            const QString method = kMethods[written % kMethods.size()];
+            db.exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号],[会员姓名],[会员卡等级],[消费日期],[消费金额],"
+                                   "[所得积分],[操作员],[消费备注],[付款方式],[结帐状态],[储值卡],[现金],[信用卡],[消费次数],"
+                                   "[支付宝],[微信],[代金券]) values(:xfbh,:hykh,:hyxm,:hykdj,:xfrq,:xfje,:sdjf,'超级用户',"
+                                   "'',:fkfs,'已结帐',:czk,:xj,0,0,:zfb,:wx,0)"),
+                    {{"xfbh", number}, {"hykh", card}, {"hyxm", QStringLiteral("会员%1").arg(member)},
+                     {"hykdj", kLevels[member % 3]}, {"xfrq", when}, {"xfje", total},
+                     {"sdjf", qint64(total / 10)}, {"fkfs", method},
+                     {"czk", method == kMethods[1] ? total : 0.0}, {"xj", method == kMethods[0] ? total : 0.0},
+                     {"wx", method == kMethods[2] ? total : 0.0}, {"zfb", method == kMethods[3] ? total : 0.0}});
+        }
+    }
+
+    for (int e = 0; e < sizes.exchanges; ++e) {
+        const int member = 1 + int(rnd.bounded(quint32(sizes.members)));
+        db.exec(QStringLiteral("insert into [兑换商品记录] ([会员卡号],[会员姓名],[兑换日期],[商品编号],[商品名称],[兑换数量],"
+                               "[兑换分数],[剩余积分]) values(:hykh,:hyxm,:dhrq,'D01','毛巾',1,100,500)"),
+                {{"hykh", cardOf(member)}, {"hyxm", QStringLiteral("会员%1").arg(member)},
+                 {"dhrq", first.addDays(e % days)}});
+    }
+    for (int h = 0; h < sizes.hangBills; ++h) {
+        const int member = 1 + int(rnd.bounded(quint32(sizes.members)));
+        db.exec(QStringLiteral("insert into [挂帐单] ([挂帐单号],[挂帐时间],[挂帐金额],[会员卡号],[会员姓名],[联系电话],"
+                               "[联系地址],[备注信息]) values(:gzdh,:gzsj,300,:hykh,:hyxm,:lxdh,'','')"),
+                {{"gzdh", QStringLiteral("20250101%1").arg(h, 3, 10, QLatin1Char('0'))},
+                 {"gzsj", QDateTime(first.addDays(h % days), QTime(12, 0))}, {"hykh", cardOf(member)},
+                 {"hyxm", QStringLiteral("会员%1").arg(member)}, {"lxdh", phoneOf(member)}});
+    }
+    const QDate today = QDate::currentDate();
+    for (int r = 0; r < sizes.reminders; ++r) {
+        const int member = 1 + int(rnd.bounded(quint32(sizes.members)));
+        db.exec(QStringLiteral("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间],[备注]) values(:hykh,'疗程到期',:dqsj,'')"),
+                {{"hykh", cardOf(member)}, {"dqsj", today.addDays(r % 60 - 30)}});
+    }
+    db.exec(QStringLiteral("insert into [兑换商品] ([商品编号],[商品名称],[库存数量],[兑换积分]) values('D01','毛巾',100,100)"));
+    t.commit();
+    db.exec(QStringLiteral("analyze"));
+}
+
+}  // namespace largedata
+
+#ifndef SALON_LARGE_DATA_NO_MAIN
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QString file, key;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--key") && i + 1 < args.size())
+            key = args[++i];
+        else
+            file = args[i];
+    }
+    if (file.isEmpty() || key.isEmpty()) {
+        std::fprintf(stderr, "usage: salon-generate-large-data FILE --key KEY\n");
+        return 2;
+    }
+    if (QFileInfo::exists(file)) {
+        std::fprintf(stderr, "%s exists; choose a new file\n", qPrintable(file));
+        return 1;
+    }
+    try {
+        QElapsedTimer timer;
+        timer.start();
+        schema::createFile(file, key, QStringLiteral("admin"));
+        db::Database db;
+        db.open(file, key);
+        largedata::generate(db, largedata::Sizes{});
+        std::printf("filled %s in %.1f s\n", qPrintable(file), timer.elapsed() / 1000.0);
+    } catch (const db::Error &e) {
+        std::fprintf(stderr, "cannot fill %s: %s\n", qPrintable(file), qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
+#endif

@@ -1,0 +1,32 @@
+#pragma once
+// Fills a fresh data file with the data of a large salon, for timing the
+// consumption page: members, goods, bills with their lines, commission,
+// exchanges, hang bills and due reminders.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace db { class Database; }
+
+namespace largedata {
+
+struct Sizes {
+    int members = 100000;
+    int goods = 2000;
+    int records = 300000;     // 会员消费
+    int lines = 1000000;      // 消费商品
+    int exchanges = 50000;
+    int hangBills = 5000;
+    int reminders = 50000;
+    int heavyRecords = 1500;  // bills of the one regular customer, card 000001
+};
+
+// The card and telephone of member i (1-based).
+QString cardOf(int i);
+QString phoneOf(int i);
+QString goodsNumberOf(int i);
+
+// Writes everything into an open database made by the creation code.
+void generate(db::Database &db, const Sizes &sizes, quint32 seed = 20240305);
+
+}  // namespace largedata
