@@ -215,10 +215,13 @@ void PointsPage::loadAll()
 
 void PointsPage::reloadLists()
 {
-    ui::guarded(this, [&] {
-        m_goodsModel->setRows(pointspage::goodsPicker(m_ctx.db));
-        m_specialModel->setRows(pointspage::specialGoods(m_ctx.db));
-    });
+    reloadGoodsPicker();
+    ui::guarded(this, [&] { m_specialModel->setRows(pointspage::specialGoods(m_ctx.db)); });
+}
+
+void PointsPage::reloadGoodsPicker()
+{
+    ui::guarded(this, [&] { m_goodsModel->setRows(pointspage::goodsPicker(m_ctx.db)); });
 }
 
 void PointsPage::buildTree(const QList<pointspage::TreeCategory> &categories)
