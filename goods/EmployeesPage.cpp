@@ -1,11 +1,11 @@
 #include "goods/EmployeesPage.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "goods/EmployeeForms.h"
 #include "goods/Employees.h"
-#include "goods/GoodsUi.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -55,7 +55,7 @@ EmployeesPage::EmployeesPage(AppContext &ctx, QWidget *parent) : QWidget(parent)
 void EmployeesPage::reload()
 {
     ui::guarded(this, [&] { m_model->setRows(employees::rows(m_ctx.db)); });
-    goodsui::fitColumns(m_view);
+    formutil::fitColumns(m_view);
 }
 
 int EmployeesPage::current() const
@@ -96,10 +96,9 @@ void EmployeesPage::remove()
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    Outcome o;
-    if (!ui::guarded(this, [&] { o = employees::remove(m_ctx.db, m_model->value(r, QStringLiteral("编号")).toLongLong(), asker); }))
-        return;
-    if (ui::present(this, o)) {
+    if (formutil::runCommand(this, [&] {
+            return employees::remove(m_ctx.db, m_model->value(r, QStringLiteral("编号")).toLongLong(), asker);
+        })) {
         reload();
         emit employeesChanged();
     }

@@ -1,12 +1,12 @@
 #include "goods/GoodsPage.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "goods/Catalogue.h"
 #include "goods/GoodsForms.h"
-#include "goods/GoodsUi.h"
 #include "goods/Stock.h"
 
 #include <QComboBox>
@@ -151,20 +151,20 @@ void GoodsPage::reload()
 void GoodsPage::reloadCategories()
 {
     ui::guarded(this, [&] { m_categories->setRows(goods::categoryRows(m_ctx.db)); });
-    goodsui::fitColumns(m_categoryView);
+    formutil::fitColumns(m_categoryView);
     fillCategoryFilter();
 }
 
 void GoodsPage::reloadExchange()
 {
     ui::guarded(this, [&] { m_exchange->setRows(goods::exchangeRows(m_ctx.db)); });
-    goodsui::fitColumns(m_exchangeView);
+    formutil::fitColumns(m_exchangeView);
 }
 
 void GoodsPage::reloadGoods()
 {
     ui::guarded(this, [&] { m_goods->setRows(goods::goodsRows(m_ctx.db)); });
-    goodsui::fitColumns(m_goodsView);
+    formutil::fitColumns(m_goodsView);
 }
 
 void GoodsPage::fillCategoryFilter()
@@ -229,13 +229,10 @@ void GoodsPage::deleteCategory()
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    Outcome o;
-    if (!ui::guarded(this, [&] {
-            o = goods::deleteCategory(m_ctx.db, m_categories->value(r, QStringLiteral("编号")).toLongLong(),
-                                      m_categories->text(r, QStringLiteral("类别名称")), asker);
+    if (formutil::runCommand(this, [&] {
+            return goods::deleteCategory(m_ctx.db, m_categories->value(r, QStringLiteral("编号")).toLongLong(),
+                                         m_categories->text(r, QStringLiteral("类别名称")), asker);
         }))
-        return;
-    if (ui::present(this, o))
         reloadCategories();
 }
 
@@ -283,10 +280,8 @@ void GoodsPage::deleteGoods()
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    Outcome o;
-    if (!ui::guarded(this, [&] { o = goods::deleteGoods(m_ctx.db, m_goods->text(r, QStringLiteral("商品编号")), asker); }))
-        return;
-    if (ui::present(this, o)) {
+    if (formutil::runCommand(
+            this, [&] { return goods::deleteGoods(m_ctx.db, m_goods->text(r, QStringLiteral("商品编号")), asker); })) {
         reloadGoods();
         emit catalogueChanged();
     }
