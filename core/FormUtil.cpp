@@ -90,6 +90,15 @@ void fitColumns(QTableView *view)
             h->resizeSection(c, h->sectionSize(c) + 14);
 }
 
+int currentRow(const QTableView *view)
+{
+    const int count = view->model() ? view->model()->rowCount() : 0;
+    if (count == 0)
+        return -1;
+    const int r = view->currentIndex().row();
+    return r >= 0 && r < count ? r : 0;
+}
+
 bool runCommand(QWidget *window, const std::function<Outcome()> &command)
 {
     Outcome o;

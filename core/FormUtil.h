@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the dialogs and pages: Enter moving on, number inputs,
-// locked inputs, fitted list columns and running a window's command.
+// locked inputs, list columns and rows, and running a window's command.
 
 #include "core/Outcome.h"
 
@@ -32,6 +32,9 @@ void setLocked(QLineEdit *edit, bool locked);
 
 // Columns as wide as their contents, with some air.
 void fitColumns(QTableView *view);
+// The row a list's commands work on: the current row, or the first when
+// there is none; -1 when the list is empty.
+int currentRow(const QTableView *view);
 
 // Runs a window's command: a database error is shown with the engine's text;
 // otherwise the outcome's message is shown and its input focused. True when

@@ -58,14 +58,6 @@ void EmployeesPage::reload()
     formutil::fitColumns(m_view);
 }
 
-int EmployeesPage::current() const
-{
-    if (m_model->shownCount() == 0)
-        return -1;
-    const QModelIndex i = m_view->currentIndex();
-    return i.isValid() ? i.row() : 0;
-}
-
 void EmployeesPage::add()
 {
     m_form->prepareAdd();
@@ -77,7 +69,7 @@ void EmployeesPage::add()
 
 void EmployeesPage::modify()
 {
-    const int r = current();
+    const int r = formutil::currentRow(m_view);
     if (r < 0)
         return;
     auto t = [&](const char *c) { return m_model->text(r, QString::fromUtf8(c)); };
@@ -92,7 +84,7 @@ void EmployeesPage::modify()
 
 void EmployeesPage::remove()
 {
-    const int r = current();
+    const int r = formutil::currentRow(m_view);
     if (r < 0)
         return;
     ui::DialogAsker asker(this);

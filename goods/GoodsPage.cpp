@@ -192,14 +192,6 @@ void GoodsPage::applyFilter()
     });
 }
 
-int GoodsPage::current(QTableView *view, RowsModel *model) const
-{
-    if (model->shownCount() == 0)
-        return -1;
-    const QModelIndex i = view->currentIndex();
-    return i.isValid() ? i.row() : 0;
-}
-
 void GoodsPage::addCategory()
 {
     m_categoryForm->prepareAdd();
@@ -209,7 +201,7 @@ void GoodsPage::addCategory()
 
 void GoodsPage::modifyCategory()
 {
-    const int r = current(m_categoryView, m_categories);
+    const int r = formutil::currentRow(m_categoryView);
     if (r < 0)
         return;
     const QString name = m_categories->text(r, QStringLiteral("类别名称"));
@@ -225,7 +217,7 @@ void GoodsPage::modifyCategory()
 
 void GoodsPage::deleteCategory()
 {
-    const int r = current(m_categoryView, m_categories);
+    const int r = formutil::currentRow(m_categoryView);
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
@@ -254,7 +246,7 @@ void GoodsPage::addGoods()
 
 void GoodsPage::modifyGoods()
 {
-    const int r = current(m_goodsView, m_goods);
+    const int r = formutil::currentRow(m_goodsView);
     if (r < 0)
         return;
     std::optional<goods::Goods> g;
@@ -276,7 +268,7 @@ void GoodsPage::modifyGoods()
 
 void GoodsPage::deleteGoods()
 {
-    const int r = current(m_goodsView, m_goods);
+    const int r = formutil::currentRow(m_goodsView);
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
@@ -289,7 +281,7 @@ void GoodsPage::deleteGoods()
 
 void GoodsPage::moveStock()
 {
-    const int r = current(m_goodsView, m_goods);
+    const int r = formutil::currentRow(m_goodsView);
     if (r < 0)
         return;
     std::optional<goods::Goods> g;
