@@ -117,6 +117,16 @@ QLabel *labelFor(QWidget *parent, const QString &text, QWidget *buddy)
 }
 }  // namespace
 
+void StatisticsPage::place(const QString &label, QWidget *input)
+{
+    formutil::enterMovesOn(input);
+    QHBoxLayout *row = currentRow();
+    row->addWidget(labelFor(this, label, input));
+    row->addWidget(input);
+    row->addSpacing(8);
+    m_labels[input] = withoutColon(label);
+}
+
 QComboBox *StatisticsPage::addChoice(const QString &label, const QString &objectName, const QStringList &entries)
 {
     auto *box = new QComboBox(this);
@@ -124,12 +134,7 @@ QComboBox *StatisticsPage::addChoice(const QString &label, const QString &object
     box->setMinimumWidth(110);
     box->setMaxVisibleItems(20);
     setEntries(box, entries);
-    formutil::enterMovesOn(box);
-    QHBoxLayout *row = currentRow();
-    row->addWidget(labelFor(this, label, box));
-    row->addWidget(box);
-    row->addSpacing(8);
-    m_labels[box] = withoutColon(label);
+    place(label, box);
     return box;
 }
 
@@ -139,12 +144,7 @@ QLineEdit *StatisticsPage::addText(const QString &label, const QString &objectNa
     edit->setObjectName(objectName);
     edit->setMinimumWidth(110);
     inputmethod::markFreeText(edit);
-    formutil::enterMovesOn(edit);
-    QHBoxLayout *row = currentRow();
-    row->addWidget(labelFor(this, label, edit));
-    row->addWidget(edit);
-    row->addSpacing(8);
-    m_labels[edit] = withoutColon(label);
+    place(label, edit);
     return edit;
 }
 
@@ -152,12 +152,7 @@ DateInput *StatisticsPage::addDate(const QString &label, const QString &objectNa
 {
     auto *d = new DateInput(this);
     d->setObjectName(objectName);
-    formutil::enterMovesOn(d);
-    QHBoxLayout *row = currentRow();
-    row->addWidget(labelFor(this, label, d));
-    row->addWidget(d);
-    row->addSpacing(8);
-    m_labels[d] = withoutColon(label);
+    place(label, d);
     return d;
 }
 
