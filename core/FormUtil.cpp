@@ -85,8 +85,13 @@ void fitColumns(QTableView *view)
 {
     view->resizeColumnsToContents();
     QHeaderView *h = view->horizontalHeader();
+    // A stretched last column already fills the rest; widening it would only add a scroll bar.
+    int last = -1;
+    for (int v = h->count() - 1; h->stretchLastSection() && v >= 0 && last < 0; --v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            last = h->logicalIndex(v);
     for (int c = 0; c < h->count(); ++c)
-        if (!h->isSectionHidden(c))
+        if (!h->isSectionHidden(c) && c != last)
             h->resizeSection(c, h->sectionSize(c) + 14);
 }
 

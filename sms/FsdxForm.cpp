@@ -262,7 +262,7 @@ void TfsdxForm::open(Page page)
     showState();
     m_members->clearFilter();
     ui::guarded(this, [&] { m_members->load(m_ctx.db, sms::memberListSql()); });
-    m_memberView->resizeColumnsToContents();
+    formutil::fitColumns(m_memberView);
     m_pages->setCurrentIndex(page);
 }
 

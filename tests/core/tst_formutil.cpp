@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -89,6 +91,7 @@ private slots:
     void numberInputs();
     void emptyInputGetsItsFallback();
     void currentRow();
+    void fittedColumns();
     void runCommand();
 };
 
@@ -193,6 +196,31 @@ void TestFormUtil::currentRow()
     QCOMPARE(formutil::currentRow(&view), 0);  // nothing chosen: the first
     view.selectRow(2);
     QCOMPARE(formutil::currentRow(&view), 2);
+}
+
+// Columns get air beyond their contents; a stretched last column is left
+// to fill the rest, so a list that fits shows no scroll bar.
+void TestFormUtil::fittedColumns()
+{
+    RowsModel model;
+    model.setHidden({QStringLiteral("编号")});
+    QTableView view;
+    ui::setupList(&view, &model);
+    view.horizontalHeader()->setStretchLastSection(true);
+    view.resize(700, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    db::Rows rows;
+    rows.columns = {QStringLiteral("编号"), QStringLiteral("员工姓名"), QStringLiteral("职务"), QStringLiteral("备注")};
+    rows.rows = {{1, QStringLiteral("李师傅"), QStringLiteral("美容师"), QString()}};
+    model.setRows(rows);
+    view.resizeColumnsToContents();
+    const int name = view.columnWidth(1);
+    formutil::fitColumns(&view);
+    QCOMPARE(view.columnWidth(1), name + 14);
+    QVERIFY(view.isColumnHidden(0));
+    QVERIFY(view.horizontalHeader()->length() <= view.viewport()->width());
+    QVERIFY(!view.horizontalScrollBar()->isVisible());
 }
 
 void TestFormUtil::runCommand()
