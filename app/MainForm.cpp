@@ -21,6 +21,9 @@
 #include "members/MemberTreePage.h"
 #include "reminders/EventRemindersPage.h"
 #include "reminders/ReminderSettingsPage.h"
+#include "reports/TtjbbForm.h"
+#include "sms/FsdxForm.h"
+#include "sms/SmsCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -111,11 +114,21 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     m_inputMethod = new TsrfForm(m_ctx.ini, inputmethod::installed(), this);
     m_copyright = new TbqxxForm(this);
     m_about = new TxtjsForm(this);
+    m_reportHub = new TtjbbForm(m_ctx, this);
+    m_smsForm = new TfsdxForm(m_ctx, m_sms, this);
     connect(m_userInfo, &TuserinfoForm::saved, this, &TmainForm::showCompany);
     connect(m_relogin, &TreloginForm::shifted, this, [this](const QString &op) {
         // Only the operator changes: page, section and the open member stay.
         m_ctx.currentOperator = op;
         showOperator(op);
+    });
+    connect(m_goods, &GoodsPage::catalogueChanged, m_points, &PointsPage::reloadGoodsPicker);
+    // No other list shows employees yet; EmployeesPage::employeesChanged has no listener.
+
+    setOpener(Window::ReportHub, [this] { m_reportHub->exec(); });
+    setOpener(Window::SmsWindow, [this] {
+        m_smsForm->prepare();
+        m_smsForm->exec();
     });
 
     create();
@@ -155,9 +168,6 @@ void TmainForm::buildCommands()
                         }),
              Glyph::Shift);
     withIcon(addCommand(QStringLiteral("退出系统"), [this] { exitSystem(); }), Glyph::Power);
-    // The report hub and the SMS window are enabled once they are handed over.
-    command(QStringLiteral("统计报表"))->setEnabled(false);
-    command(QStringLiteral("短信群发"))->setEnabled(false);
 
     addCommand(QStringLiteral("操作权限"), [this] {
         if (!m_ctx.allowed(this, QStringLiteral("操作权限")))
@@ -280,7 +290,7 @@ void TmainForm::buildStatusBar()
 // Runs once, before anybody has logged in.
 void TmainForm::create()
 {
-    ui::guarded(this, [&] { m_sms = mainsetup::smsState(m_ctx.ini, m_ctx.db); });
+    ui::guarded(this, [&] { m_sms = sms::loadState(m_ctx.db, m_ctx.ini); });
     m_section = 1;
     m_nav->setSection(look(1).title, look(1).glyph, look(1).entries);
     // The levels, goods and employee pages open their lists when they are made.
@@ -411,10 +421,6 @@ void TmainForm::reloadLists()
 void TmainForm::setOpener(Window w, std::function<void()> open)
 {
     m_openers.insert(w, std::move(open));
-    if (w == Window::ReportHub)
-        command(QStringLiteral("统计报表"))->setEnabled(true);
-    if (w == Window::SmsWindow)
-        command(QStringLiteral("短信群发"))->setEnabled(true);
 }
 
 void TmainForm::runOpener(Window w)

@@ -30,6 +30,8 @@ class TczyszForm;
 class TsrfForm;
 class TbqxxForm;
 class TxtjsForm;
+class TtjbbForm;
+class TfsdxForm;
 struct AppContext;
 
 class TmainForm : public QMainWindow, public LoginTarget {
@@ -39,8 +41,8 @@ public:
     enum class Page { Consumption, MemberList, MemberTree, EventReminders, Levels, Goods, ReminderSettings, Points, Employees };
     // Windows of other subsystems the main window opens once they are given to it.
     enum class Window {
-        ReportHub,          // "统计报表"
-        SmsWindow,          // "短信群发"
+        ReportHub,          // "统计报表" (handed over at creation)
+        SmsWindow,          // "短信群发" (handed over at creation)
         MemberStatistics,   // section 1, entry 2 (after the check "会员情况统计")
         DueReminderViewer,  // section 3, entry 2
         DataBackup,         // "数据备份" (after its check), likewise the next three
@@ -105,6 +107,10 @@ public:
 
     TuserinfoForm *userInfoForm() const { return m_userInfo; }
     TreloginForm *reloginForm() const { return m_relogin; }
+    // "统计报表": the statistics windows register their openers on it.
+    TtjbbForm *reportHub() const { return m_reportHub; }
+    // "短信群发": works on smsState().
+    TfsdxForm *smsForm() const { return m_smsForm; }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -150,4 +156,6 @@ private:
     TsrfForm *m_inputMethod = nullptr;
     TbqxxForm *m_copyright = nullptr;
     TxtjsForm *m_about = nullptr;
+    TtjbbForm *m_reportHub = nullptr;
+    TfsdxForm *m_smsForm = nullptr;
 };

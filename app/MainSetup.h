@@ -1,12 +1,7 @@
 #pragma once
-// What the main window reads at creation, and its fixed texts.
-
-#include "sms/SmsState.h"
+// The main window's fixed texts.
 
 #include <QString>
-
-namespace db { class Database; }
-namespace settings { class Ini; }
 
 namespace mainsetup {
 
@@ -18,9 +13,5 @@ inline const QString kOperatorPrefix = QStringLiteral(" 操作人员：");
 
 // The caption after login.
 QString caption(const QString &company);
-
-// Signature and gateway address from the INI file, not logged in to the
-// gateway, no account, "0" messages left, the two notice switches of 短信设置.
-sms::State smsState(const settings::Ini &ini, const db::Database &db);
 
 }  // namespace mainsetup

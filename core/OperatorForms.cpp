@@ -1,6 +1,7 @@
 #include "core/OperatorForms.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
@@ -10,7 +11,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,43 +18,6 @@
 #include <QVBoxLayout>
 
 namespace operatorforms {
-
-namespace {
-class EnterFilter : public QObject {
-public:
-    using QObject::QObject;
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (!w)
-            return false;
-        QWidget *win = w->window();
-        for (QWidget *next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain()) {
-            if (next->window() == win && next->isEnabled() && next->isVisibleTo(win) &&
-                (next->focusPolicy() & Qt::TabFocus)) {
-                next->setFocus(Qt::TabFocusReason);
-                break;
-            }
-        }
-        return true;
-    }
-};
-}  // namespace
-
-void enterMovesFocus(QWidget *window)
-{
-    auto *filter = new EnterFilter(window);
-    for (QLineEdit *e : window->findChildren<QLineEdit *>())
-        e->installEventFilter(filter);
-    for (QComboBox *c : window->findChildren<QComboBox *>())
-        c->installEventFilter(filter);
-}
 
 bool present(QWidget *window, const operators::FormOutcome &o)
 {
@@ -76,14 +39,27 @@ QLineEdit *passwordInput(QWidget *parent, const QString &name)
     return e;
 }
 
-QHBoxLayout *buttonRow(QPushButton *ok, QPushButton *cancel)
+// Below the form: the OK button (returned) and "取消", centred; the dialog
+// keeps the size it needs, "取消" closes it and Enter moves on.
+QPushButton *finish(QDialog *dialog, QVBoxLayout *lay, QFormLayout *form, const QString &okCaption,
+                    const QString &okName)
 {
+    lay->addLayout(form);
+    auto *ok = new QPushButton(okCaption, dialog);
+    ok->setObjectName(okName);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     auto *row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);
     row->addWidget(cancel);
     row->addStretch();
-    return row;
+    lay->addSpacing(6);
+    lay->addLayout(row);
+    dialog->setFixedSize(dialog->sizeHint().expandedTo(QSize(300, 0)));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    formutil::enterMovesFocus(dialog);
+    return ok;
 }
 }  // namespace
 
@@ -102,19 +78,9 @@ TreloginForm::TreloginForm(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     m_password = passwordInput(this, QStringLiteral("password"));
     form->addRow(QStringLiteral("操作人员："), m_operators);
     form->addRow(QStringLiteral("用户密码："), m_password);
-    lay->addLayout(form);
-    auto *ok = new QPushButton(QStringLiteral("登录"), this);
-    ok->setObjectName(QStringLiteral("loginButton"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    lay->addSpacing(6);
-    lay->addLayout(buttonRow(ok, cancel));
-    setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
-
+    QPushButton *ok = finish(this, lay, form, QStringLiteral("登录"), QStringLiteral("loginButton"));
     connect(ok, &QPushButton::clicked, this, &TreloginForm::login);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_operators, &QComboBox::activated, this, [this] { m_password->setFocus(); });
-    operatorforms::enterMovesFocus(this);
 }
 
 void TreloginForm::prepare()
@@ -162,18 +128,8 @@ TchangemmForm::TchangemmForm(AppContext &ctx, QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("原密码："), m_old);
     form->addRow(QStringLiteral("新密码："), m_new);
     form->addRow(QStringLiteral("确认密码："), m_confirm);
-    lay->addLayout(form);
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    lay->addSpacing(6);
-    lay->addLayout(buttonRow(ok, cancel));
-    setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
-
+    QPushButton *ok = finish(this, lay, form, QStringLiteral("确定"), QStringLiteral("okButton"));
     connect(ok, &QPushButton::clicked, this, &TchangemmForm::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    operatorforms::enterMovesFocus(this);
 }
 
 void TchangemmForm::prepare()
@@ -216,18 +172,8 @@ TgzrysingleForm::TgzrysingleForm(AppContext &ctx, QWidget *parent) : QDialog(par
     form->addRow(QStringLiteral("操作人员："), m_name);
     form->addRow(QStringLiteral("操作密码："), m_password);
     form->addRow(QStringLiteral("确认密码："), m_confirm);
-    lay->addLayout(form);
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    lay->addSpacing(6);
-    lay->addLayout(buttonRow(ok, cancel));
-    setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
-
+    QPushButton *ok = finish(this, lay, form, QStringLiteral("确定"), QStringLiteral("okButton"));
     connect(ok, &QPushButton::clicked, this, &TgzrysingleForm::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    operatorforms::enterMovesFocus(this);
 }
 
 void TgzrysingleForm::prepare()

@@ -15,8 +15,6 @@ namespace operators { struct FormOutcome; }
 namespace operatorforms {
 // Clears the inputs the outcome names, shows its message and focuses its input.
 bool present(QWidget *window, const operators::FormOutcome &o);
-// In these dialogs Enter in an input moves the focus to the next input.
-void enterMovesFocus(QWidget *window);
 }  // namespace operatorforms
 
 // "换班登录": prepare() refills the operator list, selects the first, clears the password.

@@ -1,6 +1,7 @@
 #include "core/UserInfoForm.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/MessageBox.h"
 
@@ -84,9 +85,7 @@ TuserinfoForm::TuserinfoForm(AppContext &ctx, QWidget *parent) : QDialog(parent)
     buttons->addWidget(cancel);
     lay->addLayout(buttons);
 
-    // Enter moves to the next input.
-    for (QLineEdit *e : {m_name, m_phone, m_email, m_web, m_address})
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    formutil::enterMovesFocus(this);
     connect(ok, &QPushButton::clicked, this, &TuserinfoForm::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -106,10 +105,7 @@ void TuserinfoForm::prepare()
 void TuserinfoForm::confirm()
 {
     const company::Info typed{m_name->text(), m_phone->text(), m_email->text(), m_web->text(), m_address->text()};
-    Outcome o;
-    if (!ui::guarded(this, [&] { o = company::save(m_ctx.db, typed); }))
-        return;
-    if (!ui::present(this, o))
+    if (!formutil::runCommand(this, [&] { return company::save(m_ctx.db, typed); }))
         return;
     emit saved(typed.name.trimmed());
     accept();

@@ -1,6 +1,7 @@
 #include "goods/EmployeeForms.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/MessageBox.h"
 #include "goods/Employees.h"
@@ -12,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TygszForm::TygszForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent), m_ctx(ctx)
+TygszForm::TygszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TygszForm"));
     setWindowTitle(QStringLiteral("员工设置"));
@@ -51,6 +52,7 @@ TygszForm::TygszForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent), m_
     lay->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok, &QPushButton::clicked, this, &TygszForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    formutil::enterMovesFocus(this);
 }
 
 void TygszForm::prepareAdd()
@@ -58,7 +60,7 @@ void TygszForm::prepareAdd()
     m_id.reset();
     for (QLineEdit *e : {m_name, m_position, m_phone, m_address, m_note})
         e->clear();
-    goodsui::setLocked(m_name, false);
+    formutil::setLocked(m_name, false);
     m_name->setFocus();
 }
 
@@ -67,7 +69,7 @@ void TygszForm::prepareModify(qint64 id, const QString &name, const QString &pos
 {
     m_id = id;
     m_name->setText(name);
-    goodsui::setLocked(m_name, true);
+    formutil::setLocked(m_name, true);
     m_position->setText(position);
     m_phone->setText(phone);
     m_address->setText(address);
@@ -79,9 +81,6 @@ void TygszForm::save()
 {
     const employees::EmployeeInput in{m_name->text(), m_position->text(), m_phone->text(), m_address->text(),
                                       m_note->text()};
-    Outcome o;
-    if (!ui::guarded(this, [&] { o = employees::save(m_ctx.db, m_id, in); }))
-        return;
-    if (ui::present(this, o))
+    if (formutil::runCommand(this, [&] { return employees::save(m_ctx.db, m_id, in); }))
         accept();
 }

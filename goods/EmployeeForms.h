@@ -1,14 +1,14 @@
 #pragma once
 // "员工设置": adds or modifies one employee.
 
-#include "goods/GoodsUi.h"
+#include <QDialog>
 
 #include <optional>
 
 struct AppContext;
 class QLineEdit;
 
-class TygszForm : public EnterDialog {
+class TygszForm : public QDialog {
     Q_OBJECT
 public:
     explicit TygszForm(AppContext &ctx, QWidget *parent = nullptr);

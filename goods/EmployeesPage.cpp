@@ -1,11 +1,11 @@
 #include "goods/EmployeesPage.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "goods/EmployeeForms.h"
 #include "goods/Employees.h"
-#include "goods/GoodsUi.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -55,15 +55,7 @@ EmployeesPage::EmployeesPage(AppContext &ctx, QWidget *parent) : QWidget(parent)
 void EmployeesPage::reload()
 {
     ui::guarded(this, [&] { m_model->setRows(employees::rows(m_ctx.db)); });
-    goodsui::fitColumns(m_view);
-}
-
-int EmployeesPage::current() const
-{
-    if (m_model->shownCount() == 0)
-        return -1;
-    const QModelIndex i = m_view->currentIndex();
-    return i.isValid() ? i.row() : 0;
+    formutil::fitColumns(m_view);
 }
 
 void EmployeesPage::add()
@@ -77,7 +69,7 @@ void EmployeesPage::add()
 
 void EmployeesPage::modify()
 {
-    const int r = current();
+    const int r = formutil::currentRow(m_view);
     if (r < 0)
         return;
     auto t = [&](const char *c) { return m_model->text(r, QString::fromUtf8(c)); };
@@ -92,14 +84,13 @@ void EmployeesPage::modify()
 
 void EmployeesPage::remove()
 {
-    const int r = current();
+    const int r = formutil::currentRow(m_view);
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    Outcome o;
-    if (!ui::guarded(this, [&] { o = employees::remove(m_ctx.db, m_model->value(r, QStringLiteral("编号")).toLongLong(), asker); }))
-        return;
-    if (ui::present(this, o)) {
+    if (formutil::runCommand(this, [&] {
+            return employees::remove(m_ctx.db, m_model->value(r, QStringLiteral("编号")).toLongLong(), asker);
+        })) {
         reload();
         emit employeesChanged();
     }

@@ -23,7 +23,6 @@ private:
     void add();
     void modify();
     void remove();
-    int current() const;
 
     AppContext &m_ctx;
     RowsModel *m_model;

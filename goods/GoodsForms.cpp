@@ -1,6 +1,7 @@
 #include "goods/GoodsForms.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
@@ -34,6 +35,13 @@ QLineEdit *edit(QWidget *parent, const char *name, bool freeText = false)
     return e;
 }
 
+// Digits and the decimal point; left empty, the field gets fallback back.
+void numberField(QLineEdit *edit, const QString &fallback)
+{
+    formutil::decimalsOnly(edit);
+    formutil::fallbackWhenEmpty(edit, fallback);
+}
+
 QPushButton *button(QWidget *parent, const QString &text, const char *name)
 {
     auto *b = new QPushButton(text, parent);
@@ -59,7 +67,7 @@ const QString kHelp = QStringLiteral(
 
 // ---------------------------------------------------------------- goods
 
-TspszForm::TspszForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent), m_ctx(ctx)
+TspszForm::TspszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TspszForm"));
     setWindowTitle(QStringLiteral("商品信息设置"));
@@ -85,11 +93,11 @@ TspszForm::TspszForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent), m_
     auto *cancel = button(this, QStringLiteral("取消"), "cancelButton");
     m_helpButton = button(this, QStringLiteral("说明"), "helpButton");
 
-    goodsui::numberField(m_salePrice, QStringLiteral("0.00"));
-    goodsui::numberField(m_purchasePrice, QStringLiteral("0.00"));
-    goodsui::numberField(m_quantity, QStringLiteral("1.00"));
-    goodsui::numberField(m_minDiscount, QStringLiteral("0"));
-    goodsui::numberField(m_commission, QStringLiteral("0"));
+    numberField(m_salePrice, QStringLiteral("0.00"));
+    numberField(m_purchasePrice, QStringLiteral("0.00"));
+    numberField(m_quantity, QStringLiteral("1.00"));
+    numberField(m_minDiscount, QStringLiteral("0"));
+    numberField(m_commission, QStringLiteral("0"));
     auto *kinds = new QButtonGroup(this);
     kinds->addButton(m_byRatio);
     kinds->addButton(m_byAmount);
@@ -160,6 +168,7 @@ TspszForm::TspszForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent), m_
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_helpButton, &QPushButton::clicked, this, &TspszForm::toggleHelp);
     connect(m_byRatio, &QRadioButton::toggled, this, &TspszForm::kindChanged);
+    formutil::enterMovesFocus(this);
 }
 
 void TspszForm::prepare(const QStringList &categories)
@@ -177,13 +186,13 @@ void TspszForm::prepareAdd(const QStringList &categories, const QString &propose
     m_number.clear();
     m_category->setCurrentIndex(m_category->count() > 0 ? 0 : -1);
     m_numberEdit->setText(proposedNumber);
-    goodsui::setLocked(m_numberEdit, false);
+    formutil::setLocked(m_numberEdit, false);
     for (QLineEdit *e : {m_name, m_unit, m_barcode, m_spec})
         e->clear();
     m_salePrice->setText(QStringLiteral("0.00"));
     m_purchasePrice->setText(QStringLiteral("0.00"));
     m_quantity->setText(QStringLiteral("1.00"));
-    goodsui::setLocked(m_quantity, false);
+    formutil::setLocked(m_quantity, false);
     m_minDiscount->setText(QStringLiteral("0.00"));
     m_commission->setText(QStringLiteral("0.00"));
     m_byRatio->setChecked(true);
@@ -198,7 +207,7 @@ void TspszForm::prepareModify(const QStringList &categories, const goods::Goods 
     m_number = g.number;
     m_category->setCurrentIndex(m_category->findText(g.category));
     m_numberEdit->setText(g.number);
-    goodsui::setLocked(m_numberEdit, true);
+    formutil::setLocked(m_numberEdit, true);
     m_name->setText(g.name);
     m_barcode->setText(g.barcode);
     m_spec->setText(g.spec);
@@ -206,7 +215,7 @@ void TspszForm::prepareModify(const QStringList &categories, const goods::Goods 
     m_salePrice->setText(num::twoDecimals(g.salePrice));
     m_purchasePrice->setText(num::twoDecimals(g.purchasePrice));
     m_quantity->setText(num::twoDecimals(g.quantity));
-    goodsui::setLocked(m_quantity, true);
+    formutil::setLocked(m_quantity, true);
     m_minDiscount->setText(num::twoDecimals(g.minDiscount));
     m_commission->setText(num::twoDecimals(g.commission));
     (g.commissionKind == 2 ? m_byAmount : m_byRatio)->setChecked(true);
@@ -234,10 +243,8 @@ goods::GoodsInput TspszForm::input() const
 
 void TspszForm::save()
 {
-    Outcome o;
-    if (!ui::guarded(this, [&] { o = goods::saveGoods(m_ctx.db, m_mode, input(), m_ctx.currentOperator); }))
-        return;
-    if (ui::present(this, o))
+    if (formutil::runCommand(
+            this, [&] { return goods::saveGoods(m_ctx.db, m_mode, input(), m_ctx.currentOperator); }))
         accept();
 }
 
@@ -257,7 +264,7 @@ void TspszForm::kindChanged()
 
 // ---------------------------------------------------------------- category
 
-TsplbForm::TsplbForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent), m_ctx(ctx)
+TsplbForm::TsplbForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TsplbForm"));
     setWindowTitle(QStringLiteral("商品类别设置"));
@@ -276,6 +283,7 @@ TsplbForm::TsplbForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent), m_
     lay->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok, &QPushButton::clicked, this, &TsplbForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    formutil::enterMovesFocus(this);
 }
 
 void TsplbForm::prepareAdd()
@@ -296,16 +304,14 @@ void TsplbForm::prepareModify(qint64 rowId, const QString &code, const QString &
 
 void TsplbForm::save()
 {
-    Outcome o;
-    if (!ui::guarded(this, [&] { o = goods::saveCategory(m_ctx.db, m_rowId, m_code->text(), m_name->text()); }))
-        return;
-    if (ui::present(this, o))
+    if (formutil::runCommand(
+            this, [&] { return goods::saveCategory(m_ctx.db, m_rowId, m_code->text(), m_name->text()); }))
         accept();
 }
 
 // ---------------------------------------------------------------- stock in/out
 
-TspjthForm::TspjthForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent), m_ctx(ctx)
+TspjthForm::TspjthForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TspjthForm"));
     setWindowTitle(QStringLiteral("商品进退货"));
@@ -336,7 +342,7 @@ TspjthForm::TspjthForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent), 
     dirs->addButton(m_in);
     dirs->addButton(m_out);
     m_quantity = edit(this, "quantity");
-    goodsui::numberField(m_quantity, QStringLiteral("0"));
+    numberField(m_quantity, QStringLiteral("0"));
     m_note = edit(this, "note", true);
     auto *ok = button(this, QStringLiteral("确定"), "okButton");
     auto *cancel = button(this, QStringLiteral("取消"), "cancelButton");
@@ -362,6 +368,7 @@ TspjthForm::TspjthForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent), 
     connect(ok, &QPushButton::clicked, this, &TspjthForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_in, &QRadioButton::toggled, this, &TspjthForm::directionChanged);
+    formutil::enterMovesFocus(this);
 }
 
 void TspjthForm::prepare(const goods::Goods &g)
@@ -387,18 +394,15 @@ void TspjthForm::directionChanged()
 void TspjthForm::save()
 {
     const auto dir = m_in->isChecked() ? stock::Direction::In : stock::Direction::Out;
-    Outcome o;
-    if (!ui::guarded(this, [&] {
-            o = stock::move(m_ctx.db, m_number, dir, m_quantity->text(), m_note->text(), m_ctx.currentOperator);
+    if (formutil::runCommand(this, [&] {
+            return stock::move(m_ctx.db, m_number, dir, m_quantity->text(), m_note->text(), m_ctx.currentOperator);
         }))
-        return;
-    if (ui::present(this, o))
         accept();
 }
 
 // ---------------------------------------------------------------- import
 
-TdrspxxForm::TdrspxxForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent), m_ctx(ctx)
+TdrspxxForm::TdrspxxForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TdrspxxForm"));
     setWindowTitle(QStringLiteral("导入商品信息"));
@@ -422,6 +426,7 @@ TdrspxxForm::TdrspxxForm(AppContext &ctx, QWidget *parent) : EnterDialog(parent)
     connect(choose, &QPushButton::clicked, this, &TdrspxxForm::choose);
     connect(run, &QPushButton::clicked, this, &TdrspxxForm::runImport);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    formutil::enterMovesFocus(this);
 }
 
 void TdrspxxForm::prepare()

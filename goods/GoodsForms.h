@@ -2,8 +2,8 @@
 // The dialogs of the goods page: goods, category, stock in/out and import.
 
 #include "goods/Catalogue.h"
-#include "goods/GoodsUi.h"
 
+#include <QDialog>
 #include <optional>
 
 struct AppContext;
@@ -15,7 +15,7 @@ class QPushButton;
 class QRadioButton;
 
 // "商品信息设置": adds or modifies one goods.
-class TspszForm : public EnterDialog {
+class TspszForm : public QDialog {
     Q_OBJECT
 public:
     explicit TspszForm(AppContext &ctx, QWidget *parent = nullptr);
@@ -42,7 +42,7 @@ private:
 };
 
 // "商品类别设置": adds or modifies one category.
-class TsplbForm : public EnterDialog {
+class TsplbForm : public QDialog {
     Q_OBJECT
 public:
     explicit TsplbForm(AppContext &ctx, QWidget *parent = nullptr);
@@ -57,7 +57,7 @@ private:
 };
 
 // "商品进退货": receives goods or sends them back.
-class TspjthForm : public EnterDialog {
+class TspjthForm : public QDialog {
     Q_OBJECT
 public:
     explicit TspjthForm(AppContext &ctx, QWidget *parent = nullptr);
@@ -74,7 +74,7 @@ private:
 };
 
 // "导入商品信息": imports goods from a workbook.
-class TdrspxxForm : public EnterDialog {
+class TdrspxxForm : public QDialog {
     Q_OBJECT
 public:
     explicit TdrspxxForm(AppContext &ctx, QWidget *parent = nullptr);

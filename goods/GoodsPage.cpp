@@ -1,12 +1,12 @@
 #include "goods/GoodsPage.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "goods/Catalogue.h"
 #include "goods/GoodsForms.h"
-#include "goods/GoodsUi.h"
 #include "goods/Stock.h"
 
 #include <QComboBox>
@@ -151,20 +151,20 @@ void GoodsPage::reload()
 void GoodsPage::reloadCategories()
 {
     ui::guarded(this, [&] { m_categories->setRows(goods::categoryRows(m_ctx.db)); });
-    goodsui::fitColumns(m_categoryView);
+    formutil::fitColumns(m_categoryView);
     fillCategoryFilter();
 }
 
 void GoodsPage::reloadExchange()
 {
     ui::guarded(this, [&] { m_exchange->setRows(goods::exchangeRows(m_ctx.db)); });
-    goodsui::fitColumns(m_exchangeView);
+    formutil::fitColumns(m_exchangeView);
 }
 
 void GoodsPage::reloadGoods()
 {
     ui::guarded(this, [&] { m_goods->setRows(goods::goodsRows(m_ctx.db)); });
-    goodsui::fitColumns(m_goodsView);
+    formutil::fitColumns(m_goodsView);
 }
 
 void GoodsPage::fillCategoryFilter()
@@ -192,14 +192,6 @@ void GoodsPage::applyFilter()
     });
 }
 
-int GoodsPage::current(QTableView *view, RowsModel *model) const
-{
-    if (model->shownCount() == 0)
-        return -1;
-    const QModelIndex i = view->currentIndex();
-    return i.isValid() ? i.row() : 0;
-}
-
 void GoodsPage::addCategory()
 {
     m_categoryForm->prepareAdd();
@@ -209,7 +201,7 @@ void GoodsPage::addCategory()
 
 void GoodsPage::modifyCategory()
 {
-    const int r = current(m_categoryView, m_categories);
+    const int r = formutil::currentRow(m_categoryView);
     if (r < 0)
         return;
     const QString name = m_categories->text(r, QStringLiteral("类别名称"));
@@ -225,17 +217,14 @@ void GoodsPage::modifyCategory()
 
 void GoodsPage::deleteCategory()
 {
-    const int r = current(m_categoryView, m_categories);
+    const int r = formutil::currentRow(m_categoryView);
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    Outcome o;
-    if (!ui::guarded(this, [&] {
-            o = goods::deleteCategory(m_ctx.db, m_categories->value(r, QStringLiteral("编号")).toLongLong(),
-                                      m_categories->text(r, QStringLiteral("类别名称")), asker);
+    if (formutil::runCommand(this, [&] {
+            return goods::deleteCategory(m_ctx.db, m_categories->value(r, QStringLiteral("编号")).toLongLong(),
+                                         m_categories->text(r, QStringLiteral("类别名称")), asker);
         }))
-        return;
-    if (ui::present(this, o))
         reloadCategories();
 }
 
@@ -257,7 +246,7 @@ void GoodsPage::addGoods()
 
 void GoodsPage::modifyGoods()
 {
-    const int r = current(m_goodsView, m_goods);
+    const int r = formutil::currentRow(m_goodsView);
     if (r < 0)
         return;
     std::optional<goods::Goods> g;
@@ -279,14 +268,12 @@ void GoodsPage::modifyGoods()
 
 void GoodsPage::deleteGoods()
 {
-    const int r = current(m_goodsView, m_goods);
+    const int r = formutil::currentRow(m_goodsView);
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    Outcome o;
-    if (!ui::guarded(this, [&] { o = goods::deleteGoods(m_ctx.db, m_goods->text(r, QStringLiteral("商品编号")), asker); }))
-        return;
-    if (ui::present(this, o)) {
+    if (formutil::runCommand(
+            this, [&] { return goods::deleteGoods(m_ctx.db, m_goods->text(r, QStringLiteral("商品编号")), asker); })) {
         reloadGoods();
         emit catalogueChanged();
     }
@@ -294,7 +281,7 @@ void GoodsPage::deleteGoods()
 
 void GoodsPage::moveStock()
 {
-    const int r = current(m_goodsView, m_goods);
+    const int r = formutil::currentRow(m_goodsView);
     if (r < 0)
         return;
     std::optional<goods::Goods> g;

@@ -46,7 +46,6 @@ private:
     void deleteGoods();
     void moveStock();
     void importGoods();
-    int current(QTableView *view, RowsModel *model) const;
 
     AppContext &m_ctx;
     RowsModel *m_categories;

@@ -1,6 +1,7 @@
 #include "goods/PointsPage.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -65,11 +65,11 @@ QList<TreeCategory> goodsTree(const db::Database &db)
 }  // namespace pointspage
 
 namespace {
-QLineEdit *numberInput(QWidget *parent, const QString &name, const QString &pattern)
+QLineEdit *numberInput(QWidget *parent, const QString &name, void (*restrict)(QLineEdit *))
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
+    restrict(e);
     e->setMaximumWidth(90);
     e->setAlignment(Qt::AlignRight);
     return e;
@@ -84,8 +84,8 @@ QPushButton *laterButton(const QString &caption, QWidget *parent)
     return b;
 }
 
-const QString kMoney = QStringLiteral("\\d{0,9}(\\.\\d{0,2})?");
-const QString kDigits = QStringLiteral("\\d{0,9}");
+// Amounts and point counts as the settings hold them.
+void digits(QLineEdit *e) { formutil::digitsOnly(e, 9); }
 }  // namespace
 
 PointsPage::PointsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
@@ -100,18 +100,15 @@ PointsPage::PointsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_enabled->setObjectName(QStringLiteral("pointsEnabled"));
     g->addWidget(m_enabled, 0, 0, 1, 4);
 
-    m_base = numberInput(normal, QStringLiteral("pointsBase"), kMoney);
+    m_base = numberInput(normal, QStringLiteral("pointsBase"), &formutil::moneyOnly);
     g->addWidget(new QLabel(QStringLiteral("每消费"), normal), 1, 0);
     g->addWidget(m_base, 1, 1);
     g->addWidget(new QLabel(QStringLiteral("元积一分"), normal), 1, 2);
 
     m_referral = new QCheckBox(QStringLiteral("每推荐一名会员一次性奖励"), normal);
     m_referral->setObjectName(QStringLiteral("referralCheck"));
-    m_referralPoints = numberInput(normal, QStringLiteral("referralPoints"), kDigits);
-    connect(m_referralPoints, &QLineEdit::editingFinished, this, [this] {
-        if (m_referralPoints->text().trimmed().isEmpty())
-            m_referralPoints->setText(QStringLiteral("0"));
-    });
+    m_referralPoints = numberInput(normal, QStringLiteral("referralPoints"), &digits);
+    formutil::fallbackWhenEmpty(m_referralPoints, QStringLiteral("0"));
     auto *refRow = new QHBoxLayout;
     refRow->addWidget(m_referral);
     refRow->addWidget(m_referralPoints);
@@ -119,7 +116,7 @@ PointsPage::PointsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     refRow->addStretch();
     g->addLayout(refRow, 2, 0, 1, 4);
 
-    m_threshold = numberInput(normal, QStringLiteral("pointsThreshold"), kMoney);
+    m_threshold = numberInput(normal, QStringLiteral("pointsThreshold"), &formutil::moneyOnly);
     g->addWidget(new QLabel(QStringLiteral("会员消费商品累计"), normal), 3, 0);
     g->addWidget(m_threshold, 3, 1);
     g->addWidget(new QLabel(QStringLiteral("元开始积分"), normal), 3, 2);
@@ -170,7 +167,7 @@ PointsPage::PointsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
 
     auto *addRow = new QHBoxLayout;
     addRow->addWidget(new QLabel(QStringLiteral("消费一件积"), special));
-    m_perItem = numberInput(special, QStringLiteral("pointsPerItem"), kDigits);
+    m_perItem = numberInput(special, QStringLiteral("pointsPerItem"), &digits);
     m_perItem->setMaximumWidth(60);
     addRow->addWidget(m_perItem);
     addRow->addWidget(new QLabel(QStringLiteral("分"), special));
@@ -215,10 +212,13 @@ void PointsPage::loadAll()
 
 void PointsPage::reloadLists()
 {
-    ui::guarded(this, [&] {
-        m_goodsModel->setRows(pointspage::goodsPicker(m_ctx.db));
-        m_specialModel->setRows(pointspage::specialGoods(m_ctx.db));
-    });
+    reloadGoodsPicker();
+    ui::guarded(this, [&] { m_specialModel->setRows(pointspage::specialGoods(m_ctx.db)); });
+}
+
+void PointsPage::reloadGoodsPicker()
+{
+    ui::guarded(this, [&] { m_goodsModel->setRows(pointspage::goodsPicker(m_ctx.db)); });
 }
 
 void PointsPage::buildTree(const QList<pointspage::TreeCategory> &categories)

@@ -57,6 +57,8 @@ public:
     void loadAll();
     // After a restore or a compaction: the goods picker and the special goods.
     void reloadLists();
+    // After a change to the catalogue: the goods picker (the tree stays as built).
+    void reloadGoodsPicker();
     void showFirstSubPage();
 
     QCheckBox *enabledCheck() const { return m_enabled; }

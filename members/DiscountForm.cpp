@@ -1,5 +1,6 @@
 #include "members/DiscountForm.h"
 
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -29,13 +29,6 @@ QString moneyLeft(const QString &text)
     return t;
 }
 
-QLabel *label(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
 }  // namespace
 
 TyhfsForm::TyhfsForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(db)
@@ -48,7 +41,6 @@ TyhfsForm::TyhfsForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
         e->setObjectName(name);
         return e;
     };
-    auto *decimal = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
 
     m_number = edit(levels::field::number, this);
     m_name = edit(levels::field::discountName, this);
@@ -66,7 +58,7 @@ TyhfsForm::TyhfsForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     m_depositFields = new QWidget(stack);
     m_depositFields->setObjectName(QStringLiteral("depositFields"));
     m_multiplier = edit(levels::field::multiplier, m_depositFields);
-    m_multiplier->setValidator(decimal);
+    formutil::decimalsOnly(m_multiplier);
     m_multiplier->setMaximumWidth(100);
     levels::onLeave(m_multiplier, &levels::multiplierLeft);
     auto *dl = new QHBoxLayout(m_depositFields);
@@ -85,7 +77,7 @@ TyhfsForm::TyhfsForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     cl->setVerticalSpacing(10);
     int row = 0;
     for (auto [text, e] : {std::pair{QStringLiteral("累计消费"), m_step}, std::pair{QStringLiteral("转换现金"), m_cash}}) {
-        e->setValidator(decimal);
+        formutil::decimalsOnly(e);
         e->setAlignment(Qt::AlignRight);
         e->setMaximumWidth(120);
         levels::onLeave(e, &moneyLeft);
@@ -102,34 +94,16 @@ TyhfsForm::TyhfsForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(10);
-    grid->addWidget(label(QStringLiteral("编    号："), this), 0, 0);
+    grid->addWidget(levels::fieldLabel(QStringLiteral("编    号："), this), 0, 0);
     grid->addWidget(m_number, 0, 1);
-    grid->addWidget(label(QStringLiteral("优惠名称："), this), 1, 0);
+    grid->addWidget(levels::fieldLabel(QStringLiteral("优惠名称："), this), 1, 0);
     grid->addWidget(m_name, 1, 1);
-    grid->addWidget(label(QStringLiteral("优惠种类："), this), 2, 0);
+    grid->addWidget(levels::fieldLabel(QStringLiteral("优惠种类："), this), 2, 0);
     grid->addWidget(m_kind, 2, 1);
     grid->addWidget(panel, 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("ok"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(ok, &QPushButton::clicked, this, &TyhfsForm::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 18, 20, 14);
-    v->addLayout(grid);
-    v->addSpacing(10);
-    v->addLayout(buttons);
-    setMinimumWidth(380);
-
-    levels::enterMovesFocus(this);
+    connect(levels::layOut(this, grid, 380), &QPushButton::clicked, this, &TyhfsForm::confirm);
 }
 
 void TyhfsForm::showKind()
@@ -143,8 +117,8 @@ void TyhfsForm::prepareAdd()
     m_add = true;
     m_number->clear();
     m_name->clear();
-    m_number->setReadOnly(false);
-    m_name->setReadOnly(false);
+    formutil::setLocked(m_number, false);
+    formutil::setLocked(m_name, false);
     m_multiplier->setText(QStringLiteral("1"));
     m_step->setText(num::twoDecimals(0));
     m_cash->setText(num::twoDecimals(0));
@@ -161,8 +135,8 @@ bool TyhfsForm::prepareModify(const QString &number)
     m_add = false;
     m_number->setText(in->number);
     m_name->setText(in->name);
-    m_number->setReadOnly(true);
-    m_name->setReadOnly(true);
+    formutil::setLocked(m_number, true);
+    formutil::setLocked(m_name, true);
     m_multiplier->setText(in->multiplier);
     m_step->setText(in->step);
     m_cash->setText(in->cash);
@@ -181,10 +155,6 @@ void TyhfsForm::confirm()
     in.multiplier = m_multiplier->text();
     in.step = m_step->text();
     in.cash = m_cash->text();
-    Outcome o;
-    if (!ui::guarded(this, [&] { o = levels::saveDiscount(m_db, in, m_add); }))
-        return;
-    if (!ui::present(this, o))
-        return;
-    accept();
+    if (formutil::runCommand(this, [&] { return levels::saveDiscount(m_db, in, m_add); }))
+        accept();
 }

@@ -1,44 +1,20 @@
 #include "members/LevelsForm.h"
 
-#include "core/MessageBox.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
+#include "core/MessageBox.h"
 
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace levels {
 
 namespace {
-
-class EnterFilter : public QObject {
-public:
-    explicit EnterFilter(QDialog *d) : QObject(d), m_dialog(d) {}
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(e)->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
-                (qobject_cast<QLineEdit *>(o) || qobject_cast<QComboBox *>(o))) {
-                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-                QCoreApplication::sendEvent(o, &tab);
-                return true;
-            }
-        }
-        return false;
-    }
-private:
-    QDialog *m_dialog;
-};
 
 class LeaveFilter : public QObject {
 public:
@@ -59,38 +35,47 @@ private:
 
 }  // namespace
 
-void enterMovesFocus(QDialog *dialog)
-{
-    auto *f = new EnterFilter(dialog);
-    for (QLineEdit *e : dialog->findChildren<QLineEdit *>())
-        e->installEventFilter(f);
-    for (QComboBox *c : dialog->findChildren<QComboBox *>())
-        c->installEventFilter(f);
-}
-
 void onLeave(QLineEdit *edit, QString (*rule)(const QString &))
 {
     edit->installEventFilter(new LeaveFilter(edit, rule));
 }
 
-}  // namespace levels
-
-namespace {
-QLabel *label(const QString &text, QWidget *parent)
+QLabel *fieldLabel(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
-}  // namespace
+
+QPushButton *layOut(QDialog *dialog, QGridLayout *grid, int minimumWidth)
+{
+    auto *ok = new QPushButton(QStringLiteral("确定"), dialog);
+    ok->setObjectName(QStringLiteral("ok"));
+    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto *v = new QVBoxLayout(dialog);
+    v->setContentsMargins(20, 18, 20, 14);
+    v->addLayout(grid);
+    v->addSpacing(10);
+    v->addLayout(buttons);
+    dialog->setMinimumWidth(minimumWidth);
+    formutil::enterMovesFocus(dialog);
+    return ok;
+}
+
+}  // namespace levels
 
 TczkdjForm::TczkdjForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("TczkdjForm"));
     setWindowTitle(QStringLiteral("储值卡等级设置"));
 
-    auto *rate = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
-    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     auto edit = [this](const QString &name) {
         auto *e = new QLineEdit(this);
         e->setObjectName(name);
@@ -104,11 +89,11 @@ TczkdjForm::TczkdjForm(db::Database &db, QWidget *parent) : QDialog(parent), m_d
     m_lower = edit(levels::field::lower);
     m_upper = edit(levels::field::upper);
     for (QLineEdit *e : {m_service, m_product}) {
-        e->setValidator(rate);
+        formutil::decimalsOnly(e);
         levels::onLeave(e, &levels::rateLeft);
     }
     for (QLineEdit *e : {m_lower, m_upper}) {
-        e->setValidator(digits);
+        formutil::digitsOnly(e, 9);
         e->setMaxLength(9);
         e->setAlignment(Qt::AlignRight);
         e->setFixedWidth(100);
@@ -120,18 +105,18 @@ TczkdjForm::TczkdjForm(db::Database &db, QWidget *parent) : QDialog(parent), m_d
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(10);
-    grid->addWidget(label(QStringLiteral("会员卡编号："), this), 0, 0);
+    grid->addWidget(levels::fieldLabel(QStringLiteral("会员卡编号："), this), 0, 0);
     grid->addWidget(m_code, 0, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("会员卡级别："), this), 1, 0);
+    grid->addWidget(levels::fieldLabel(QStringLiteral("会员卡级别："), this), 1, 0);
     grid->addWidget(m_name, 1, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("服务类折扣："), this), 2, 0);
+    grid->addWidget(levels::fieldLabel(QStringLiteral("服务类折扣："), this), 2, 0);
     grid->addWidget(m_service, 2, 1);
     auto *hint = new QLabel(QStringLiteral("0.8为八折"), this);
     hint->setStyleSheet(QStringLiteral("color: #c03030;"));
     grid->addWidget(hint, 2, 2, 1, 2);
-    grid->addWidget(label(QStringLiteral("产品类折扣："), this), 3, 0);
+    grid->addWidget(levels::fieldLabel(QStringLiteral("产品类折扣："), this), 3, 0);
     grid->addWidget(m_product, 3, 1);
-    grid->addWidget(label(QStringLiteral("积分区间："), this), 4, 0);
+    grid->addWidget(levels::fieldLabel(QStringLiteral("积分区间："), this), 4, 0);
     auto *range = new QHBoxLayout;
     range->addWidget(m_lower);
     range->addWidget(new QLabel(QStringLiteral("至"), this));
@@ -140,25 +125,7 @@ TczkdjForm::TczkdjForm(db::Database &db, QWidget *parent) : QDialog(parent), m_d
     grid->addLayout(range, 4, 1, 1, 3);
     grid->setColumnStretch(3, 1);
 
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("ok"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(ok, &QPushButton::clicked, this, &TczkdjForm::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 18, 20, 14);
-    v->addLayout(grid);
-    v->addSpacing(10);
-    v->addLayout(buttons);
-    setMinimumWidth(360);
-
-    levels::enterMovesFocus(this);
+    connect(levels::layOut(this, grid, 360), &QPushButton::clicked, this, &TczkdjForm::confirm);
 }
 
 void TczkdjForm::fill(const levels::LevelInput &in)

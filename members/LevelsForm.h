@@ -5,14 +5,19 @@
 #include <QDialog>
 #include <optional>
 
+class QGridLayout;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 namespace db { class Database; }
 
 namespace levels {
-// Dialog keys of this subsystem: Enter in an input moves to the next one;
-// leaving an input applies its rule (rule may be empty).
-void enterMovesFocus(QDialog *dialog);
+// Leaving an input applies its rule.
 void onLeave(QLineEdit *edit, QString (*rule)(const QString &));
+// The dialogs of this subsystem: right-aligned field labels; the inputs'
+// grid above "确定" (returned) and "取消", Enter moving on.
+QLabel *fieldLabel(const QString &text, QWidget *parent);
+QPushButton *layOut(QDialog *dialog, QGridLayout *grid, int minimumWidth);
 }  // namespace levels
 
 // "储值卡等级设置": adds or modifies one card level.

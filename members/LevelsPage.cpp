@@ -1,6 +1,7 @@
 #include "members/LevelsPage.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "members/DiscountForm.h"
@@ -16,24 +17,12 @@
 
 namespace {
 
-// The current row of a list as its commands see it: the selected row, or the
-// first when nothing is selected; -1 when the list is empty.
-int currentRow(QTableView *view, RowsModel *model)
-{
-    if (model->shownCount() == 0)
-        return -1;
-    const int r = view->currentIndex().row();
-    return r >= 0 && r < model->shownCount() ? r : 0;
-}
-
 // Reloads a list keeping the current position where it still exists.
 void reloadKeeping(QTableView *view, RowsModel *model, const std::function<void()> &load)
 {
     const int row = view->currentIndex().row();
     load();
-    view->resizeColumnsToContents();
-    for (int c = 0; c < model->columnCount(); ++c)
-        view->setColumnWidth(c, view->columnWidth(c) + 12);
+    formutil::fitColumns(view);
     if (model->shownCount() > 0)
         view->selectRow(qBound(0, row, model->shownCount() - 1));
 }
@@ -135,7 +124,7 @@ void LevelsPage::addLevel()
 
 void LevelsPage::modifyLevel()
 {
-    const int r = currentRow(m_levelView, m_levels);
+    const int r = formutil::currentRow(m_levelView);
     if (r < 0)
         return;
     if (!ui::present(this, levels::canModifyLevel(m_levels->text(r, QStringLiteral("会员卡等级")))))
@@ -149,17 +138,14 @@ void LevelsPage::modifyLevel()
 
 void LevelsPage::deleteLevel()
 {
-    const int r = currentRow(m_levelView, m_levels);
+    const int r = formutil::currentRow(m_levelView);
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    Outcome o;
-    if (!ui::guarded(this, [&] {
-            o = levels::deleteLevel(m_ctx.db, m_levels->value(r, QStringLiteral("编号")).toLongLong(),
-                                    m_levels->text(r, QStringLiteral("会员卡等级")), asker);
+    if (formutil::runCommand(this, [&] {
+            return levels::deleteLevel(m_ctx.db, m_levels->value(r, QStringLiteral("编号")).toLongLong(),
+                                       m_levels->text(r, QStringLiteral("会员卡等级")), asker);
         }))
-        return;
-    if (ui::present(this, o))
         reloadLevels();
 }
 
@@ -172,7 +158,7 @@ void LevelsPage::addDiscount()
 
 void LevelsPage::modifyDiscount()
 {
-    const int r = currentRow(m_discountView, m_discounts);
+    const int r = formutil::currentRow(m_discountView);
     if (r < 0)
         return;
     if (!ui::present(this, levels::canModifyDiscount(m_discounts->text(r, QStringLiteral("优惠名称")))))
@@ -185,16 +171,13 @@ void LevelsPage::modifyDiscount()
 
 void LevelsPage::deleteDiscount()
 {
-    const int r = currentRow(m_discountView, m_discounts);
+    const int r = formutil::currentRow(m_discountView);
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    Outcome o;
-    if (!ui::guarded(this, [&] {
-            o = levels::deleteDiscount(m_ctx.db, m_discounts->text(r, QStringLiteral("编号")),
-                                       m_discounts->text(r, QStringLiteral("优惠名称")), asker);
+    if (formutil::runCommand(this, [&] {
+            return levels::deleteDiscount(m_ctx.db, m_discounts->text(r, QStringLiteral("编号")),
+                                          m_discounts->text(r, QStringLiteral("优惠名称")), asker);
         }))
-        return;
-    if (ui::present(this, o))
         reloadDiscounts();
 }

@@ -1,6 +1,7 @@
 #include "members/MemberListPage.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
@@ -93,7 +94,7 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
 void MemberListPage::reload()
 {
     ui::guarded(this, [&] { m_model->setRows(memberlist::members(m_ctx.db)); });
-    m_list->resizeColumnsToContents();
+    formutil::fitColumns(m_list);
 }
 
 void MemberListPage::setSmsState(sms::State *state)

@@ -1,6 +1,7 @@
 #include "members/MemberTreePage.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "core/Schema.h"
@@ -111,7 +112,7 @@ void MemberTreePage::reloadList()
     m_model->clearFilter();
     ui::guarded(this, [&] { m_model->setRows(membertree::members(m_ctx.db)); });
     m_listGroup->setTitle(QStringLiteral("所有会员"));
-    m_list->resizeColumnsToContents();
+    formutil::fitColumns(m_list);
 }
 
 void MemberTreePage::rebuildTree()

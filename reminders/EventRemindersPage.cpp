@@ -1,6 +1,7 @@
 #include "reminders/EventRemindersPage.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
@@ -159,5 +160,5 @@ void EventRemindersPage::rebuildToday()
         m_model->setRows(reminders::eventList(m_ctx.db));
     });
     m_mode = Mode::DueToday;
-    m_list->resizeColumnsToContents();
+    formutil::fitColumns(m_list);
 }

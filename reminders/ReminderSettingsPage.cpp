@@ -1,6 +1,7 @@
 #include "reminders/ReminderSettingsPage.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
 
@@ -9,11 +10,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace remindersettings {
@@ -62,12 +61,9 @@ ReminderSettingsPage::ReminderSettingsPage(AppContext &ctx, QWidget *parent) : Q
     m_birthday->setObjectName(QStringLiteral("birthdayCheck"));
     m_days = new QLineEdit(settings);
     m_days->setObjectName(QStringLiteral("birthdayDays"));
-    m_days->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), m_days));
+    formutil::digitsOnly(m_days, 3);
     m_days->setMaximumWidth(60);
-    connect(m_days, &QLineEdit::editingFinished, this, [this] {
-        if (m_days->text().trimmed().isEmpty())
-            m_days->setText(QStringLiteral("0"));
-    });
+    formutil::fallbackWhenEmpty(m_days, QStringLiteral("0"));
     auto *daysRow = new QHBoxLayout;
     daysRow->addWidget(new QLabel(QStringLiteral("生日提前"), settings));
     daysRow->addWidget(m_days);
@@ -81,8 +77,7 @@ ReminderSettingsPage::ReminderSettingsPage(AppContext &ctx, QWidget *parent) : Q
     m_balance->setObjectName(QStringLiteral("balanceCheck"));
     m_amount = new QLineEdit(settings);
     m_amount->setObjectName(QStringLiteral("balanceAmount"));
-    m_amount->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}(\\.\\d{0,2})?")), m_amount));
+    formutil::moneyOnly(m_amount);
     m_amount->setMaximumWidth(100);
     m_amount->setAlignment(Qt::AlignRight);
     auto *amountRow = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "reports/StatisticsPage.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/MessageBox.h"
 #include "reports/DateInput.h"
@@ -12,7 +13,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,24 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Enter in an input moves on to the next one, as in every dialog.
-class EnterMovesOn : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(e)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                if (auto *w = qobject_cast<QWidget *>(o))
-                    w->nextInFocusChain()->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        }
-        return false;
-    }
-};
 
 QString withoutColon(QString label)
 {
@@ -87,11 +69,7 @@ StatisticsPage::StatisticsPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     m_view = new QTableView(this);
     ui::setupList(m_view, m_model);
     m_view->horizontalHeader()->setStretchLastSection(false);
-    connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] {
-        m_view->resizeColumnsToContents();
-        for (int c = 0; c < m_model->columnCount(); ++c)
-            m_view->setColumnWidth(c, m_view->columnWidth(c) + 14);
-    });
+    connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] { formutil::fitColumns(m_view); });
     top->addWidget(m_view, 1);
 
     m_body = new QVBoxLayout;
@@ -139,6 +117,16 @@ QLabel *labelFor(QWidget *parent, const QString &text, QWidget *buddy)
 }
 }  // namespace
 
+void StatisticsPage::place(const QString &label, QWidget *input)
+{
+    formutil::enterMovesOn(input);
+    QHBoxLayout *row = currentRow();
+    row->addWidget(labelFor(this, label, input));
+    row->addWidget(input);
+    row->addSpacing(8);
+    m_labels[input] = withoutColon(label);
+}
+
 QComboBox *StatisticsPage::addChoice(const QString &label, const QString &objectName, const QStringList &entries)
 {
     auto *box = new QComboBox(this);
@@ -146,12 +134,7 @@ QComboBox *StatisticsPage::addChoice(const QString &label, const QString &object
     box->setMinimumWidth(110);
     box->setMaxVisibleItems(20);
     setEntries(box, entries);
-    box->installEventFilter(new EnterMovesOn(box));
-    QHBoxLayout *row = currentRow();
-    row->addWidget(labelFor(this, label, box));
-    row->addWidget(box);
-    row->addSpacing(8);
-    m_labels[box] = withoutColon(label);
+    place(label, box);
     return box;
 }
 
@@ -161,12 +144,7 @@ QLineEdit *StatisticsPage::addText(const QString &label, const QString &objectNa
     edit->setObjectName(objectName);
     edit->setMinimumWidth(110);
     inputmethod::markFreeText(edit);
-    edit->installEventFilter(new EnterMovesOn(edit));
-    QHBoxLayout *row = currentRow();
-    row->addWidget(labelFor(this, label, edit));
-    row->addWidget(edit);
-    row->addSpacing(8);
-    m_labels[edit] = withoutColon(label);
+    place(label, edit);
     return edit;
 }
 
@@ -174,12 +152,7 @@ DateInput *StatisticsPage::addDate(const QString &label, const QString &objectNa
 {
     auto *d = new DateInput(this);
     d->setObjectName(objectName);
-    d->installEventFilter(new EnterMovesOn(d));
-    QHBoxLayout *row = currentRow();
-    row->addWidget(labelFor(this, label, d));
-    row->addWidget(d);
-    row->addSpacing(8);
-    m_labels[d] = withoutColon(label);
+    place(label, d);
     return d;
 }
 

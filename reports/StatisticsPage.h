@@ -105,6 +105,8 @@ protected:
 
 private:
     QHBoxLayout *currentRow();
+    // An input with its label on the current row; Enter moves on from it.
+    void place(const QString &label, QWidget *input);
     void load();
 
     AppContext &m_ctx;

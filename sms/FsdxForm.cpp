@@ -1,6 +1,7 @@
 #include "sms/FsdxForm.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,24 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Enter in a one-line input moves to the next input.
-class EnterMovesFocus : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(o)) {
-            const int key = static_cast<QKeyEvent *>(e)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-                QCoreApplication::sendEvent(o, &tab);
-                return true;
-            }
-        }
-        return false;
-    }
-};
 
 // The wait cursor while a gateway request is out.
 struct Busy {
@@ -256,9 +238,7 @@ TfsdxForm::TfsdxForm(AppContext &ctx, sms::State &state, QWidget *parent)
     v->addWidget(m_pages, 1);
     v->addWidget(status);
 
-    auto *enter = new EnterMovesFocus(this);
-    for (QLineEdit *e : findChildren<QLineEdit *>())
-        e->installEventFilter(enter);
+    formutil::enterMovesFocus(this);
 }
 
 void TfsdxForm::showState()
@@ -282,7 +262,7 @@ void TfsdxForm::open(Page page)
     showState();
     m_members->clearFilter();
     ui::guarded(this, [&] { m_members->load(m_ctx.db, sms::memberListSql()); });
-    m_memberView->resizeColumnsToContents();
+    formutil::fitColumns(m_memberView);
     m_pages->setCurrentIndex(page);
 }
 
@@ -393,11 +373,8 @@ void TfsdxForm::logout()
 
 void TfsdxForm::saveSettings()
 {
-    Outcome o;
-    if (ui::guarded(this, [&] {
-            o = sms::saveSettings(m_ctx.db, m_state, m_consumption->isChecked(), m_recharge->isChecked());
-        }))
-        ui::present(this, o);
+    formutil::runCommand(
+        this, [&] { return sms::saveSettings(m_ctx.db, m_state, m_consumption->isChecked(), m_recharge->isChecked()); });
 }
 
 void TfsdxForm::done(int r)

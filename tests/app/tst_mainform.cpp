@@ -2,6 +2,7 @@
 // shift change, the manual and the exit with its automatic backup.
 
 #include "BoxCatcher.h"
+#include "tests/goods/ModalDriver.h"
 
 #include "app/MainForm.h"
 #include "app/NavigationPanel.h"
@@ -13,6 +14,14 @@
 #include "core/Password.h"
 #include "core/Schema.h"
 #include "core/UserInfoForm.h"
+#include "goods/EmployeeForms.h"
+#include "goods/EmployeesPage.h"
+#include "goods/GoodsForms.h"
+#include "goods/GoodsPage.h"
+#include "members/LevelsForm.h"
+#include "members/LevelsPage.h"
+#include "reports/TtjbbForm.h"
+#include "sms/FsdxForm.h"
 #include "goods/PointsPage.h"
 #include "maintenance/AutoBackup.h"
 #include "members/MemberListPage.h"
@@ -28,6 +37,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -117,6 +128,29 @@ QStringList shownColumns(QTableView *view)
     return out;
 }
 
+// Types into an input as the operator does: Latin text as key strokes, Chinese inserted whole.
+void type(QWidget *w, const char *name, const QString &text)
+{
+    auto *e = w->findChild<QLineEdit *>(QString::fromLatin1(name));
+    QVERIFY2(e, name);
+    e->setFocus();
+    e->selectAll();
+    bool latin = true;
+    for (QChar c : text)
+        latin = latin && c.unicode() < 0x80;
+    if (latin)
+        QTest::keyClicks(e, text);
+    else
+        e->insert(text);
+}
+
+void click(QWidget *w, const char *name)
+{
+    auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name));
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
 QStringList column(const RowsModel *m, const QString &name)
 {
     QStringList out;
@@ -135,6 +169,8 @@ private slots:
     void navigation_data();
     void navigation();
     void guardedEntries();
+    void settingsPagesInTheStack();
+    void reportHubAndSmsWindow();
     void loginAndCompanyDialog();
     void shiftChange();
     void missingManual();
@@ -369,6 +405,148 @@ void TestMainForm::guardedEntries()
     }
     QCOMPARE(m.section(), 4);
     QCOMPARE(m.currentPage(), Page::Levels);
+}
+
+// The settings pages as the operator reaches them: "系统设置", then the
+// navigation entries; each page's dialogs write and its lists follow.
+void TestMainForm::settingsPagesInTheStack()
+{
+    ModalWatchdog watchdog;
+    watchdog.start();
+    Fixture f;
+    TmainForm &m = *f.main;
+    db::Database &db = f.ctx->db;
+    f.logIn(schema::kSuperUser);
+    m.command(QStringLiteral("系统设置"))->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    BoxCatcher boxes;  // every question answered with OK
+
+    // Entry 1: a level added through its dialog.
+    QTest::mouseClick(m.navigation()->entryButton(1), Qt::LeftButton);
+    QCOMPARE(m.currentPage(), Page::Levels);
+    bool timedOut = false;
+    whenModal<TczkdjForm>(
+        [](TczkdjForm *d) {
+            type(d, "hykbh", QStringLiteral("05"));
+            type(d, "hykjb", QStringLiteral("金卡"));
+            type(d, "fwzk", QStringLiteral("0.9"));
+            type(d, "cpzk", QStringLiteral("0.8"));
+            type(d, "jfqjx", QStringLiteral("500"));
+            click(d, "ok");
+        },
+        &timedOut);
+    click(m.levelsPage(), "levelAdd");
+    QVERIFY(!timedOut);
+    QVERIFY(db.exists(QStringLiteral("select 1 from [储值卡等级] where [会员卡等级]='金卡' and [服务折扣]=0.9")));
+    QVERIFY(column(m.levelsPage()->levelModel(), QStringLiteral("会员卡等级")).contains(QStringLiteral("金卡")));
+
+    // Entry 2: goods added and deleted; the points page's goods picker follows,
+    // its tree stays as built at creation.
+    QTest::mouseClick(m.navigation()->entryButton(2), Qt::LeftButton);
+    QCOMPARE(m.currentPage(), Page::Goods);
+    PointsPage *points = m.pointsPage();
+    QCOMPARE(points->goodsModel()->rowCount(), 0);
+    whenModal<TspszForm>(
+        [](TspszForm *d) {
+            type(d, "name", QStringLiteral("玫瑰精油"));
+            type(d, "salePrice", QStringLiteral("88.5"));
+            click(d, "okButton");
+        },
+        &timedOut);
+    click(m.goodsPage(), "addGoodsButton");
+    QVERIFY(!timedOut);
+    QCOMPARE(db.scalar(QStringLiteral("select [商品名称] from [商品信息] where [商品编号]='0001'")).toString(),
+             QStringLiteral("玫瑰精油"));
+    QCOMPARE(column(points->goodsModel(), QStringLiteral("商品名称")), QStringList{QStringLiteral("玫瑰精油")});
+    QCOMPARE(points->goodsModel()->value(0, QStringLiteral("单价")).toDouble(), 88.5);
+    QCOMPARE(points->goodsTree()->topLevelItem(0)->child(0)->childCount(), 0);
+    click(m.goodsPage(), "deleteGoodsButton");
+    QVERIFY(boxes.texts().contains(QStringLiteral("您确定删除本记录吗？")));
+    QVERIFY(!db.exists(QStringLiteral("select 1 from [商品信息]")));
+    QCOMPARE(points->goodsModel()->rowCount(), 0);
+
+    // Entry 5: an employee added, modified and deleted.
+    QTest::mouseClick(m.navigation()->entryButton(5), Qt::LeftButton);
+    QCOMPARE(m.currentPage(), Page::Employees);
+    QSignalSpy changed(m.employeesPage(), &EmployeesPage::employeesChanged);
+    whenModal<TygszForm>(
+        [](TygszForm *d) {
+            type(d, "name", QStringLiteral("李师傅"));
+            type(d, "position", QStringLiteral("美容师"));
+            click(d, "okButton");
+        },
+        &timedOut);
+    click(m.employeesPage(), "addButton");
+    QVERIFY(!timedOut);
+    whenModal<TygszForm>(
+        [](TygszForm *d) {
+            type(d, "phone", QStringLiteral("13800000000"));
+            click(d, "okButton");
+        },
+        &timedOut);
+    click(m.employeesPage(), "modifyButton");
+    QVERIFY(!timedOut);
+    const db::Rows e = db.query(QStringLiteral("select * from [员工信息]"));
+    QCOMPARE(e.count(), 1);
+    QCOMPARE(e.text(0, QStringLiteral("员工姓名")), QStringLiteral("李师傅"));
+    QCOMPARE(e.text(0, QStringLiteral("职务")), QStringLiteral("美容师"));
+    QCOMPARE(e.text(0, QStringLiteral("联系电话")), QStringLiteral("13800000000"));
+    click(m.employeesPage(), "deleteButton");
+    QVERIFY(!db.exists(QStringLiteral("select 1 from [员工信息]")));
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(m.section(), 4);
+    QVERIFY2(watchdog.stop().isEmpty(), qPrintable(watchdog.stop()));
+}
+
+// "统计报表" opens the hub, "短信群发" the one SMS window on its account page,
+// working on the main window's SMS state.
+void TestMainForm::reportHubAndSmsWindow()
+{
+    ModalWatchdog watchdog;
+    watchdog.start();
+    Fixture f;
+    TmainForm &m = *f.main;
+    f.logIn(schema::kSuperUser);
+
+    QStringList hub;
+    bool timedOut = false;
+    whenModal<TtjbbForm>(
+        [&](TtjbbForm *d) {
+            hub << d->windowTitle();
+            for (const QString &fn : TtjbbForm::functions())
+                if (d->button(fn))
+                    hub << fn;
+            d->reject();
+        },
+        &timedOut);
+    QVERIFY(m.command(QStringLiteral("统计报表"))->isEnabled());
+    m.command(QStringLiteral("统计报表"))->trigger();
+    QVERIFY(!timedOut);
+    QCOMPARE(hub, QStringList{QStringLiteral("统计报表")} + TtjbbForm::functions());
+
+    m.smsState().signature = QStringLiteral("丽人坊");
+    QList<TfsdxForm *> opened;
+    QStringList shown;
+    auto look = [&](TfsdxForm *d) {
+        opened << d;
+        shown << QString::number(d->pages()->currentIndex())
+              << d->findChild<QLabel *>(QStringLiteral("loginState"))->text()
+              << d->findChild<QLineEdit *>(QStringLiteral("signature"))->text();
+        d->pages()->setCurrentIndex(TfsdxForm::NumbersPage);
+        d->reject();
+    };
+    for (int i = 0; i < 2; ++i) {
+        whenModal<TfsdxForm>(look, &timedOut);
+        m.command(QStringLiteral("短信群发"))->trigger();
+        QVERIFY(!timedOut);
+    }
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened[0], opened[1]);
+    QCOMPARE(opened[0], m.smsForm());
+    const QStringList once{QString::number(TfsdxForm::AccountPage), QStringLiteral("  登录状态：未登录"),
+                           QStringLiteral("丽人坊")};
+    QCOMPARE(shown, once + once);
+    QVERIFY2(watchdog.stop().isEmpty(), qPrintable(watchdog.stop()));
 }
 
 void TestMainForm::loginAndCompanyDialog()

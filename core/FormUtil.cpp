@@ -1,0 +1,113 @@
+#include "core/FormUtil.h"
+
+#include "core/MessageBox.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+
+namespace formutil {
+
+namespace {
+
+class EnterFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *w = qobject_cast<QWidget *>(watched);
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !w)
+            return false;
+        // The window's own Tab: the next enabled, visible input that takes focus.
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->window(), &tab);
+        return true;
+    }
+};
+
+void restrict(QLineEdit *edit, const QString &pattern)
+{
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+}
+
+}  // namespace
+
+void enterMovesFocus(QWidget *window)
+{
+    auto *filter = new EnterFilter(window);
+    const QList<QWidget *> inputs = window->findChildren<QWidget *>();
+    for (QWidget *w : inputs)
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+            qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
+            w->installEventFilter(filter);
+}
+
+void enterMovesOn(QWidget *input) { input->installEventFilter(new EnterFilter(input)); }
+
+void decimalsOnly(QLineEdit *edit) { restrict(edit, QStringLiteral("[0-9.]*")); }
+
+void digitsOnly(QLineEdit *edit, int maxDigits)
+{
+    restrict(edit, QStringLiteral("\\d{0,%1}").arg(maxDigits));
+}
+
+void moneyOnly(QLineEdit *edit) { restrict(edit, QStringLiteral("\\d{0,9}(\\.\\d{0,2})?")); }
+
+void fallbackWhenEmpty(QLineEdit *edit, const QString &fallback)
+{
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, fallback] {
+        if (edit->text().trimmed().isEmpty())
+            edit->setText(fallback);
+    });
+}
+
+void setLocked(QLineEdit *edit, bool locked)
+{
+    edit->setReadOnly(locked);
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, locked ? edit->palette().color(QPalette::Window) : QPalette().color(QPalette::Base));
+    edit->setPalette(p);
+}
+
+void fitColumns(QTableView *view)
+{
+    view->resizeColumnsToContents();
+    QHeaderView *h = view->horizontalHeader();
+    // A stretched last column already fills the rest; widening it would only add a scroll bar.
+    int last = -1;
+    for (int v = h->count() - 1; h->stretchLastSection() && v >= 0 && last < 0; --v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            last = h->logicalIndex(v);
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c) && c != last)
+            h->resizeSection(c, h->sectionSize(c) + 14);
+}
+
+int currentRow(const QTableView *view)
+{
+    const int count = view->model() ? view->model()->rowCount() : 0;
+    if (count == 0)
+        return -1;
+    const int r = view->currentIndex().row();
+    return r >= 0 && r < count ? r : 0;
+}
+
+bool runCommand(QWidget *window, const std::function<Outcome()> &command)
+{
+    Outcome o;
+    return ui::guarded(window, [&] { o = command(); }) && ui::present(window, o);
+}
+
+}  // namespace formutil
