@@ -158,8 +158,9 @@ void TestPaymentForms::cashCancelAndReuse()
     QVERIFY(!d.cash(100));
 
     // The same dialog opens fresh for the next bill; Escape abandons.
-    QString tendered, change;
+    QString tendered, change, focus;
     whenModal<TxjjzForm>([&](TxjjzForm *f) {
+        focus = f->focusWidget() ? f->focusWidget()->objectName() : QString();
         tendered = f->tenderedEdit()->text();
         change = f->changeEdit()->text();
         QTest::keyClick(f, Qt::Key_Escape);
@@ -167,6 +168,7 @@ void TestPaymentForms::cashCancelAndReuse()
     QVERIFY(!d.cash(30));
     QCOMPARE(tendered, QStringLiteral("30.00"));
     QCOMPARE(change, QStringLiteral("0.00"));
+    QCOMPARE(focus, field::tendered);  // ready for the amount given
 }
 
 // Steps: "+xj" ticks a box, "-xj" unticks it, "xj=60" retypes its amount
@@ -255,8 +257,9 @@ void TestPaymentForms::jointTicking()
     DialogPayments d(c.ctx, nullptr);
     QStringList shown;
     bool cardEnabled = true, startDisabled = false, openAfterCancel = false;
-    QString start, ticked, unticked, afterEnter;
+    QString start, ticked, unticked, afterEnter, firstFocus;
     whenModal<TlhjzForm>([&](TlhjzForm *f) {
+        firstFocus = f->focusWidget() ? f->focusWidget()->objectName() : QString();
         cardEnabled = f->box(TlhjzForm::StoredValue)->isEnabled();
         start = f->billEdit()->text() + "/" + f->amount(TlhjzForm::Cash)->text();
         startDisabled = !f->amount(TlhjzForm::Cash)->isEnabled() && !f->amount(TlhjzForm::Voucher)->isEnabled();
@@ -276,6 +279,7 @@ void TestPaymentForms::jointTicking()
     const auto in = d.joint(88.8, 1000, false);
 
     QVERIFY(!cardEnabled);
+    QCOMPARE(firstFocus, QStringLiteral("xjzf"));
     QCOMPARE(start, QStringLiteral("88.80/0.00"));
     QVERIFY(startDisabled);
     QCOMPARE(ticked, QStringLiteral("88.80+"));
@@ -305,8 +309,9 @@ void TestPaymentForms::hang()
     const HangRequest request{"20240501001", 88.5, "老顾客", "0001", "张三", "13800000000", "东街1号"};
     QStringList shown, start;
     bool cardLocked = false, openAfterCancel = false;
-    QString afterEnter;
+    QString afterEnter, firstFocus;
     whenModal<TgzdForm>([&](TgzdForm *f) {
+        firstFocus = f->focusWidget() ? f->focusWidget()->objectName() : QString();
         start = QStringList{f->cardEdit()->text(), f->nameEdit()->text(), f->telephoneEdit()->text(),
                             f->addressEdit()->text(), f->remarkEdit()->text()};
         cardLocked = f->cardEdit()->isReadOnly();
@@ -325,6 +330,7 @@ void TestPaymentForms::hang()
 
     QCOMPARE(start, QStringList({"0001", "张三", "13800000000", "东街1号", "老顾客"}));
     QVERIFY(cardLocked);
+    QCOMPARE(firstFocus, QStringLiteral("hyxm"));
     QCOMPARE(afterEnter, QStringLiteral("lxdh"));
     QVERIFY(openAfterCancel);
     const QString question = boxed(QStringLiteral("此单的挂账金额为88.5元，是否确定？"));
