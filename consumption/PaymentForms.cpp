@@ -1,6 +1,7 @@
 #include "consumption/PaymentForms.h"
 
 #include "core/AppContext.h"
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
@@ -48,7 +49,7 @@ QLineEdit *figure(QWidget *parent, const QString &name, double factor, const QCo
 // A figure the operator only reads.
 void readOnly(QLineEdit *e)
 {
-    goodsui::setLocked(e, true);
+    formutil::setLocked(e, true);
     e->setFocusPolicy(Qt::NoFocus);
 }
 
@@ -94,11 +95,30 @@ bool isEnter(const QKeyEvent *e)
            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+// Enter on one input runs a command instead of moving on.
+class ConfirmOnEnter : public QObject {
+public:
+    ConfirmOnEnter(std::function<void()> run, QObject *parent) : QObject(parent), m_run(std::move(run)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent *>(event))) {
+            m_run();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
 }  // namespace
 
 // ---- 付款
 
-TxjjzForm::TxjjzForm(QWidget *parent) : EnterDialog(parent)
+TxjjzForm::TxjjzForm(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("付款"));
     m_due = figure(this, QStringLiteral("yfje"), 2.2, QColor(0x1f, 0x3a, 0x68));
@@ -130,6 +150,14 @@ TxjjzForm::TxjjzForm(QWidget *parent) : EnterDialog(parent)
             [this](const QString &t) { m_change->setText(changeText(m_dueAmount, t)); });
     connect(m_ok, &QPushButton::clicked, this, &TxjjzForm::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    formutil::enterMovesFocus(this);
+    // The cashier types what he was given and presses Enter.
+    m_tendered->installEventFilter(new ConfirmOnEnter(
+        [this] {
+            emit m_tendered->editingFinished();  // the amount is held with two decimals first
+            confirm();
+        },
+        this));
 }
 
 void TxjjzForm::prepare(double due)
@@ -151,19 +179,10 @@ void TxjjzForm::confirm()
 
 QString TxjjzForm::tenderedText() const { return m_tendered->text().trimmed(); }
 
-void TxjjzForm::keyPressEvent(QKeyEvent *e)
-{
-    // The cashier types what he was given and presses Enter.
-    if (isEnter(e) && focusWidget() == m_tendered) {
-        confirm();
-        return;
-    }
-    EnterDialog::keyPressEvent(e);
-}
 
 // ---- 联合结帐
 
-TlhjzForm::TlhjzForm(QWidget *parent) : EnterDialog(parent)
+TlhjzForm::TlhjzForm(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("联合结帐"));
     m_bill = figure(this, QStringLiteral("jsje"), 2.2, QColor(0x1f, 0x3a, 0x68));
@@ -211,6 +230,7 @@ TlhjzForm::TlhjzForm(QWidget *parent) : EnterDialog(parent)
 
     connect(m_ok, &QPushButton::clicked, this, &TlhjzForm::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    formutil::enterMovesFocus(this);
 }
 
 void TlhjzForm::prepare(double billAmount, double balance, bool storedValueAvailable)
@@ -275,7 +295,7 @@ void TlhjzForm::confirm()
 
 // ---- 挂帐单
 
-TgzdForm::TgzdForm(QWidget *parent) : EnterDialog(parent)
+TgzdForm::TgzdForm(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("挂帐单"));
     auto input = [this](const QString &name, bool freeText) {
@@ -314,6 +334,7 @@ TgzdForm::TgzdForm(QWidget *parent) : EnterDialog(parent)
 
     connect(m_ok, &QPushButton::clicked, this, &TgzdForm::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    formutil::enterMovesFocus(this);
 }
 
 void TgzdForm::prepare(const HangRequest &request)

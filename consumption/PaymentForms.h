@@ -4,7 +4,7 @@
 // bill). The checks live in Payment.h; these windows only show and ask.
 
 #include "consumption/Payment.h"
-#include "goods/GoodsUi.h"
+#include <QDialog>
 
 #include <QPointer>
 #include <array>
@@ -16,7 +16,7 @@ class QPushButton;
 struct AppContext;
 
 // "付款": the amount due, the amount tendered and the change.
-class TxjjzForm : public EnterDialog {
+class TxjjzForm : public QDialog {
     Q_OBJECT
 public:
     explicit TxjjzForm(QWidget *parent = nullptr);
@@ -33,7 +33,6 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     double m_dueAmount = 0;
@@ -45,7 +44,7 @@ private:
 };
 
 // "联合结帐": four channels, each a tick box with its amount.
-class TlhjzForm : public EnterDialog {
+class TlhjzForm : public QDialog {
     Q_OBJECT
 public:
     enum Part { StoredValue, Cash, Credit, Voucher };
@@ -79,7 +78,7 @@ private:
 };
 
 // "挂帐单": who owes the hung bill.
-class TgzdForm : public EnterDialog {
+class TgzdForm : public QDialog {
     Q_OBJECT
 public:
     explicit TgzdForm(QWidget *parent = nullptr);
