@@ -78,6 +78,21 @@ int currentRow(QTableView *view, RowsModel *model)
     return i.isValid() ? i.row() : 0;
 }
 
+// Columns as wide as their contents; the last one takes the rest.
+void fitColumns(QTableView *view)
+{
+    QHeaderView *h = view->horizontalHeader();
+    int last = h->count() - 1;
+    while (last >= 0 && h->isSectionHidden(last))
+        --last;
+    for (int c = 0; c < last; ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        view->resizeColumnToContents(c);
+        h->resizeSection(c, h->sectionSize(c) + 14);
+    }
+}
+
 void selectRow(QTableView *view, RowsModel *model, int row)
 {
     if (model->shownCount() > 0)
@@ -349,7 +364,7 @@ bool TxzdhspForm::start()
         m_catalogue->setRows(exchange::catalogueRows(m_ctx.db));
         m_quantity->setText(QStringLiteral("1"));
         reloadChosen();
-        goodsui::fitColumns(m_catalogueView);
+        fitColumns(m_catalogueView);
         m_catalogueView->setFocus();
     });
 }
@@ -357,7 +372,7 @@ bool TxzdhspForm::start()
 void TxzdhspForm::reloadChosen()
 {
     m_chosen->setRows(m_session->chosen());
-    goodsui::fitColumns(m_chosenView);
+    fitColumns(m_chosenView);
 }
 
 void TxzdhspForm::addChosen()
@@ -410,17 +425,19 @@ TdhslForm::TdhslForm(AppContext &ctx, qint64 recordRowId, qint64 quantity, QWidg
     setWindowTitle(QStringLiteral("修改兑换商品"));
     m_quantity = digitsEdit(this, exchange::field::quantity, QStringLiteral("1"));
     m_quantity->setText(QString::number(quantity));
-    m_quantity->setMinimumWidth(120);
     auto *ok = button(this, QStringLiteral("确定"), "okButton");
     auto *cancel = button(this, QStringLiteral("取消"), "cancelButton");
-    auto *row = new QHBoxLayout;
-    auto *label = new QLabel(QStringLiteral("兑换数量："), this);
+    auto *box = new QGroupBox(QStringLiteral("兑换商品"), this);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 16, 14, 14);
+    auto *label = new QLabel(QStringLiteral("兑换数量："), box);
     label->setBuddy(m_quantity);
     row->addWidget(label);
     row->addWidget(m_quantity, 1);
+    m_quantity->setMinimumWidth(140);
     auto *lay = new QVBoxLayout(this);
-    lay->setSpacing(14);
-    lay->addLayout(row);
+    lay->setSpacing(10);
+    lay->addWidget(box);
     lay->addLayout(buttonRow({ok, cancel}));
     lay->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok, &QPushButton::clicked, this, &TdhslForm::save);
