@@ -107,6 +107,17 @@ QString quantityLeft(const QString &text)
 
 // ---- exchange
 
+std::optional<Member> memberOf(const db::Database &db, const QString &card)
+{
+    if (card.isEmpty())
+        return std::nullopt;
+    const db::Rows r = db.query(QStringLiteral("select [会员姓名],[当前状态] from [会员信息] where [会员卡号]=:hykh"),
+                                {{"hykh", card}});
+    if (r.isEmpty())
+        return std::nullopt;
+    return Member{r.text(0, "会员姓名"), r.text(0, "当前状态")};
+}
+
 Outcome canExchange(const db::Database &db, const QString &op, const QString &card, const QString &state)
 {
     if (auto denied = permissions::check(db, op, QStringLiteral("增加兑换商品")))
@@ -202,6 +213,16 @@ ExchangeSession::Done ExchangeSession::confirm(Asker &asker, const QDate &today)
 }
 
 // ---- correction and undo
+
+std::optional<Record> readRecord(const db::Database &db, qint64 recordRowId)
+{
+    const db::Rows r =
+        db.query(QStringLiteral("select * from [兑换商品记录] where rowid=:hh"), {{"hh", recordRowId}});
+    if (r.isEmpty())
+        return std::nullopt;
+    return Record{r.text(0, "会员卡号"),        r.text(0, "商品编号"),        r.text(0, "商品名称"),
+                  r.integer(0, "兑换数量"), r.integer(0, "兑换分数"), r.integer(0, "剩余积分")};
+}
 
 Outcome canCorrect(const db::Database &db, const QString &op, std::optional<qint64> recordRowId,
                    const QString &state)

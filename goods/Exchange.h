@@ -37,6 +37,13 @@ QString quantityLeft(const QString &text);
 
 // ---- a member's exchange ("增加商品")
 
+// The member as the exchange windows need him; nothing when the card is gone.
+struct Member {
+    QString name;   // 会员姓名
+    QString state;  // 当前状态
+};
+std::optional<Member> memberOf(const db::Database &db, const QString &card);
+
 // Opening checks: permission, a loaded member, a usable card.
 Outcome canExchange(const db::Database &db, const QString &op, const QString &card, const QString &state);
 
@@ -76,6 +83,13 @@ struct Changed {
     Outcome outcome;
     qint64 points = 0;  // the member's points afterwards
 };
+
+// One record of 兑换商品记录.
+struct Record {
+    QString card, number, name;
+    qint64 quantity = 0, points = 0, remaining = 0;
+};
+std::optional<Record> readRecord(const db::Database &db, qint64 recordRowId);
 
 // "修改商品" opening checks (nothing happens without a record).
 Outcome canCorrect(const db::Database &db, const QString &op, std::optional<qint64> recordRowId,

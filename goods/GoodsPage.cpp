@@ -6,6 +6,7 @@
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "goods/Catalogue.h"
+#include "goods/ExchangeForms.h"
 #include "goods/GoodsForms.h"
 #include "goods/Stock.h"
 
@@ -137,6 +138,7 @@ GoodsPage::GoodsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(
     connect(importButton, &QPushButton::clicked, this, &GoodsPage::importGoods);
     connect(m_categoryFilter, &QComboBox::currentTextChanged, this, &GoodsPage::applyFilter);
     connect(m_nameFilter, &QLineEdit::textChanged, this, &GoodsPage::applyFilter);
+    exchangeui::attachCatalogueCommands(this, ctx);
 
     reload();
 }

@@ -6,6 +6,7 @@
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
+#include "goods/PointsRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,17 +23,6 @@
 #include <QVBoxLayout>
 
 namespace pointspage {
-
-Settings load(const db::Database &db)
-{
-    const db::Rows r = db.query(QStringLiteral("select * from [积分设置]"));
-    if (r.isEmpty())
-        return {};
-    return {r.flag(0, QStringLiteral("启用积分")),     r.number(0, QStringLiteral("消费积分")),
-            r.flag(0, QStringLiteral("推荐奖励")),     r.integer(0, QStringLiteral("推荐分数")),
-            r.number(0, QStringLiteral("累计积分")),   int(r.integer(0, QStringLiteral("积分规则"))),
-            r.flag(0, QStringLiteral("余额累计"))};
-}
 
 db::Rows goodsPicker(const db::Database &db)
 {
@@ -65,89 +55,109 @@ QList<TreeCategory> goodsTree(const db::Database &db)
 }  // namespace pointspage
 
 namespace {
+// Point counts as the settings hold them.
+void digits(QLineEdit *e) { formutil::digitsOnly(e, 9); }
+
 QLineEdit *numberInput(QWidget *parent, const QString &name, void (*restrict)(QLineEdit *))
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
     restrict(e);
-    e->setMaximumWidth(90);
+    e->setFixedWidth(90);
     e->setAlignment(Qt::AlignRight);
     return e;
 }
 
-QPushButton *laterButton(const QString &caption, QWidget *parent)
+// Digits only; left empty, the field holds "0".
+QLineEdit *pointsInput(QWidget *parent, const QString &name)
 {
-    // The points commands come with the points functions.
+    auto *e = numberInput(parent, name, &digits);
+    e->setFixedWidth(60);
+    formutil::fallbackWhenEmpty(e, QStringLiteral("0"));
+    return e;
+}
+
+QPushButton *button(const QString &caption, QWidget *parent, const char *name)
+{
     auto *b = new QPushButton(caption, parent);
-    b->setEnabled(false);
+    b->setObjectName(QString::fromLatin1(name));
     b->setMinimumWidth(80);
     return b;
 }
 
-// Amounts and point counts as the settings hold them.
-void digits(QLineEdit *e) { formutil::digitsOnly(e, 9); }
+QLabel *label(const QString &text, QWidget *parent) { return new QLabel(text, parent); }
 }  // namespace
 
 PointsPage::PointsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("PointsPage"));
     auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(8, 8, 8, 8);
+    lay->setSpacing(10);
 
+    // ---- 普通商品积分
     auto *normal = new QGroupBox(QStringLiteral("普通商品积分"), this);
-    auto *g = new QGridLayout(normal);
-    g->setVerticalSpacing(14);
+    auto *nl = new QVBoxLayout(normal);
+    nl->setSpacing(16);
+    nl->setContentsMargins(14, 18, 14, 14);
+    auto line = [&](std::initializer_list<QWidget *> widgets) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(6);
+        for (QWidget *w : widgets)
+            row->addWidget(w);
+        row->addStretch();
+        nl->addLayout(row);
+    };
+
     m_enabled = new QCheckBox(QStringLiteral("启用消费商品积分"), normal);
     m_enabled->setObjectName(QStringLiteral("pointsEnabled"));
-    g->addWidget(m_enabled, 0, 0, 1, 4);
+    line({m_enabled});
 
-    m_base = numberInput(normal, QStringLiteral("pointsBase"), &formutil::moneyOnly);
-    g->addWidget(new QLabel(QStringLiteral("每消费"), normal), 1, 0);
-    g->addWidget(m_base, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("元积一分"), normal), 1, 2);
+    m_base = numberInput(normal, points::field::base, &formutil::moneyOnly);
+    auto *indent = [&] {
+        auto *w = new QWidget(normal);
+        w->setFixedWidth(20);
+        return w;
+    }();
+    line({indent, label(QStringLiteral("每消费"), normal), m_base, label(QStringLiteral("元积一分"), normal)});
 
     m_referral = new QCheckBox(QStringLiteral("每推荐一名会员一次性奖励"), normal);
     m_referral->setObjectName(QStringLiteral("referralCheck"));
-    m_referralPoints = numberInput(normal, QStringLiteral("referralPoints"), &digits);
-    formutil::fallbackWhenEmpty(m_referralPoints, QStringLiteral("0"));
-    auto *refRow = new QHBoxLayout;
-    refRow->addWidget(m_referral);
-    refRow->addWidget(m_referralPoints);
-    refRow->addWidget(new QLabel(QStringLiteral("分"), normal));
-    refRow->addStretch();
-    g->addLayout(refRow, 2, 0, 1, 4);
+    m_referralPoints = pointsInput(normal, points::field::referralPoints);
+    line({m_referral, m_referralPoints, label(QStringLiteral("分"), normal)});
 
-    m_threshold = numberInput(normal, QStringLiteral("pointsThreshold"), &formutil::moneyOnly);
-    g->addWidget(new QLabel(QStringLiteral("会员消费商品累计"), normal), 3, 0);
-    g->addWidget(m_threshold, 3, 1);
-    g->addWidget(new QLabel(QStringLiteral("元开始积分"), normal), 3, 2);
+    m_threshold = numberInput(normal, points::field::threshold, &formutil::moneyOnly);
+    line({label(QStringLiteral("会员消费商品累计"), normal), m_threshold, label(QStringLiteral("元开始积分"), normal)});
 
     m_rule = new QComboBox(normal);
     m_rule->setObjectName(QStringLiteral("pointsRule"));
-    g->addWidget(new QLabel(QStringLiteral("储值卡积分规则："), normal), 4, 0);
-    g->addWidget(m_rule, 4, 1, 1, 2);
+    m_rule->setMinimumWidth(130);
+    line({label(QStringLiteral("储值卡积分规则："), normal), m_rule});
 
     m_carry = new QCheckBox(QStringLiteral("积分剩余金额累计到下次积分"), normal);
     m_carry->setObjectName(QStringLiteral("carryCheck"));
-    g->addWidget(m_carry, 5, 0, 1, 4);
+    line({m_carry});
 
+    auto *save = button(QStringLiteral("保存"), normal, "savePointsButton");
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();
-    saveRow->addWidget(laterButton(QStringLiteral("保存"), normal));
-    g->addLayout(saveRow, 6, 0, 1, 4);
-    g->setColumnStretch(3, 1);
-    normal->setMinimumWidth(360);
-    normal->setMaximumWidth(440);
-    lay->addWidget(normal, 0, Qt::AlignTop);
+    saveRow->addWidget(save);
+    nl->addLayout(saveRow);
+    nl->addStretch();
+    normal->setFixedWidth(qMax(normal->sizeHint().width(), 380));
 
+    // ---- special points goods
     auto *special = new QGroupBox(QStringLiteral("特殊积分商品"), this);
     auto *sl = new QVBoxLayout(special);
+    sl->setContentsMargins(10, 14, 10, 10);
     auto *findRow = new QHBoxLayout;
-    findRow->addWidget(new QLabel(QStringLiteral("商品名称或编号："), special));
+    findRow->addWidget(label(QStringLiteral("商品名称或编号："), special));
     m_search = new QLineEdit(special);
     m_search->setObjectName(QStringLiteral("pointsGoodsSearch"));
     inputmethod::markFreeText(m_search);
     findRow->addWidget(m_search, 1);
-    findRow->addWidget(laterButton(QStringLiteral("查找"), special));
+    auto *findButton = button(QStringLiteral("查找"), special, "findGoodsButton");
+    findRow->addWidget(findButton);
     sl->addLayout(findRow);
 
     m_tabs = new QTabWidget(special);
@@ -166,35 +176,62 @@ PointsPage::PointsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     sl->addWidget(m_tabs, 3);
 
     auto *addRow = new QHBoxLayout;
-    addRow->addWidget(new QLabel(QStringLiteral("消费一件积"), special));
-    m_perItem = numberInput(special, QStringLiteral("pointsPerItem"), &digits);
-    m_perItem->setMaximumWidth(60);
+    addRow->addWidget(label(QStringLiteral("消费一件积"), special));
+    m_perItem = pointsInput(special, points::field::itemPoints);
     addRow->addWidget(m_perItem);
-    addRow->addWidget(new QLabel(QStringLiteral("分"), special));
+    addRow->addWidget(label(QStringLiteral("分"), special));
     addRow->addStretch();
-    addRow->addWidget(laterButton(QStringLiteral("增加"), special));
-    addRow->addWidget(laterButton(QStringLiteral("删除"), special));
+    auto *addButton = button(QStringLiteral("增加"), special, "addSpecialButton");
+    auto *deleteButton = button(QStringLiteral("删除"), special, "deleteSpecialButton");
+    addRow->addWidget(addButton);
+    addRow->addWidget(deleteButton);
     sl->addLayout(addRow);
 
-    sl->addWidget(new QLabel(QStringLiteral("已选商品"), special));
+    auto *chosenBox = new QGroupBox(QStringLiteral("已选商品"), special);
+    auto *cl = new QVBoxLayout(chosenBox);
     m_specialModel = new RowsModel(this);
     m_specialModel->setHidden({QStringLiteral("编号")});
-    m_specialList = new QTableView(special);
+    m_specialList = new QTableView(chosenBox);
     m_specialList->setObjectName(QStringLiteral("specialGoodsList"));
     ui::setupList(m_specialList, m_specialModel);
     m_specialList->horizontalHeader()->setStretchLastSection(true);
-    sl->addWidget(m_specialList, 2);
+    cl->addWidget(m_specialList);
+    sl->addWidget(chosenBox, 2);
+    lay->addWidget(normal);
     lay->addWidget(special, 1);
+
+    connect(save, &QPushButton::clicked, this, &PointsPage::save);
+    connect(findButton, &QPushButton::clicked, this, &PointsPage::find);
+    connect(m_search, &QLineEdit::returnPressed, this, &PointsPage::find);
+    connect(m_goodsList, &QTableView::clicked, this, [this](const QModelIndex &i) { selectListRow(i.row()); });
+    connect(m_goodsList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &i) {
+                if (i.isValid())
+                    selectListRow(i.row());
+            });
+    connect(m_goodsList, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        selectListRow(i.row());
+        addSpecial();
+    });
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeClicked(item); });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (item->data(0, Qt::UserRole).isNull())
+            return;  // only a goods leaf adds
+        treeClicked(item);
+        addSpecial();
+    });
+    connect(addButton, &QPushButton::clicked, this, &PointsPage::addSpecial);
+    connect(deleteButton, &QPushButton::clicked, this, &PointsPage::deleteSpecial);
 }
 
 void PointsPage::loadAll()
 {
     m_rule->clear();
     m_rule->addItems({QStringLiteral("储值时积分"), QStringLiteral("消费时积分")});
-    pointspage::Settings s;
+    points::Settings s;
     QList<pointspage::TreeCategory> tree;
     ui::guarded(this, [&] {
-        s = pointspage::load(m_ctx.db);
+        s = points::read(m_ctx.db);
         tree = pointspage::goodsTree(m_ctx.db);
     });
     m_enabled->setChecked(s.enabled);
@@ -203,9 +240,10 @@ void PointsPage::loadAll()
     m_referralPoints->setText(QString::number(s.referralPoints));
     m_base->setText(num::twoDecimals(s.base));
     m_threshold->setText(num::twoDecimals(s.threshold));
-    m_rule->setCurrentIndex(s.rule == 0 || s.rule == 1 ? s.rule : -1);
+    m_rule->setCurrentIndex(int(s.rule));
     m_search->clear();
     m_perItem->setText(QStringLiteral("1"));
+    m_goodsModel->clearFilter();
     reloadLists();
     buildTree(tree);
 }
@@ -213,12 +251,17 @@ void PointsPage::loadAll()
 void PointsPage::reloadLists()
 {
     reloadGoodsPicker();
-    ui::guarded(this, [&] { m_specialModel->setRows(pointspage::specialGoods(m_ctx.db)); });
+    reloadSpecial();
 }
 
 void PointsPage::reloadGoodsPicker()
 {
     ui::guarded(this, [&] { m_goodsModel->setRows(pointspage::goodsPicker(m_ctx.db)); });
+}
+
+void PointsPage::reloadSpecial()
+{
+    ui::guarded(this, [&] { m_specialModel->setRows(pointspage::specialGoods(m_ctx.db)); });
 }
 
 void PointsPage::buildTree(const QList<pointspage::TreeCategory> &categories)
@@ -237,3 +280,87 @@ void PointsPage::buildTree(const QList<pointspage::TreeCategory> &categories)
 }
 
 void PointsPage::showFirstSubPage() { m_tabs->setCurrentIndex(0); }
+
+void PointsPage::save()
+{
+    points::SettingsInput in;
+    in.enabled = m_enabled->isChecked();
+    in.base = m_base->text();
+    in.referral = m_referral->isChecked();
+    in.referralPoints = m_referralPoints->text();
+    in.threshold = m_threshold->text();
+    in.rule = m_rule->currentIndex();
+    in.carry = m_carry->isChecked();
+    Outcome o;
+    if (!ui::guarded(this, [&] { o = points::saveSettings(m_ctx.db, in); }))
+        return;
+    if (o.ok && m_referralPoints->text().trimmed().isEmpty())
+        m_referralPoints->setText(QStringLiteral("0"));
+    ui::present(this, o);
+}
+
+void PointsPage::find()
+{
+    const QString typed = m_search->text();
+    if (typed.trimmed().isEmpty()) {
+        m_goodsModel->clearFilter();
+        return;
+    }
+    m_goodsModel->setFilter([typed](const RowsModel &m, int r) {
+        return points::goodsMatches(m.sourceValue(r, QStringLiteral("商品编号")).toString(),
+                                    m.sourceValue(r, QStringLiteral("商品名称")).toString(), typed);
+    });
+}
+
+void PointsPage::select(const QString &number, const QString &name)
+{
+    m_selNumber = number;
+    m_selName = name;
+}
+
+void PointsPage::selectListRow(int row)
+{
+    if (row < 0 || row >= m_goodsModel->shownCount())
+        return;
+    select(m_goodsModel->text(row, QStringLiteral("商品编号")), m_goodsModel->text(row, QStringLiteral("商品名称")));
+}
+
+void PointsPage::treeClicked(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (!item->data(0, Qt::UserRole).isNull()) {
+        select(item->data(0, Qt::UserRole).toString(), item->data(0, Qt::UserRole + 1).toString());
+        return;
+    }
+    // A category without goods clears the choice; the root and full categories leave it.
+    if (item->parent() && item->childCount() == 0)
+        select({}, {});
+}
+
+void PointsPage::addSpecial()
+{
+    Outcome o;
+    if (!ui::guarded(this, [&] { o = points::addSpecialGoods(m_ctx.db, m_selNumber, m_selName, m_perItem->text()); }))
+        return;
+    if (!ui::present(this, o))
+        return;
+    reloadSpecial();
+    m_specialList->scrollToBottom();
+}
+
+void PointsPage::deleteSpecial()
+{
+    if (m_specialModel->shownCount() == 0)
+        return;
+    const QModelIndex i = m_specialList->currentIndex();
+    const int r = i.isValid() ? i.row() : 0;
+    ui::DialogAsker asker(this);
+    Outcome o;
+    if (!ui::guarded(this, [&] {
+            o = points::deleteSpecialGoods(m_ctx.db, m_specialModel->value(r, QStringLiteral("编号")).toLongLong(), asker);
+        }))
+        return;
+    if (ui::present(this, o))
+        reloadSpecial();
+}

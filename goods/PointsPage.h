@@ -12,21 +12,11 @@ class QLineEdit;
 class QTabWidget;
 class QTableView;
 class QTreeWidget;
+class QTreeWidgetItem;
 class RowsModel;
 struct AppContext;
 
 namespace pointspage {
-
-struct Settings {
-    bool enabled = false;      // 启用积分
-    double base = 0;           // 消费积分
-    bool referral = false;     // 推荐奖励
-    qint64 referralPoints = 0; // 推荐分数
-    double threshold = 0;      // 累计积分
-    int rule = 0;              // 积分规则: 0 储值时积分, 1 消费时积分
-    bool carry = false;        // 余额累计
-};
-Settings load(const db::Database &db);
 
 // The goods picker: number, name and sale price headed 单价.
 db::Rows goodsPicker(const db::Database &db);
@@ -75,8 +65,20 @@ public:
     QTreeWidget *goodsTree() const { return m_tree; }
     QTabWidget *goodsTabs() const { return m_tabs; }
 
+    // The goods "增加" takes: the last one clicked in the list or the tree.
+    QString selectedNumber() const { return m_selNumber; }
+    QString selectedName() const { return m_selName; }
+
 private:
     void buildTree(const QList<pointspage::TreeCategory> &categories);
+    void reloadSpecial();
+    void save();
+    void find();
+    void select(const QString &number, const QString &name);
+    void selectListRow(int row);
+    void treeClicked(QTreeWidgetItem *item);
+    void addSpecial();
+    void deleteSpecial();
 
     AppContext &m_ctx;
     QCheckBox *m_enabled;
@@ -94,4 +96,5 @@ private:
     QTreeWidget *m_tree;
     QTableView *m_specialList;
     RowsModel *m_specialModel;
+    QString m_selNumber, m_selName;
 };

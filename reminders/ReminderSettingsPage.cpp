@@ -4,6 +4,8 @@
 #include "core/FormUtil.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
+#include "goods/Exchange.h"
+#include "goods/ExchangeForms.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -129,10 +131,9 @@ ReminderSettingsPage::ReminderSettingsPage(AppContext &ctx, QWidget *parent) : Q
     cg->addWidget(m_dates[3], 2, 4);
     cg->addWidget(m_clearPoints, 3, 0);
     cg->addWidget(note(QStringLiteral("（包括折扣卡和储值卡积分累计金额，清除后积分和累计金额为0）"), clearing), 3, 1, 1, 5);
-    // The clean-up itself comes with the points functions.
     auto *run = new QPushButton(QStringLiteral("确定"), clearing);
     run->setObjectName(QStringLiteral("runClearing"));
-    run->setEnabled(false);
+    connect(run, &QPushButton::clicked, this, &ReminderSettingsPage::runClearing);
     run->setMinimumWidth(90);
     auto *runRow = new QHBoxLayout;
     runRow->addStretch();
@@ -156,4 +157,24 @@ void ReminderSettingsPage::loadSettings(const QDate &today)
         c->setChecked(false);
     for (QDateEdit *d : m_dates)
         d->setDate(today);
+}
+
+void ReminderSettingsPage::runClearing()
+{
+    exchange::ClearChoice c;
+    c.consumptionGoods = m_clearConsumption->isChecked();
+    c.goodsFrom = m_dates[0]->date();
+    c.goodsTo = m_dates[1]->date();
+    c.exchanges = m_clearExchange->isChecked();
+    c.exchangesFrom = m_dates[2]->date();
+    c.exchangesTo = m_dates[3]->date();
+    c.pointsAndCumulative = m_clearPoints->isChecked();
+    ui::DialogAsker asker(this);
+    Outcome o;
+    if (!ui::guarded(this, [&] { o = exchange::clearData(m_ctx.db, m_ctx.currentOperator, c, asker); }))
+        return;
+    if (!ui::present(this, o))
+        return;
+    // The member list shows the points and the cumulative spending.
+    emit exchangeui::notifier()->pointsChanged();
 }

@@ -43,6 +43,9 @@ public:
     QList<QDateEdit *> dateEdits() const { return m_dates; }
 
 private:
+    // "确定" of the clean-up block: reserved to the super user.
+    void runClearing();
+
     AppContext &m_ctx;
     QCheckBox *m_birthday;
     QLineEdit *m_days;
