@@ -13,6 +13,7 @@
 #include "core/Settings.h"
 #include "core/UserInfoForm.h"
 #include "goods/EmployeesPage.h"
+#include "goods/ExchangeForms.h"
 #include "goods/GoodsPage.h"
 #include "goods/PointsPage.h"
 #include "maintenance/AutoBackup.h"
@@ -123,6 +124,8 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
         showOperator(op);
     });
     connect(m_goods, &GoodsPage::catalogueChanged, m_points, &PointsPage::reloadGoodsPicker);
+    // Exchanges and the clean-up change members' points.
+    connect(exchangeui::notifier(), &exchangeui::Notifier::pointsChanged, m_memberList, &MemberListPage::reload);
     // No other list shows employees yet; EmployeesPage::employeesChanged has no listener.
 
     setOpener(Window::ReportHub, [this] { m_reportHub->exec(); });
