@@ -2,10 +2,15 @@
 
 #include "core/AppContext.h"
 #include "core/ListModel.h"
+#include "members/MemberActions.h"
+#include "members/MemberForm.h"
 #include "members/MemberListPage.h"
 #include "sms/SmsState.h"
 #include "tests/TestSupport.h"
 #include "tests/app/BoxCatcher.h"
+#include "tests/sms/FakeGateway.h"
+
+#include <QStringDecoder>
 
 #include <QPushButton>
 #include <QTableView>
@@ -17,6 +22,7 @@ private slots:
     void walkInCannotBeModifiedOrDeleted_data();
     void walkInCannotBeModifiedOrDeleted();
     void deleteAsksThenRemovesAndReloads();
+    void depositNoticeReachesTheGateway();
 };
 
 namespace {
@@ -85,6 +91,35 @@ void TestMemberPage::deleteAsksThenRemovesAndReloads()
     QCOMPARE(ok.texts(), QStringList{"该会员的充值记录、消费记录等所有信息会被删除，是否要删除当前会员？"});
     QCOMPARE(page.model()->shownCount(), 1);
     QVERIFY(!f.ctx.db.exists("select 1 from [会员消费] where [会员卡号]='0008'"));
+}
+
+void TestMemberPage::depositNoticeReachesTheGateway()
+{
+    Fixture f;
+    FakeGateway gateway;
+    gateway.setReply({200, FakeGateway::xml("操作成功")});
+    f.sms.loginState = "已登录";
+    f.sms.account = "shop";
+    f.sms.password = "pw";
+    f.sms.remaining = "10";
+    f.sms.url = gateway.url();
+    f.sms.signature = "沃岚软件";
+    f.sms.rechargeSms = true;
+    f.sms.timeoutMs = 3000;
+    QWidget main;
+    MemberListPage page(f.ctx, &main);
+    page.setSmsState(&f.sms);
+    ThyxxForm *form = members::memberForm(f.ctx, &main);
+    QVERIFY(form->rechargeNotice);
+    BoxCatcher boxes;
+    form->rechargeNotice(&main, "会员甲", "0009", "13800000000", 180);
+    QCOMPARE(boxes.texts(), QStringList{"短信发送成功！"});
+    QCOMPARE(gateway.requests.size(), 1);
+    const QString body = QStringDecoder("GBK").decode(gateway.requests[0].body);
+    QVERIFY2(body.contains("mobile=13800000000&"), qPrintable(body));
+    QVERIFY2(body.contains("会员：会员甲(0009)于"), qPrintable(body));
+    QVERIFY2(body.contains("充值￥180.00元【沃岚软件】"), qPrintable(body));
+    QCOMPARE(f.sms.remaining, QString("9"));
 }
 
 QTEST_MAIN(TestMemberPage)
