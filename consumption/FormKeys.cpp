@@ -1,0 +1,118 @@
+#include "consumption/FormKeys.h"
+
+#include "core/Numbers.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QWidget>
+
+namespace formkeys {
+
+namespace {
+
+const char *const kHandled = "formkeysHandled";
+
+class KeyFilter : public QObject {
+public:
+    KeyFilter(QWidget *w, int key, std::function<void()> action) : QObject(w), m_key(key), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(event);
+        if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const bool hit = m_key == Qt::Key_Return ? (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+                                                 : k->key() == m_key;
+        if (!hit)
+            return false;
+        // The action may close the window the key came from; copy it first.
+        const auto action = m_action;
+        action();
+        return true;
+    }
+
+private:
+    int m_key;
+    std::function<void()> m_action;
+};
+
+void moveOn(QWidget *w)
+{
+    QWidget *win = w->window();
+    for (QWidget *next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain()) {
+        if (next->window() == win && next->isEnabled() && next->isVisibleTo(win) &&
+            (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            if (auto *e = qobject_cast<QLineEdit *>(next))
+                e->selectAll();
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void onEnter(QWidget *w, std::function<void()> action)
+{
+    w->setProperty(kHandled, true);
+    w->installEventFilter(new KeyFilter(w, Qt::Key_Return, std::move(action)));
+}
+
+void enterMovesOn(QWidget *w)
+{
+    onEnter(w, [w] { moveOn(w); });
+}
+
+void enterMovesOnAll(QWidget *root)
+{
+    QList<QWidget *> inputs;
+    for (QLineEdit *e : root->findChildren<QLineEdit *>())
+        inputs << e;
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))
+            inputs << b;
+    for (QComboBox *c : root->findChildren<QComboBox *>())
+        if (!c->isEditable())
+            inputs << c;
+    for (QWidget *w : inputs)
+        if (!w->property(kHandled).toBool())
+            enterMovesOn(w);
+}
+
+void onKey(QWidget *w, int key, std::function<void()> action)
+{
+    w->installEventFilter(new KeyFilter(w, key, std::move(action)));
+}
+
+void numberField(QLineEdit *edit, const QString &fallback, bool negative)
+{
+    const QString pattern = negative ? QStringLiteral("-?[0-9.]*") : QStringLiteral("[0-9.]*");
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+    if (fallback.isEmpty())
+        return;
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, fallback] {
+        if (edit->text().trimmed().isEmpty())
+            edit->setText(fallback);
+    });
+}
+
+void moneyField(QLineEdit *edit)
+{
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), edit));
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
+        if (const auto v = num::parseNumber(edit->text()))
+            edit->setText(num::twoDecimals(num::moneyField(*v)));
+    });
+}
+
+}  // namespace formkeys

@@ -1,0 +1,29 @@
+#pragma once
+// Keys of the till windows: Enter runs a field's own action or moves on to
+// the next input, and never falls through to a dialog's default button.
+
+#include <QKeySequence>
+#include <functional>
+
+class QLineEdit;
+class QWidget;
+
+namespace formkeys {
+
+// Enter (either key) on w runs action; the key goes no further.
+void onEnter(QWidget *w, std::function<void()> action);
+// Enter on w moves the focus to the next input of its window.
+void enterMovesOn(QWidget *w);
+// Enter moves on for every line edit, check box and radio button under root
+// that has no action of its own yet.
+void enterMovesOnAll(QWidget *root);
+// Another key on w (Delete on a list, say) runs action.
+void onKey(QWidget *w, int key, std::function<void()> action);
+
+// A field for digits, "." and, when allowed, a leading "-"; when it is left
+// empty it gets fallback (nothing when fallback is empty).
+void numberField(QLineEdit *edit, const QString &fallback, bool negative = false);
+// A money field: two decimals once it is left (text that is no number stays).
+void moneyField(QLineEdit *edit);
+
+}  // namespace formkeys
