@@ -1,7 +1,7 @@
 #include "consumption/BillForm.h"
 
 #include "consumption/CommissionForms.h"
-#include "consumption/FormKeys.h"
+#include "consumption/TillUi.h"
 #include "consumption/GoodsChooser.h"
 #include "consumption/PeerWindows.h"
 #include "consumption/PriceForms.h"
@@ -166,7 +166,7 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     m_billAmount->setMaximumWidth(150);
     m_billAmount->setStyleSheet(
         QStringLiteral("QLineEdit { color: #c0392b; font-weight: bold; font-size: 20px; padding: 2px 4px; }"));
-    formkeys::moneyField(m_billAmount);
+    tillui::moneyField(m_billAmount);
     amountRow->addWidget(m_billAmount);
     amountRow->addWidget(new QLabel(QStringLiteral("元"), pay));
     amountRow->addSpacing(24);
@@ -175,7 +175,7 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     m_pointsBase->setObjectName(consumption::field::pointsBase);
     m_pointsBase->setAlignment(Qt::AlignRight);
     m_pointsBase->setMaximumWidth(80);
-    formkeys::moneyField(m_pointsBase);
+    tillui::moneyField(m_pointsBase);
     amountRow->addWidget(m_pointsBase);
     amountRow->addWidget(new QLabel(QStringLiteral("元积一分"), pay));
     amountRow->addStretch();
@@ -214,6 +214,7 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
         "QPushButton { background: #c2185b; color: white; font-weight: bold; font-size: 14px; border-radius: 5px;"
         " padding: 4px 14px; } QPushButton:focus { border: 2px solid #4a2340; }"
         " QPushButton:pressed { background: #8e1244; }"));
+    m_confirm->setDefault(true);
     m_close = new QPushButton(QStringLiteral("关闭返回"), pay);
     m_close->setObjectName(QStringLiteral("closeButton"));
     m_close->setMinimumSize(96, 34);
@@ -227,10 +228,10 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     m_commission = new TygtcForm(ctx, this);
 
     // Keys: Enter on the goods entry adds; elsewhere it moves on.
-    formkeys::onEnter(m_entry, [this] { entryEntered(); });
-    formkeys::onKey(m_linesList, Qt::Key_Delete, [this] { removeLine(); });
-    formkeys::enterMovesOnAll(pay);
-    formkeys::enterMovesOn(m_linesList);
+    tillui::onEnter(m_entry, [this] { entryEntered(); });
+    tillui::onKey(m_linesList, Qt::Key_Delete, [this] { removeLine(); });
+    tillui::enterMovesOnAll(pay);
+    tillui::enterMovesOn(m_linesList);
     auto *chargeKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
     connect(chargeKey, &QShortcut::activated, this, [this] {
         if (m_confirm->isEnabled())
@@ -343,8 +344,8 @@ void TzjhyxfForm::reloadLines()
 {
     const int row = m_linesList->currentIndex().row();
     ui::guarded(this, [&] { m_lines->setRows(m_bill.lines(m_ctx.db)); });
+    tillui::fitColumns(m_linesList, QStringLiteral("商品名称"));
     if (m_lines->rowCount() > 0) {
-        m_linesList->resizeColumnsToContents();
         m_linesList->setCurrentIndex(m_lines->index(row < 0 ? m_lines->rowCount() - 1
                                                             : qBound(0, row, m_lines->rowCount() - 1), 0));
     }

@@ -1,6 +1,6 @@
 #include "consumption/CommissionForms.h"
 
-#include "consumption/FormKeys.h"
+#include "consumption/TillUi.h"
 #include "core/AppContext.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
@@ -49,7 +49,7 @@ TtcszForm::TtcszForm(QWidget *parent) : QDialog(parent)
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("shareText"));
     m_text->setWordWrap(true);
-    m_text->setMinimumWidth(300);
+    m_text->setMinimumWidth(340);
     lay->addWidget(m_text);
     auto *row = new QHBoxLayout;
     m_label = new QLabel(this);
@@ -57,7 +57,7 @@ TtcszForm::TtcszForm(QWidget *parent) : QDialog(parent)
     m_share->setObjectName(consumption::field::share);
     m_share->setMaximumWidth(110);
     m_share->setAlignment(Qt::AlignRight);
-    formkeys::numberField(m_share, QStringLiteral("0"));
+    tillui::numberField(m_share, QStringLiteral("0"));
     m_unit = new QLabel(this);
     row->addWidget(m_label);
     row->addWidget(m_share);
@@ -73,7 +73,7 @@ TtcszForm::TtcszForm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     lay->addLayout(buttons);
-    formkeys::enterMovesOn(m_share);
+    tillui::enterMovesOn(m_share);
     connect(ok, &QPushButton::clicked, this, &TtcszForm::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -173,12 +173,12 @@ TygtcForm::TygtcForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
             addShare();
     });
     connect(m_chosenList, &QTableView::doubleClicked, this, &TygtcForm::removeShare);
-    formkeys::onEnter(m_availableList, [this] {
+    tillui::onEnter(m_availableList, [this] {
         if (m_add->isEnabled())
             addShare();
     });
-    formkeys::onEnter(m_chosenList, [this] { removeShare(); });
-    formkeys::onKey(m_chosenList, Qt::Key_Delete, [this] { removeShare(); });
+    tillui::onEnter(m_chosenList, [this] { removeShare(); });
+    tillui::onKey(m_chosenList, Qt::Key_Delete, [this] { removeShare(); });
     setMinimumSize(520, 400);
 }
 

@@ -1,7 +1,7 @@
 #include "consumption/ConsumptionPage.h"
 
 #include "consumption/BillForm.h"
-#include "consumption/FormKeys.h"
+#include "consumption/TillUi.h"
 #include "consumption/HangBills.h"
 #include "consumption/MemberBrowser.h"
 #include "consumption/PeerWindows.h"
@@ -90,15 +90,6 @@ void money(RowsModel *m, const QStringList &columns)
 {
     for (const QString &c : columns)
         m->setFormat(c, RowsModel::Format::Money);
-}
-
-void fit(QTableView *v)
-{
-    v->resizeColumnsToContents();
-    QHeaderView *h = v->horizontalHeader();
-    for (int c = 0; c < h->count(); ++c)
-        if (!h->isSectionHidden(c))
-            h->resizeSection(c, h->sectionSize(c) + 14);
 }
 
 // The member password check before a bill, without a message of its own:
@@ -310,7 +301,7 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     lay->addWidget(m_tabs, 1);
 
     // Commands and keys.
-    formkeys::onEnter(m_lookup, [this] { lookup(); });
+    tillui::onEnter(m_lookup, [this] { lookup(); });
     connect(browse, &QPushButton::clicked, this, &ConsumptionPage::browseMembers);
     connect(walkInButton, &QPushButton::clicked, this, &ConsumptionPage::walkIn);
     connect(clearButton, &QPushButton::clicked, this, [this] {
@@ -320,7 +311,7 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     connect(addMemberButton, &QPushButton::clicked, this, &ConsumptionPage::addMember);
     connect(addBill, &QPushButton::clicked, this, &ConsumptionPage::openNewBill);
     connect(m_historyList, &QTableView::doubleClicked, this, &ConsumptionPage::openViewBill);
-    formkeys::onEnter(m_historyList, [this] { openViewBill(); });
+    tillui::onEnter(m_historyList, [this] { openViewBill(); });
     connect(m_historyList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!m_loading)
             reloadHistoryGoods();
@@ -336,12 +327,12 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     connect(correctButton, &QPushButton::clicked, this, &ConsumptionPage::correctExchange);
     connect(undoButton, &QPushButton::clicked, this, &ConsumptionPage::undoExchange);
     connect(m_exchangeList, &QTableView::doubleClicked, this, &ConsumptionPage::correctExchange);
-    formkeys::onEnter(m_exchangeList, [this] { correctExchange(); });
+    tillui::onEnter(m_exchangeList, [this] { correctExchange(); });
     connect(takeUp, &QPushButton::clicked, this, &ConsumptionPage::takeUpHang);
     connect(removeHang, &QPushButton::clicked, this, &ConsumptionPage::deleteHang);
     connect(m_hangList, &QTableView::doubleClicked, this, &ConsumptionPage::takeUpHang);
-    formkeys::onEnter(m_hangList, [this] { takeUpHang(); });
-    formkeys::onKey(m_hangList, Qt::Key_Delete, [this] { deleteHang(); });
+    tillui::onEnter(m_hangList, [this] { takeUpHang(); });
+    tillui::onKey(m_hangList, Qt::Key_Delete, [this] { deleteHang(); });
     connect(saveNotes, &QPushButton::clicked, this, &ConsumptionPage::saveRemark);
 
     const QList<QPair<int, std::function<void()>>> keys{
@@ -571,12 +562,14 @@ void ConsumptionPage::openLists(const QString &card)
         else
             m_reminders->setRows(consumption::personalReminderRows(m_ctx.db));
     });
-    for (QTableView *v : {m_historyList, m_hangList, m_exchangeList}) {
+    for (QTableView *v : {m_historyList, m_hangList, m_exchangeList})
         if (v->model()->rowCount() > 0)
             v->setCurrentIndex(v->model()->index(0, 0));
-        fit(v);
-    }
-    fit(m_goodsList);
+    tillui::fitColumns(m_historyList, QStringLiteral("消费备注"));
+    tillui::fitColumns(m_goodsList, QStringLiteral("商品名称"));
+    tillui::fitColumns(m_hangList, QStringLiteral("备注信息"));
+    tillui::fitColumns(m_exchangeList, QStringLiteral("商品名称"));
+    tillui::fitColumns(m_remindersList);
     m_loading = false;
 }
 
@@ -586,6 +579,7 @@ void ConsumptionPage::reloadHistoryGoods()
     ui::guarded(this, [&] {
         m_goods->setRows(consumption::historyGoodsRows(m_ctx.db, number.isEmpty() ? schema::kNoMatch : number));
     });
+    tillui::fitColumns(m_goodsList, QStringLiteral("商品名称"));
 }
 
 void ConsumptionPage::reloadReminders()
@@ -598,6 +592,7 @@ void ConsumptionPage::reloadReminders()
         else
             m_reminders->setRows(consumption::personalReminderRows(m_ctx.db));
     });
+    tillui::fitColumns(m_remindersList);
 }
 
 QString ConsumptionPage::currentBillNumber() const

@@ -1,6 +1,6 @@
 #include "consumption/GoodsChooser.h"
 
-#include "consumption/FormKeys.h"
+#include "consumption/TillUi.h"
 #include "consumption/PriceForms.h"
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
@@ -35,15 +35,6 @@ QTableView *makeList(QWidget *parent, const QString &name, RowsModel *model)
     ui::setupList(v, model);
     v->horizontalHeader()->setStretchLastSection(true);
     return v;
-}
-
-void fitColumns(QTableView *v)
-{
-    v->resizeColumnsToContents();
-    QHeaderView *h = v->horizontalHeader();
-    for (int c = 0; c < h->count(); ++c)
-        if (!h->isSectionHidden(c))
-            h->resizeSection(c, h->sectionSize(c) + 16);
 }
 
 // The list's first row becomes current, so Enter and the arrows work at once.
@@ -98,10 +89,10 @@ GoodsPanel::GoodsPanel(QWidget *parent) : QFrame(parent)
     connect(ok, &QPushButton::clicked, this, &GoodsPanel::choose);
     connect(cancel, &QPushButton::clicked, this, &GoodsPanel::cancelled);
     connect(m_list, &QTableView::doubleClicked, this, &GoodsPanel::choose);
-    formkeys::onEnter(m_list, [this] { choose(); });
-    formkeys::onEnter(m_quantity, [this] { choose(); });
+    tillui::onEnter(m_list, [this] { choose(); });
+    tillui::onEnter(m_quantity, [this] { choose(); });
     for (QWidget *w : std::initializer_list<QWidget *>{m_list, m_quantity})
-        formkeys::onKey(w, Qt::Key_Escape, [this] { emit cancelled(); });
+        tillui::onKey(w, Qt::Key_Escape, [this] { emit cancelled(); });
     hide();
 }
 
@@ -118,7 +109,7 @@ void GoodsPanel::open(const db::Rows &rows, const QString &filter)
         });
     m_quantity->setText(QStringLiteral("1"));
     show();
-    fitColumns(m_list);
+    tillui::fitColumns(m_list, QStringLiteral("商品名称"));
     focusFirst(m_list);
 }
 
@@ -189,7 +180,7 @@ TxzxfspForm::TxzxfspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     m_quantity->setObjectName(consumption::field::quantity);
     m_quantity->setMaximumWidth(80);
     m_quantity->setAlignment(Qt::AlignRight);
-    formkeys::numberField(m_quantity, QStringLiteral("1"));
+    tillui::numberField(m_quantity, QStringLiteral("1"));
     addRow->addWidget(m_quantity);
     auto *addButton = new QPushButton(QStringLiteral("增加"), goods);
     addButton->setObjectName(QStringLiteral("addButton"));
@@ -198,7 +189,7 @@ TxzxfspForm::TxzxfspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     auto *hint = new QLabel(QStringLiteral("回车或双击增加，右键（菜单键）自定义单价"), goods);
     hint->setStyleSheet(QStringLiteral("color: #7a6a80;"));
     gl->addWidget(hint);
-    lay->addWidget(goods, 3);
+    lay->addWidget(goods, 5);
 
     // Right: the bill's lines.
     auto *chosen = new QGroupBox(QStringLiteral("已选商品"), this);
@@ -234,7 +225,7 @@ TxzxfspForm::TxzxfspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     buttons->addWidget(remove);
     buttons->addWidget(back);
     cl->addLayout(buttons);
-    lay->addWidget(chosen, 2);
+    lay->addWidget(chosen, 4);
 
     m_custom = new TzdydjForm(ctx, this);
 
@@ -248,8 +239,8 @@ TxzxfspForm::TxzxfspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
                                                  m.sourceValue(r, QStringLiteral("商品名称")).toString(), typed);
             });
     });
-    formkeys::onEnter(m_filter, [this] { focusFirst(m_goodsList); });
-    formkeys::onKey(m_filter, Qt::Key_Down, [this] { focusFirst(m_goodsList); });
+    tillui::onEnter(m_filter, [this] { focusFirst(m_goodsList); });
+    tillui::onKey(m_filter, Qt::Key_Down, [this] { focusFirst(m_goodsList); });
     connect(m_goodsList, &QTableView::clicked, this, [this](const QModelIndex &i) { selectListRow(i.row()); });
     connect(m_goodsList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &i) {
@@ -260,7 +251,7 @@ TxzxfspForm::TxzxfspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
         selectListRow(i.row());
         add();
     });
-    formkeys::onEnter(m_goodsList, [this] { add(); });
+    tillui::onEnter(m_goodsList, [this] { add(); });
     m_goodsList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_goodsList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const QModelIndex i = m_goodsList->indexAt(pos);
@@ -283,7 +274,7 @@ TxzxfspForm::TxzxfspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
             add();
         }
     });
-    formkeys::onEnter(m_tree, [this] {
+    tillui::onEnter(m_tree, [this] {
         QTreeWidgetItem *item = m_tree->currentItem();
         if (item && item->data(0, kNumberRole).isValid())
             add();
@@ -300,14 +291,14 @@ TxzxfspForm::TxzxfspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
         customPrice();
     });
 
-    formkeys::onEnter(m_quantity, [this] { add(); });
+    tillui::onEnter(m_quantity, [this] { add(); });
     connect(addButton, &QPushButton::clicked, this, &TxzxfspForm::add);
     connect(remove, &QPushButton::clicked, this, &TxzxfspForm::removeLine);
-    formkeys::onKey(m_linesList, Qt::Key_Delete, [this] { removeLine(); });
+    tillui::onKey(m_linesList, Qt::Key_Delete, [this] { removeLine(); });
     connect(back, &QPushButton::clicked, this, &QDialog::accept);
     connect(this, &QDialog::finished, this, [this] { m_filter->clear(); });
 
-    setMinimumSize(900, 560);
+    setMinimumSize(980, 560);
 }
 
 void TxzxfspForm::run(consumption::Bill &bill, const Added &added)
@@ -319,7 +310,7 @@ void TxzxfspForm::run(consumption::Bill &bill, const Added &added)
     m_quantity->setText(QStringLiteral("1.00"));
     m_filter->clear();
     ui::guarded(this, [&] { m_goods->setRows(consumption::chooseRows(m_ctx.db)); });
-    fitColumns(m_goodsList);
+    tillui::fitColumns(m_goodsList, QStringLiteral("商品名称"));
     buildTree();
     reloadLines();
     showTotals(false);
@@ -424,6 +415,7 @@ void TxzxfspForm::reloadLines()
 {
     const int row = m_linesList->currentIndex().row();
     ui::guarded(this, [&] { m_lines->setRows(m_bill->lines(m_ctx.db)); });
+    tillui::fitColumns(m_linesList, QStringLiteral("商品名称"));
     if (m_lines->rowCount() > 0)
         m_linesList->setCurrentIndex(m_lines->index(qBound(0, row, m_lines->rowCount() - 1), 0));
 }

@@ -1,7 +1,7 @@
 #include "consumption/MemberBrowser.h"
 
 #include "consumption/Customer.h"
-#include "consumption/FormKeys.h"
+#include "consumption/TillUi.h"
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
@@ -66,9 +66,9 @@ MemberBrowser::MemberBrowser(AppContext &ctx, QWidget *parent) : QDialog(parent)
             m_list->setCurrentIndex(m_model->index(0, 0));
         m_list->setFocus();
     };
-    formkeys::onEnter(m_filter, toList);
-    formkeys::onKey(m_filter, Qt::Key_Down, toList);
-    formkeys::onEnter(m_list, [this] { confirm(); });
+    tillui::onEnter(m_filter, toList);
+    tillui::onKey(m_filter, Qt::Key_Down, toList);
+    tillui::onEnter(m_list, [this] { confirm(); });
     connect(m_list, &QTableView::doubleClicked, this, &MemberBrowser::confirm);
     connect(ok, &QPushButton::clicked, this, &MemberBrowser::confirm);
     connect(cancel, &QPushButton::clicked, this, &MemberBrowser::cancel);
@@ -80,7 +80,7 @@ QString MemberBrowser::choose()
     m_chosen.clear();
     m_filter->clear();
     ui::guarded(this, [&] { m_model->setRows(consumption::browserRows(m_ctx.db)); });
-    m_list->resizeColumnsToContents();
+    tillui::fitColumns(m_list, QStringLiteral("联系地址"));
     if (m_model->rowCount() > 0)
         m_list->setCurrentIndex(m_model->index(0, 0));
     m_filter->setFocus();

@@ -1,6 +1,6 @@
 #include "consumption/PriceForms.h"
 
-#include "consumption/FormKeys.h"
+#include "consumption/TillUi.h"
 #include "core/AppContext.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
@@ -85,9 +85,9 @@ TzdydjForm::TzdydjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     m_rate = input(this, consumption::field::rate);
     m_quantity = input(this, consumption::field::quantity);
     m_price = input(this, consumption::field::price);
-    formkeys::numberField(m_rate, QString());
-    formkeys::numberField(m_quantity, QString());
-    formkeys::numberField(m_price, QString());
+    tillui::numberField(m_rate, QString());
+    tillui::numberField(m_quantity, QString());
+    tillui::numberField(m_price, QString());
     form->addRow(QStringLiteral("商品编号："), m_number);
     form->addRow(QStringLiteral("商品名称："), m_name);
     form->addRow(QStringLiteral("商品原价："), m_listPrice);
@@ -97,7 +97,7 @@ TzdydjForm::TzdydjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     lay->addLayout(form);
     lay->addLayout(okCancel(this, [this] { confirm(); }));
     priceforms::linkRateAndPrice(m_rate, m_price, [this] { return m_selection.price; });
-    formkeys::enterMovesOnAll(this);
+    tillui::enterMovesOnAll(this);
 }
 
 bool TzdydjForm::run(consumption::Bill &bill, const consumption::Selection &selection, const Added &added)
@@ -148,8 +148,8 @@ TxgdjForm::TxgdjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     m_oldPrice = shownValue(this, QStringLiteral("oldPrice"));
     m_rate = input(this, consumption::field::rate);
     m_price = input(this, consumption::field::price);
-    formkeys::numberField(m_rate, QString());
-    formkeys::numberField(m_price, QString());
+    tillui::numberField(m_rate, QString());
+    tillui::numberField(m_price, QString());
     form->addRow(QStringLiteral("商品名称："), m_name);
     form->addRow(QStringLiteral("原单价："), m_oldPrice);
     form->addRow(QStringLiteral("折扣率："), m_rate);
@@ -157,7 +157,7 @@ TxgdjForm::TxgdjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     lay->addLayout(form);
     lay->addLayout(okCancel(this, [this] { confirm(); }));
     priceforms::linkRateAndPrice(m_rate, m_price, [this] { return m_listPrice; });
-    formkeys::enterMovesOnAll(this);
+    tillui::enterMovesOnAll(this);
 }
 
 bool TxgdjForm::run(consumption::Bill &bill, const db::Rows &lines, int row)

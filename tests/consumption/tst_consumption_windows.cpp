@@ -10,6 +10,7 @@
 #include "consumption/ConsumptionPage.h"
 #include "consumption/GoodsChooser.h"
 #include "consumption/PeerWindows.h"
+#include "consumption/PriceForms.h"
 #include "core/AppContext.h"
 #include "core/ListModel.h"
 #include "members/MemberPasswordForm.h"
@@ -108,7 +109,7 @@ void showPage(ConsumptionPage &page)
 void activate(QWidget *w)
 {
     w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_VERIFY(w->isActiveWindow());
 }
 
 void enter(QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }
@@ -165,6 +166,7 @@ private slots:
     void walkInOpensWithoutPassword();
     void barcodeBillPaidInCash();
     void hungBillTakenUpAndSettled();
+    void chooserPriceChangeAndRemovalFollowTheTotal();
 
 private:
     ModalWatchdog m_watchdog;
@@ -445,6 +447,53 @@ void TestConsumptionWindows::hungBillTakenUpAndSettled()
     QCOMPARE(f.ctx.db.scalar("select [现金] from [会员消费] where [消费编号]=:x", {{"x", number}}).toDouble(), 30.0);
     QCOMPARE(column(page.hangBillsModel(), "挂帐单号"), QStringList{"20240301001"});
     QCOMPARE(f.previewed.size(), 1);  // settling prints nothing
+}
+
+void TestConsumptionWindows::chooserPriceChangeAndRemovalFollowTheTotal()
+{
+    Fixture f;
+    ConsumptionPage page(f.ctx);
+    page.reset();
+    showPage(page);
+    lookUp(page, "0008");
+
+    QStringList seen;
+    whenModal<TzjhyxfForm>([&](TzjhyxfForm *bill) {
+        activate(bill);
+        // "浏览": narrowed to one goods, Enter to the list, Enter adds it.
+        whenModal<TxzxfspForm>([&](TxzxfspForm *chooser) {
+            chooser->filterEdit()->setText("面膜");  // typed through the input method
+            seen << QString::number(chooser->goodsModel()->shownCount());
+            enter(chooser->filterEdit());
+            enter(chooser->goodsList());
+            seen << chooser->amountTotalEdit()->text();
+            chooser->findChild<QPushButton *>("backButton")->click();
+        });
+        QTest::keyClick(bill, Qt::Key_F5);
+        seen << bill->amountTotalLabel()->text() << bill->billAmountEdit()->text();
+
+        // "修改单价及折扣": leaving the rate sets the price.
+        whenModal<TxgdjForm>([&](TxgdjForm *change) {
+            type(change->rateEdit(), "0.5");
+            change->priceEdit()->setFocus();
+            seen << change->priceEdit()->text();
+            change->findChild<QPushButton *>("confirmButton")->click();
+        });
+        bill->changeLine();
+        seen << bill->billAmountEdit()->text();
+
+        // Delete on the lines asks first.
+        BoxCatcher boxes;
+        QTest::keyClick(bill->linesList(), Qt::Key_Delete);
+        seen << boxes.boxes.value(0).title + ":" + boxes.boxes.value(0).text;
+        seen << QString::number(bill->linesModel()->shownCount()) << bill->billAmountEdit()->text();
+        bill->button("关闭返回")->click();
+    });
+    page.button("增加消费")->click();
+    QCOMPARE(seen, (QStringList{"1", "30.00", "30.00元", "30.00", "15.00", "15.00", "删除:是否要删除该商品？", "0",
+                                "0.00"}));
+    QVERIFY(!f.ctx.db.exists("select 1 from [临时消费商品]"));
+    QCOMPARE(fixture::count(f.ctx.db, "会员消费"), 2);
 }
 
 QTEST_MAIN(TestConsumptionWindows)

@@ -1,14 +1,16 @@
 #pragma once
-// Keys of the till windows: Enter runs a field's own action or moves on to
-// the next input, and never falls through to a dialog's default button.
+// Shared pieces of the till windows. Keys: Enter runs a field's own action
+// or moves on to the next input, and never falls through to a dialog's
+// default button. Lists: columns as wide as their contents.
 
 #include <QKeySequence>
 #include <functional>
 
 class QLineEdit;
+class QTableView;
 class QWidget;
 
-namespace formkeys {
+namespace tillui {
 
 // Enter (either key) on w runs action; the key goes no further.
 void onEnter(QWidget *w, std::function<void()> action);
@@ -26,4 +28,8 @@ void numberField(QLineEdit *edit, const QString &fallback, bool negative = false
 // A money field: two decimals once it is left (text that is no number stays).
 void moneyField(QLineEdit *edit);
 
-}  // namespace formkeys
+// Columns as wide as their contents, with some air; stretch (a column name)
+// takes the width that is left.
+void fitColumns(QTableView *view, const QString &stretch = {});
+
+}  // namespace tillui

@@ -1,22 +1,25 @@
-#include "consumption/FormKeys.h"
+#include "consumption/TillUi.h"
 
+#include "core/ListModel.h"
 #include "core/Numbers.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTableView>
 #include <QWidget>
 
-namespace formkeys {
+namespace tillui {
 
 namespace {
 
-const char *const kHandled = "formkeysHandled";
+const char *const kHandled = "tillHandled";
 
 class KeyFilter : public QObject {
 public:
@@ -115,4 +118,21 @@ void moneyField(QLineEdit *edit)
     });
 }
 
-}  // namespace formkeys
+void fitColumns(QTableView *view, const QString &stretch)
+{
+    QHeaderView *h = view->horizontalHeader();
+    h->setStretchLastSection(false);
+    view->resizeColumnsToContents();
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c))
+            h->resizeSection(c, h->sectionSize(c) + 14);
+    auto *m = qobject_cast<RowsModel *>(view->model());
+    const int s = m && !stretch.isEmpty() ? m->columnIndex(stretch) : -1;
+    if (s >= 0) {
+        h->setSectionResizeMode(s, QHeaderView::Stretch);
+    } else {
+        h->setStretchLastSection(true);
+    }
+}
+
+}  // namespace tillui
