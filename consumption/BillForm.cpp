@@ -118,7 +118,6 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     m_linesList->setObjectName(QStringLiteral("billLines"));
     ui::setupList(m_linesList, m_lines);
     m_linesList->horizontalHeader()->setStretchLastSection(true);
-    m_linesList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_linesList->setMinimumHeight(170);
     il->addWidget(m_linesList, 3);
 
@@ -250,15 +249,12 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_panel, &GoodsPanel::chosen, this, &TzjhyxfForm::addFromPanel);
     connect(m_panel, &GoodsPanel::cancelled, this, &TzjhyxfForm::closePanel);
-    connect(m_linesList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    tillui::onContextMenu(m_linesList, [this](const QPoint &global, bool) {
         if (!m_bill.editable() || m_lines->rowCount() == 0)
             return;
-        const QModelIndex at = m_linesList->indexAt(pos);
-        if (at.isValid())
-            m_linesList->setCurrentIndex(at);
         QMenu menu(this);
         QAction *change = menu.addAction(QStringLiteral("修改单价及折扣"));
-        if (menu.exec(m_linesList->viewport()->mapToGlobal(pos)) == change)
+        if (menu.exec(global) == change)
             changeLine();
     });
     connect(m_chooser, &TxzxfspForm::totalsChanged, this, [this](const QString &amount) {

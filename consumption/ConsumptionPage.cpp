@@ -205,7 +205,6 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     money(m_history, {QStringLiteral("消费金额"), QStringLiteral("现金"), QStringLiteral("储值卡"), QStringLiteral("微信"),
                       QStringLiteral("支付宝"), QStringLiteral("信用卡"), QStringLiteral("代金券")});
     m_historyList = listView(split, QStringLiteral("historyList"), m_history);
-    m_historyList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_goods = new RowsModel(this);
     money(m_goods, {QStringLiteral("单价"), QStringLiteral("合计金额")});
     m_goodsList = listView(split, QStringLiteral("historyGoodsList"), m_goods);
@@ -316,12 +315,7 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
         if (!m_loading)
             reloadHistoryGoods();
     });
-    connect(m_historyList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex at = m_historyList->indexAt(pos);
-        if (at.isValid())
-            m_historyList->setCurrentIndex(at);
-        m_historyMenu->exec(m_historyList->viewport()->mapToGlobal(pos));
-    });
+    tillui::onContextMenu(m_historyList, [this](const QPoint &global, bool) { m_historyMenu->exec(global); });
     connect(m_due, &QRadioButton::toggled, this, [this] { reloadReminders(); });
     connect(addExchangeButton, &QPushButton::clicked, this, &ConsumptionPage::addExchange);
     connect(correctButton, &QPushButton::clicked, this, &ConsumptionPage::correctExchange);
@@ -521,6 +515,12 @@ bool ConsumptionPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ConsumptionPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_lookup->setFocus();
 }
 
 void ConsumptionPage::rereadCustomer()

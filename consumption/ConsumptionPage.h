@@ -90,6 +90,8 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The cashier starts at the lookup.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void select(const consumption::Customer &c);

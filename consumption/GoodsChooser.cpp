@@ -167,7 +167,6 @@ TxzxfspForm::TxzxfspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     m_tree = new QTreeWidget(m_tabs);
     m_tree->setObjectName(QStringLiteral("goodsTree"));
     m_tree->setHeaderHidden(true);
-    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tabs->addTab(m_tree, QStringLiteral("消费项目（列表）"));
     gl->addWidget(m_tabs, 1);
     auto *addRow = new QHBoxLayout;
@@ -252,17 +251,11 @@ TxzxfspForm::TxzxfspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
         add();
     });
     tillui::onEnter(m_goodsList, [this] { add(); });
-    m_goodsList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_goodsList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex i = m_goodsList->indexAt(pos);
-        if (i.isValid()) {
-            m_goodsList->setCurrentIndex(i);
-            selectListRow(i.row());
-        } else if (m_goodsList->currentIndex().isValid()) {
-            selectListRow(m_goodsList->currentIndex().row());
-        } else {
+    tillui::onContextMenu(m_goodsList, [this](const QPoint &, bool onRow) {
+        const QModelIndex i = m_goodsList->currentIndex();
+        if (!onRow || !i.isValid() || m_goods->shownCount() == 0)
             return;
-        }
+        selectListRow(i.row());
         customPrice();
     });
 
@@ -281,11 +274,9 @@ TxzxfspForm::TxzxfspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
         else if (item)
             item->setExpanded(!item->isExpanded());
     });
-    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QTreeWidgetItem *item = m_tree->itemAt(pos);
-        if (!item)
-            item = m_tree->currentItem();
-        if (!item || !item->data(0, kNumberRole).isValid())
+    tillui::onContextMenu(m_tree, [this](const QPoint &, bool onRow) {
+        QTreeWidgetItem *item = m_tree->currentItem();
+        if (!onRow || !item || !item->data(0, kNumberRole).isValid())
             return;
         selectLeaf(item);
         customPrice();

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -46,6 +48,37 @@ protected:
 private:
     int m_key;
     std::function<void()> m_action;
+};
+
+class MenuFilter : public QObject {
+public:
+    MenuFilter(QAbstractItemView *view, std::function<void(const QPoint &, bool)> show)
+        : QObject(view), m_view(view), m_show(std::move(show))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ContextMenu)
+            return false;
+        auto *e = static_cast<QContextMenuEvent *>(event);
+        if (e->reason() == QContextMenuEvent::Mouse && watched == m_view->viewport()) {
+            const QModelIndex at = m_view->indexAt(e->pos());
+            if (at.isValid())
+                m_view->setCurrentIndex(at);
+            m_show(e->globalPos(), at.isValid());
+            return true;
+        }
+        const QRect r = m_view->visualRect(m_view->currentIndex());
+        const QPoint p = r.isValid() ? r.bottomLeft() + QPoint(12, 0) : QPoint(12, 12);
+        m_show(m_view->viewport()->mapToGlobal(p), m_view->currentIndex().isValid());
+        return true;
+    }
+
+private:
+    QAbstractItemView *m_view;
+    std::function<void(const QPoint &, bool)> m_show;
 };
 
 void moveOn(QWidget *w)
@@ -116,6 +149,14 @@ void moneyField(QLineEdit *edit)
         if (const auto v = num::parseNumber(edit->text()))
             edit->setText(num::twoDecimals(num::moneyField(*v)));
     });
+}
+
+void onContextMenu(QAbstractItemView *view, std::function<void(const QPoint &global, bool onRow)> show)
+{
+    view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    auto *filter = new MenuFilter(view, std::move(show));
+    view->installEventFilter(filter);
+    view->viewport()->installEventFilter(filter);
 }
 
 void fitColumns(QTableView *view, const QString &stretch)

@@ -6,7 +6,9 @@
 #include <QKeySequence>
 #include <functional>
 
+class QAbstractItemView;
 class QLineEdit;
+class QPoint;
 class QTableView;
 class QWidget;
 
@@ -27,6 +29,11 @@ void onKey(QWidget *w, int key, std::function<void()> action);
 void numberField(QLineEdit *edit, const QString &fallback, bool negative = false);
 // A money field: two decimals once it is left (text that is no number stays).
 void moneyField(QLineEdit *edit);
+
+// The right button or the menu key on a list runs show with the place for a
+// pop-up: a right click makes its row current (onRow false when it hit no
+// row); the menu key keeps the current row and pops up below it.
+void onContextMenu(QAbstractItemView *view, std::function<void(const QPoint &global, bool onRow)> show);
 
 // Columns as wide as their contents, with some air; stretch (a column name)
 // takes the width that is left.

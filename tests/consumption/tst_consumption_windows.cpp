@@ -21,6 +21,8 @@
 #include "tests/goods/ModalDriver.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -167,6 +169,7 @@ private slots:
     void barcodeBillPaidInCash();
     void hungBillTakenUpAndSettled();
     void chooserPriceChangeAndRemovalFollowTheTotal();
+    void reprintFromTheMenuKey();
 
 private:
     ModalWatchdog m_watchdog;
@@ -243,18 +246,20 @@ void TestConsumptionWindows::newBillRefusals_data()
 {
     QTest::addColumn<QString>("who");  // typed in the lookup; "散客" for the walk-in button
     QTest::addColumn<QString>("op");
+    QTest::addColumn<bool>("asksPassword");
     QTest::addColumn<QString>("message");
-    QTest::newRow("nobody open") << "" << "超级用户" << "不能增加消费，请选择会员！";
-    QTest::newRow("card not usable") << "0010" << "超级用户" << "该会员卡不可用，不能消费！";
-    QTest::newRow("password not given") << "0011" << "超级用户" << "密码错误，请重新输入！";
-    QTest::newRow("walk-in row with a password") << "散客" << "超级用户" << "密码错误，请重新输入！";
-    QTest::newRow("no permission") << "0008" << "收银员" << "对不起，您无权进行增加消费操作！";
+    QTest::newRow("nobody open") << "" << "超级用户" << false << "不能增加消费，请选择会员！";
+    QTest::newRow("card not usable") << "0010" << "超级用户" << false << "该会员卡不可用，不能消费！";
+    QTest::newRow("password not given") << "0011" << "超级用户" << true << "密码错误，请重新输入！";
+    QTest::newRow("walk-in row with a password") << "散客" << "超级用户" << true << "密码错误，请重新输入！";
+    QTest::newRow("no permission") << "0008" << "收银员" << false << "对不起，您无权进行增加消费操作！";
 }
 
 void TestConsumptionWindows::newBillRefusals()
 {
     QFETCH(QString, who);
     QFETCH(QString, op);
+    QFETCH(bool, asksPassword);
     QFETCH(QString, message);
     Fixture f;
     f.ctx.currentOperator = op;
@@ -262,25 +267,23 @@ void TestConsumptionWindows::newBillRefusals()
     f.ctx.db.exec("update [会员信息] set [会员密码]='9' where [会员卡号]='0000'");
     ConsumptionPage page(f.ctx);
     page.reset();
-    showPage(page);
     if (who == "散客")
         page.button("散客消费")->click();
     else if (!who.isEmpty())
         lookUp(page, who);
 
-    bool asked = false;
-    whenModal<ThymmForm>([&asked](ThymmForm *p) {
-        asked = true;
-        p->reject();
-    });
+    // An unexpected password dialog is closed by the watchdog and fails the test.
+    QString title;
+    if (asksPassword)
+        whenModal<ThymmForm>([&title](ThymmForm *p) {
+            title = p->windowTitle();
+            p->reject();
+        });
     BoxCatcher boxes;
     page.button("增加消费")->click();
     QCOMPARE(boxes.texts(), QStringList{message});
-    QCOMPARE(asked, message == "密码错误，请重新输入！");
+    QCOMPARE(title, asksPassword ? QString("验证密码") : QString());
     QVERIFY(!page.billForm()->isVisible());
-    // Let the unused password answer run out.
-    if (!asked)
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 200);
 }
 
 void TestConsumptionWindows::walkInOpensWithoutPassword()
@@ -494,6 +497,34 @@ void TestConsumptionWindows::chooserPriceChangeAndRemovalFollowTheTotal()
                                 "0.00"}));
     QVERIFY(!f.ctx.db.exists("select 1 from [临时消费商品]"));
     QCOMPARE(fixture::count(f.ctx.db, "会员消费"), 2);
+}
+
+void TestConsumptionWindows::reprintFromTheMenuKey()
+{
+    Fixture f;
+    ConsumptionPage page(f.ctx);
+    page.reset();
+    showPage(page);
+    lookUp(page, "0008");
+    page.historyList()->setFocus();
+    QTest::keyClick(page.historyList(), Qt::Key_Down);  // the older bill
+
+    QTimer::singleShot(50, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions())
+            if (a->text() == "打印小票")
+                menu->setActiveAction(a);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QApplication::sendEvent(page.historyList(), &menuKey);
+
+    QCOMPARE(page.historyList()->currentIndex().row(), 1);
+    QCOMPARE(f.previewed.size(), 1);
+    QCOMPARE(f.previewed[0].copies, 1);
+    QCOMPARE(f.previewed[0].rows.value(0).value(0), QString("旧的面膜"));
 }
 
 QTEST_MAIN(TestConsumptionWindows)
