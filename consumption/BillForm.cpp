@@ -127,6 +127,11 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     m_date->setObjectName(QStringLiteral("billDate"));
     m_date->setStyleSheet(QStringLiteral("color: #1f4e96;"));
     sumRow->addWidget(m_date);
+    m_number = new QLabel(items);
+    m_number->setObjectName(QStringLiteral("billNumber"));
+    m_number->setStyleSheet(QStringLiteral("color: #1f4e96;"));
+    sumRow->addSpacing(12);
+    sumRow->addWidget(m_number);
     sumRow->addSpacing(24);
     auto *hint = new QLabel(QStringLiteral("点击鼠标右键修改单价"), items);
     hint->setStyleSheet(QStringLiteral("color: #7a6a80;"));
@@ -205,6 +210,10 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     confirmRow->addWidget(m_copies);
     confirmRow->addWidget(new QLabel(QStringLiteral("份消费小票"), pay));
     confirmRow->addStretch();
+    auto *keys = new QLabel(QStringLiteral("F5 浏览商品　F9 收费确定　Esc 关闭"), pay);
+    keys->setStyleSheet(QStringLiteral("color: #7a6a80;"));
+    confirmRow->addWidget(keys);
+    confirmRow->addSpacing(8);
     m_confirm = new QPushButton(QStringLiteral("收费确定"), pay);
     m_confirm->setObjectName(QStringLiteral("confirmButton"));
     m_confirm->setToolTip(QStringLiteral("收费确定（F9）"));
@@ -314,6 +323,8 @@ void TzjhyxfForm::fill()
     m_billAmount->setText(num::twoDecimals(num::moneyField(m_bill.billAmount)));
     m_pointsBase->setText(m_bill.pointsBase);
     m_date->setText(num::dateShown(m_bill.date));
+    // The record a viewed or taken-up bill belongs to.
+    m_number->setText(m_bill.number.isEmpty() ? QString() : QStringLiteral("消费编号：") + m_bill.number);
     if (m_bill.mode == consumption::BillMode::New)
         m_amountTotal->setText(QStringLiteral("0.00元"));
     else

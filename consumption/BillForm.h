@@ -98,6 +98,7 @@ private:
     RowsModel *m_lines;
     QTableView *m_linesList;
     QLabel *m_date;
+    QLabel *m_number;
     QLabel *m_amountTotal;
     QButtonGroup *m_channels;
     QLineEdit *m_billAmount;

@@ -450,6 +450,14 @@ void TestConsumptionWindows::hungBillTakenUpAndSettled()
     QCOMPARE(f.ctx.db.scalar("select [现金] from [会员消费] where [消费编号]=:x", {{"x", number}}).toDouble(), 30.0);
     QCOMPARE(column(page.hangBillsModel(), "挂帐单号"), QStringList{"20240301001"});
     QCOMPARE(f.previewed.size(), 1);  // settling prints nothing
+
+    // Delete on the list removes the other hang bill after the question.
+    page.hangBillsList()->setCurrentIndex(page.hangBillsModel()->index(0, 0));
+    BoxCatcher boxes;
+    QTest::keyClick(page.hangBillsList(), Qt::Key_Delete);
+    QCOMPARE(boxes.texts(), QStringList{"删除该单据将无法恢复，确定删除吗？"});
+    QCOMPARE(page.hangBillsModel()->shownCount(), 0);
+    QCOMPARE(fixture::count(f.ctx.db, "挂帐单"), 0);
 }
 
 void TestConsumptionWindows::chooserPriceChangeAndRemovalFollowTheTotal()
