@@ -255,7 +255,9 @@ void TmainForm::buildCentre()
 
     // Stack order = Page order.
     m_consumption = new ConsumptionPage(m_ctx, m_stack);
+    m_consumption->setSmsState(&m_sms);
     m_memberList = new MemberListPage(m_ctx, m_stack);
+    connect(m_consumption, &ConsumptionPage::membersChanged, m_memberList, &MemberListPage::reload);
     m_memberList->setSmsState(&m_sms);
     connect(m_memberList, &MemberListPage::smsRequested, this, [this] {
         if (QAction *a = command(QStringLiteral("短信群发")))

@@ -1,82 +1,41 @@
 #include "consumption/ConsumptionPage.h"
 
+#include "consumption/BillForm.h"
+#include "consumption/TillUi.h"
+#include "consumption/HangBills.h"
+#include "consumption/MemberBrowser.h"
+#include "consumption/PeerWindows.h"
+#include "consumption/PersonalReminders.h"
+#include "consumption/Receipts.h"
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
 #include "core/Schema.h"
+#include "members/MemberActions.h"
+#include "members/MemberPasswordForm.h"
+#include "members/PhotoWindow.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace consumptionpage {
-
-db::Rows history(const db::Database &db, const QString &card)
-{
-    return db.query(QStringLiteral("select [消费日期],[付款方式],[消费金额],[消费次数],[现金],[储值卡],[微信],[支付宝],"
-                                   "[信用卡],[代金券],[消费备注],[消费编号],[所得积分] from [会员消费] "
-                                   "where [会员卡号]=:hykh order by [消费编号] DESC"),
-                    {{QStringLiteral("hykh"), card}});
-}
-
-db::Rows historyGoods(const db::Database &db, const QString &number)
-{
-    return db.query(QStringLiteral("select [商品名称],([单价]*[折扣率]) as [单价],[数量],[折后金额] as [合计金额] "
-                                   "from [消费商品] where [消费编号]=:xfbh"),
-                    {{QStringLiteral("xfbh"), number}});
-}
-
-db::Rows dueReminders(const db::Database &db, const QString &card, const QDate &today)
-{
-    return db.query(QStringLiteral("select a.[编号],a.[到期时间] as [提醒时间],b.[会员姓名],a.[事件名称] as [提醒名称],"
-                                   "b.[联系电话],b.[联系地址],a.[备注] as [提醒备注] "
-                                   "from [到期提醒] a inner join [会员信息] b on a.[会员卡号]=b.[会员卡号] "
-                                   "where a.[会员卡号]=:hykh and a.[到期时间]>=:time1 and a.[到期时间]<=:time2"),
-                    {{QStringLiteral("hykh"), card},
-                     {QStringLiteral("time1"), num::dayStart(today)},
-                     {QStringLiteral("time2"), num::dayEnd(today)}});
-}
-
-db::Rows personalReminders(const db::Database &db)
-{
-    return db.query(QStringLiteral("select * from [临时个人提醒] order by [编号] desc"));
-}
-
-void clearPersonalReminders(db::Database &db)
-{
-    db::Transaction t(db);
-    db.exec(QStringLiteral("delete from [临时个人提醒]"));
-    t.commit();
-}
-
-db::Rows exchanges(const db::Database &db, const QString &card)
-{
-    return db.query(QStringLiteral("select [兑换日期],[商品编号],[商品名称],[兑换数量],[兑换分数],[剩余积分] "
-                                   "from [兑换商品记录] where [会员卡号]=:hykh"),
-                    {{QStringLiteral("hykh"), card}});
-}
-
-db::Rows hangBills(const db::Database &db, const QString &card)
-{
-    return db.query(QStringLiteral("select * from [挂帐单] where [会员卡号]=:hykh order by [挂帐单号]"),
-                    {{QStringLiteral("hykh"), card}});
-}
-
-}  // namespace consumptionpage
 
 namespace {
 
@@ -100,12 +59,21 @@ QPixmap defaultPhoto(const QSize &size)
     return pm;
 }
 
+QPushButton *pageButton(const QString &caption, QWidget *parent, const QString &tip = {})
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(caption);
+    b->setMinimumWidth(80);
+    if (!tip.isEmpty())
+        b->setToolTip(tip);
+    return b;
+}
+
+// Commands that come with count consumption, returns and reminder editing.
 QPushButton *laterButton(const QString &caption, QWidget *parent)
 {
-    // These commands come with the consumption and reminder functions.
-    auto *b = new QPushButton(caption, parent);
+    QPushButton *b = pageButton(caption, parent);
     b->setEnabled(false);
-    b->setMinimumWidth(80);
     return b;
 }
 
@@ -124,6 +92,24 @@ void money(RowsModel *m, const QStringList &columns)
         m->setFormat(c, RowsModel::Format::Money);
 }
 
+// The member password check before a bill, without a message of its own:
+// the refusal comes from the opening command.
+class PasswordDialog : public consumption::PasswordCheck {
+public:
+    PasswordDialog(AppContext &ctx, QWidget *parent) : m_ctx(ctx), m_parent(parent) {}
+    bool verify(const QString &card, const QString &name) override
+    {
+        ThymmForm *form = members::passwordForm(m_ctx, m_parent);
+        form->prepare(card, name, QStringLiteral("验证密码"));
+        form->exec();
+        return form->passed();
+    }
+
+private:
+    AppContext &m_ctx;
+    QWidget *m_parent;
+};
+
 }  // namespace
 
 ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
@@ -138,6 +124,8 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     m_photo->setObjectName(QStringLiteral("memberPhoto"));
     m_photo->setFixedSize(112, 140);
     m_photo->setAlignment(Qt::AlignCenter);
+    m_photo->setToolTip(QStringLiteral("双击放大照片"));
+    m_photo->installEventFilter(this);
     ml->addWidget(m_photo);
 
     auto *right = new QVBoxLayout;
@@ -147,16 +135,16 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     m_lookup->setObjectName(QStringLiteral("lookup"));
     m_lookup->setPlaceholderText(QStringLiteral("回车键确认会员卡号或联系电话"));
     m_lookup->setMinimumWidth(240);
+    m_lookup->setStyleSheet(QStringLiteral("QLineEdit { font-size: 15px; padding: 3px 6px; }"));
     inputmethod::markFreeText(m_lookup);
     lookupRow->addWidget(m_lookup);
-    lookupRow->addWidget(laterButton(QStringLiteral("浏览会员"), member));
-    lookupRow->addWidget(laterButton(QStringLiteral("散客消费"), member));
-    auto *clearButton = new QPushButton(QStringLiteral("清除信息"), member);
+    auto *browse = pageButton(QStringLiteral("浏览会员"), member, QStringLiteral("浏览会员（F3）"));
+    auto *walkInButton = pageButton(QStringLiteral("散客消费"), member, QStringLiteral("散客消费（F4）"));
+    auto *clearButton = pageButton(QStringLiteral("清除信息"), member);
     clearButton->setObjectName(QStringLiteral("clearMember"));
-    clearButton->setMinimumWidth(80);
-    connect(clearButton, &QPushButton::clicked, this, &ConsumptionPage::clear);
-    lookupRow->addWidget(clearButton);
-    lookupRow->addWidget(laterButton(QStringLiteral("添加会员"), member));
+    auto *addMemberButton = pageButton(QStringLiteral("添加会员"), member);
+    for (QPushButton *b : {browse, walkInButton, clearButton, addMemberButton})
+        lookupRow->addWidget(b);
     lookupRow->addStretch();
     right->addLayout(lookupRow);
 
@@ -201,8 +189,14 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     auto *bills = new QWidget(m_tabs);
     auto *bl = new QVBoxLayout(bills);
     auto *billButtons = new QHBoxLayout;
-    billButtons->addWidget(laterButton(QStringLiteral("增加消费"), bills));
+    auto *addBill = pageButton(QStringLiteral("增加消费"), bills, QStringLiteral("增加消费（F2）"));
+    addBill->setStyleSheet(QStringLiteral("QPushButton { font-weight: bold; color: #8e2c68; }"));
+    billButtons->addWidget(addBill);
     billButtons->addWidget(laterButton(QStringLiteral("计次消费"), bills));
+    auto *hint = new QLabel(QStringLiteral("双击或回车查看消费单，右键（菜单键）更多操作"), bills);
+    hint->setStyleSheet(QStringLiteral("color: #7a6a80;"));
+    billButtons->addSpacing(16);
+    billButtons->addWidget(hint);
     billButtons->addStretch();
     bl->addLayout(billButtons);
     auto *split = new QSplitter(Qt::Horizontal, bills);
@@ -220,6 +214,17 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     split->setStretchFactor(1, 2);
     bl->addWidget(split, 1);
     m_tabs->addTab(bills, QStringLiteral("会员消费"));
+
+    m_historyMenu = new QMenu(this);
+    m_historyMenu->setObjectName(QStringLiteral("historyMenu"));
+    m_historyMenu->addAction(QStringLiteral("删除当前消费"))->setEnabled(false);
+    m_historyMenu->addAction(QStringLiteral("增加消费"), this, &ConsumptionPage::openNewBill);
+    m_historyMenu->addAction(QStringLiteral("计次消费"))->setEnabled(false);
+    m_historyMenu->addAction(QStringLiteral("修改消费"), this, &ConsumptionPage::openViewBill);
+    m_historyMenu->addAction(QStringLiteral("会员退货"))->setEnabled(false);
+    m_historyMenu->addAction(QStringLiteral("打印小票"), this, &ConsumptionPage::reprint);
+    m_historyMenu->addSeparator();
+    m_historyMenu->addAction(QStringLiteral("兑换商品"), this, [this] { m_tabs->setCurrentIndex(2); });
 
     auto *reminders = new QWidget(m_tabs);
     auto *rl = new QVBoxLayout(reminders);
@@ -247,43 +252,106 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     auto *exchange = new QWidget(m_tabs);
     auto *el = new QVBoxLayout(exchange);
     auto *erow = new QHBoxLayout;
-    erow->addWidget(laterButton(QStringLiteral("增加商品"), exchange));
-    erow->addWidget(laterButton(QStringLiteral("修改商品"), exchange));
-    erow->addWidget(laterButton(QStringLiteral("删除商品"), exchange));
+    auto *addExchangeButton = pageButton(QStringLiteral("增加商品"), exchange);
+    auto *correctButton = pageButton(QStringLiteral("修改商品"), exchange);
+    auto *undoButton = pageButton(QStringLiteral("删除商品"), exchange);
+    for (QPushButton *b : {addExchangeButton, correctButton, undoButton})
+        erow->addWidget(b);
     erow->addStretch();
     el->addLayout(erow);
     m_exchanges = new RowsModel(this);
+    m_exchanges->setHidden({QStringLiteral("行号")});
     m_exchanges->setFormat(QStringLiteral("兑换日期"), RowsModel::Format::Date);
-    el->addWidget(listView(exchange, QStringLiteral("exchangesList"), m_exchanges), 1);
+    m_exchangeList = listView(exchange, QStringLiteral("exchangesList"), m_exchanges);
+    el->addWidget(m_exchangeList, 1);
     m_tabs->addTab(exchange, QStringLiteral("兑换商品"));
 
     auto *hang = new QWidget(m_tabs);
     auto *hl = new QVBoxLayout(hang);
     auto *hrow = new QHBoxLayout;
-    hrow->addWidget(laterButton(QStringLiteral("取单"), hang));
-    hrow->addWidget(laterButton(QStringLiteral("删除"), hang));
+    auto *takeUp = pageButton(QStringLiteral("取单"), hang);
+    auto *removeHang = pageButton(QStringLiteral("删除"), hang);
+    hrow->addWidget(takeUp);
+    hrow->addWidget(removeHang);
     hrow->addStretch();
     hl->addLayout(hrow);
     m_hangBills = new RowsModel(this);
     m_hangBills->setHidden({QStringLiteral("编号")});  // the table's leading key
     m_hangBills->setFormat(QStringLiteral("挂帐金额"), RowsModel::Format::Money);
-    hl->addWidget(listView(hang, QStringLiteral("hangBillsList"), m_hangBills), 1);
+    m_hangBills->setFormat(QStringLiteral("挂帐时间"), RowsModel::Format::DateTime);
+    m_hangList = listView(hang, QStringLiteral("hangBillsList"), m_hangBills);
+    hl->addWidget(m_hangList, 1);
     m_tabs->addTab(hang, QStringLiteral("挂帐单据"));
 
     auto *notes = new QWidget(m_tabs);
     auto *nl = new QVBoxLayout(notes);
     m_notes = new QPlainTextEdit(notes);
     m_notes->setObjectName(QStringLiteral("memberNotes"));
+    m_notes->setTabChangesFocus(true);
     inputmethod::markFreeText(m_notes);
     nl->addWidget(m_notes, 1);
     auto *nrow = new QHBoxLayout;
     nrow->addStretch();
-    nrow->addWidget(laterButton(QStringLiteral("保存备注"), notes));
+    auto *saveNotes = pageButton(QStringLiteral("保存备注"), notes);
+    nrow->addWidget(saveNotes);
     nl->addLayout(nrow);
     m_tabs->addTab(notes, QStringLiteral("备注信息"));
 
     lay->addWidget(m_tabs, 1);
-    showDefaultPhoto();
+
+    // Commands and keys.
+    tillui::onEnter(m_lookup, [this] { lookup(); });
+    connect(browse, &QPushButton::clicked, this, &ConsumptionPage::browseMembers);
+    connect(walkInButton, &QPushButton::clicked, this, &ConsumptionPage::walkIn);
+    connect(clearButton, &QPushButton::clicked, this, [this] {
+        clear();
+        m_lookup->setFocus();
+    });
+    connect(addMemberButton, &QPushButton::clicked, this, &ConsumptionPage::addMember);
+    connect(addBill, &QPushButton::clicked, this, &ConsumptionPage::openNewBill);
+    connect(m_historyList, &QTableView::doubleClicked, this, &ConsumptionPage::openViewBill);
+    tillui::onEnter(m_historyList, [this] { openViewBill(); });
+    connect(m_historyList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!m_loading)
+            reloadHistoryGoods();
+    });
+    tillui::onContextMenu(m_historyList, [this](const QPoint &global, bool) { m_historyMenu->exec(global); });
+    connect(m_due, &QRadioButton::toggled, this, [this] { reloadReminders(); });
+    connect(addExchangeButton, &QPushButton::clicked, this, &ConsumptionPage::addExchange);
+    connect(correctButton, &QPushButton::clicked, this, &ConsumptionPage::correctExchange);
+    connect(undoButton, &QPushButton::clicked, this, &ConsumptionPage::undoExchange);
+    connect(m_exchangeList, &QTableView::doubleClicked, this, &ConsumptionPage::correctExchange);
+    tillui::onEnter(m_exchangeList, [this] { correctExchange(); });
+    connect(takeUp, &QPushButton::clicked, this, &ConsumptionPage::takeUpHang);
+    connect(removeHang, &QPushButton::clicked, this, &ConsumptionPage::deleteHang);
+    connect(m_hangList, &QTableView::doubleClicked, this, &ConsumptionPage::takeUpHang);
+    tillui::onEnter(m_hangList, [this] { takeUpHang(); });
+    tillui::onKey(m_hangList, Qt::Key_Delete, [this] { deleteHang(); });
+    connect(saveNotes, &QPushButton::clicked, this, &ConsumptionPage::saveRemark);
+
+    const QList<QPair<int, std::function<void()>>> keys{
+        {Qt::Key_F2, [this] { openNewBill(); }},
+        {Qt::Key_F3, [this] { browseMembers(); }},
+        {Qt::Key_F4, [this] { walkIn(); }},
+        {Qt::Key_F6, [this] {
+             m_lookup->setFocus();
+             m_lookup->selectAll();
+         }}};
+    for (const auto &[key, run] : keys) {
+        auto *s = new QShortcut(QKeySequence(key), this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, run);
+    }
+    m_lookup->setToolTip(QStringLiteral("F2 增加消费  F3 浏览会员  F4 散客消费  F6 回到此处"));
+
+    showPhoto();
+}
+
+void ConsumptionPage::setSmsState(sms::State *state)
+{
+    m_sms = state ? state : &m_ownSms;
+    if (m_bill)
+        m_bill->setSmsState(m_sms);
 }
 
 ConsumptionPage::ReminderKind ConsumptionPage::reminderKind() const
@@ -291,16 +359,48 @@ ConsumptionPage::ReminderKind ConsumptionPage::reminderKind() const
     return m_event->isChecked() ? ReminderKind::Event : ReminderKind::Due;
 }
 
-void ConsumptionPage::showDefaultPhoto() { m_photo->setPixmap(defaultPhoto(m_photo->size())); }
+QLabel *ConsumptionPage::dataLabel(const QString &name) const
+{
+    for (QLabel *l : m_values)
+        if (l->objectName() == name)
+            return l;
+    return nullptr;
+}
+
+QPushButton *ConsumptionPage::button(const QString &caption) const
+{
+    for (QPushButton *b : findChildren<QPushButton *>())
+        if (b->text() == caption && b->window() == window())
+            return b;
+    return nullptr;
+}
+
+TzjhyxfForm *ConsumptionPage::billForm()
+{
+    if (!m_bill) {
+        m_bill = new TzjhyxfForm(m_ctx, this);
+        m_bill->setSmsState(m_sms);
+    }
+    return m_bill;
+}
+
+MemberBrowser *ConsumptionPage::memberBrowser()
+{
+    if (!m_browser)
+        m_browser = new MemberBrowser(m_ctx, this);
+    return m_browser;
+}
+
+// ---- the current customer -------------------------------------------------
 
 void ConsumptionPage::clear()
 {
-    m_card.clear();
+    m_customer = {};
+    ui::guarded(this, [&] { consumption::clearPersonalReminders(m_ctx.db); });
     m_lookup->clear();
     m_notes->clear();
-    for (QLabel *v : m_values)
-        v->clear();
-    showDefaultPhoto();
+    showCustomer();
+    showPhoto();
     openLists(schema::kNoMatch);
 }
 
@@ -313,20 +413,338 @@ void ConsumptionPage::reset()
 
 void ConsumptionPage::showFirstSubPage() { m_tabs->setCurrentIndex(0); }
 
+void ConsumptionPage::lookup()
+{
+    consumption::Lookup found;
+    if (!ui::guarded(this, [&] { found = consumption::lookup(m_ctx.db, m_lookup->text()); }))
+        return;
+    if (!found.customer) {
+        ui::present(this, found.outcome);
+        m_lookup->setFocus();
+        m_lookup->selectAll();
+        return;
+    }
+    select(*found.customer);
+}
+
+void ConsumptionPage::browseMembers()
+{
+    const QString card = memberBrowser()->choose();
+    if (card.isEmpty())
+        return;
+    std::optional<consumption::Customer> c;
+    if (!ui::guarded(this, [&] { c = consumption::readCustomer(m_ctx.db, card); }) || !c)
+        return;
+    select(*c);
+}
+
+void ConsumptionPage::walkIn()
+{
+    consumption::Customer c;
+    if (!ui::guarded(this, [&] { c = consumption::walkIn(m_ctx.db); }))
+        return;
+    select(c);
+}
+
+void ConsumptionPage::select(const consumption::Customer &c)
+{
+    m_customer = c;
+    // The event reminders of the member shown before are not his.
+    ui::guarded(this, [&] { consumption::clearPersonalReminders(m_ctx.db); });
+    showCustomer();
+    showPhoto();
+    m_notes->setPlainText(c.remark);
+    openLists(c.card);
+    m_lookup->clear();
+    m_lookup->setFocus();
+}
+
+void ConsumptionPage::showCustomer()
+{
+    const consumption::Customer &c = m_customer;
+    const bool none = c.isEmpty();
+    const QStringList texts{c.card,
+                            c.name,
+                            c.level,
+                            c.discountMethod,
+                            none ? QString() : num::points(c.points) + QStringLiteral("分"),
+                            none ? QString() : num::yuan(c.balance),
+                            none ? QString() : QString::number(c.counts) + QStringLiteral("次"),
+                            none ? QString() : num::yuan(c.cumulative),
+                            c.state,
+                            c.telephone,
+                            c.address,
+                            c.other};
+    for (int i = 0; i < m_values.size() && i < texts.size(); ++i)
+        m_values[i]->setText(texts[i]);
+    if (QLabel *state = dataLabel(QStringLiteral("stateValue")))
+        state->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; border-bottom: 1px solid #d9c7e3; }")
+                                 .arg(c.usable() ? QStringLiteral("#0000ff") : QStringLiteral("#ff0000")));
+}
+
+void ConsumptionPage::showPhoto()
+{
+    QPixmap picture;
+    if (consumption::canShowPhoto(m_customer.photo).ok)
+        picture.load(m_customer.photo);
+    if (picture.isNull())
+        m_photo->setPixmap(defaultPhoto(m_photo->size()));
+    else
+        m_photo->setPixmap(picture.scaled(m_photo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void ConsumptionPage::enlargePhoto()
+{
+    if (!ui::present(this, consumption::canShowPhoto(m_customer.photo)))
+        return;
+    QPixmap picture(m_customer.photo);
+    if (picture.isNull()) {
+        ui::present(this, consumption::canShowPhoto(QString()));
+        return;
+    }
+    if (!m_photoWindow)
+        m_photoWindow = new PhotoWindow(this);
+    m_photoWindow->showPhoto(picture, window());
+}
+
+bool ConsumptionPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_photo && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        enlargePhoto();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ConsumptionPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_lookup->setFocus();
+}
+
+void ConsumptionPage::rereadCustomer()
+{
+    if (m_customer.isEmpty())
+        return;
+    std::optional<consumption::Customer> c;
+    ui::guarded(this, [&] {
+        if (m_customer.card == schema::kWalkInCard)
+            c = consumption::walkIn(m_ctx.db);
+        else
+            c = consumption::readCustomer(m_ctx.db, m_customer.card);
+    });
+    if (c) {
+        m_customer = *c;
+        showCustomer();
+    }
+}
+
+void ConsumptionPage::addMember()
+{
+    if (members::addMember(m_ctx, *m_sms, this))
+        emit membersChanged();
+}
+
+// ---- lists ----------------------------------------------------------------
+
 void ConsumptionPage::openLists(const QString &card)
 {
+    m_loading = true;
     ui::guarded(this, [&] {
-        m_history->setRows(consumptionpage::history(m_ctx.db, card));
-        const QString first = m_history->shownCount() > 0 ? m_history->text(0, QStringLiteral("消费编号")) : schema::kNoMatch;
-        m_goods->setRows(consumptionpage::historyGoods(m_ctx.db, first));
-        if (reminderKind() == ReminderKind::Due) {
-            m_reminders->setRows(consumptionpage::dueReminders(m_ctx.db, card, QDate::currentDate()));
-        } else {
-            if (card == schema::kNoMatch)
-                consumptionpage::clearPersonalReminders(m_ctx.db);
-            m_reminders->setRows(consumptionpage::personalReminders(m_ctx.db));
-        }
-        m_exchanges->setRows(consumptionpage::exchanges(m_ctx.db, card));
-        m_hangBills->setRows(consumptionpage::hangBills(m_ctx.db, card));
+        const consumption::MemberLists l = consumption::memberLists(m_ctx.db, card);
+        m_history->setRows(l.history);
+        m_goods->setRows(l.historyGoods);
+        m_exchanges->setRows(l.exchanges);
+        m_hangBills->setRows(l.hangs);
+        if (reminderKind() == ReminderKind::Due)
+            m_reminders->setRows(l.reminders);
+        else
+            m_reminders->setRows(consumption::personalReminderRows(m_ctx.db));
     });
+    for (QTableView *v : {m_historyList, m_hangList, m_exchangeList})
+        if (v->model()->rowCount() > 0)
+            v->setCurrentIndex(v->model()->index(0, 0));
+    tillui::fitColumns(m_historyList, QStringLiteral("消费备注"));
+    tillui::fitColumns(m_goodsList, QStringLiteral("商品名称"));
+    tillui::fitColumns(m_hangList, QStringLiteral("备注信息"));
+    tillui::fitColumns(m_exchangeList, QStringLiteral("商品名称"));
+    tillui::fitColumns(m_remindersList);
+    m_loading = false;
+}
+
+void ConsumptionPage::reloadHistoryGoods()
+{
+    const QString number = currentBillNumber();
+    ui::guarded(this, [&] {
+        m_goods->setRows(consumption::historyGoodsRows(m_ctx.db, number.isEmpty() ? schema::kNoMatch : number));
+    });
+    tillui::fitColumns(m_goodsList, QStringLiteral("商品名称"));
+}
+
+void ConsumptionPage::reloadReminders()
+{
+    // With nobody open the choice only switches the list's columns.
+    const QString card = m_customer.isEmpty() ? schema::kNoMatch : m_customer.card;
+    ui::guarded(this, [&] {
+        if (reminderKind() == ReminderKind::Due)
+            m_reminders->setRows(consumption::dueReminderRows(m_ctx.db, card, QDate::currentDate()));
+        else
+            m_reminders->setRows(consumption::personalReminderRows(m_ctx.db));
+    });
+    tillui::fitColumns(m_remindersList);
+}
+
+QString ConsumptionPage::currentBillNumber() const
+{
+    const QModelIndex i = m_historyList->currentIndex();
+    if (!i.isValid() || m_history->shownCount() == 0)
+        return {};
+    return m_history->text(i.row(), QStringLiteral("消费编号"));
+}
+
+std::optional<qint64> ConsumptionPage::currentRowId(QTableView *view, RowsModel *model, const QString &column) const
+{
+    const QModelIndex i = view->currentIndex();
+    if (!i.isValid() || model->shownCount() == 0)
+        return std::nullopt;
+    return model->value(i.row(), column).toLongLong();
+}
+
+// ---- bills ----------------------------------------------------------------
+
+void ConsumptionPage::openNewBill()
+{
+    PasswordDialog password(m_ctx, this);
+    consumption::BillOpening o;
+    if (!ui::guarded(this, [&] { o = consumption::openNewBill(m_ctx.db, m_ctx.currentOperator, m_customer, password); }))
+        return;
+    if (!o.bill) {
+        ui::present(this, o.outcome);
+        return;
+    }
+    runBill(*o.bill);
+}
+
+void ConsumptionPage::openViewBill()
+{
+    const QString number = currentBillNumber();
+    if (number.isEmpty())
+        return;
+    consumption::BillOpening o;
+    if (!ui::guarded(this, [&] { o = consumption::openViewBill(m_ctx.db, m_customer, number); }))
+        return;
+    if (!o.bill) {
+        ui::present(this, o.outcome);
+        return;
+    }
+    runBill(*o.bill);
+}
+
+void ConsumptionPage::takeUpHang()
+{
+    const auto row = currentRowId(m_hangList, m_hangBills, QStringLiteral("编号"));
+    consumption::BillOpening o;
+    if (!ui::guarded(this, [&] { o = consumption::takeUpHang(m_ctx.db, m_ctx.currentOperator, m_customer, row); }))
+        return;
+    if (!o.bill) {
+        ui::present(this, o.outcome);
+        return;
+    }
+    runBill(*o.bill);
+}
+
+void ConsumptionPage::deleteHang()
+{
+    const auto row = currentRowId(m_hangList, m_hangBills, QStringLiteral("编号"));
+    ui::DialogAsker asker(this);
+    Outcome o;
+    if (!ui::guarded(this, [&] { o = consumption::deleteHang(m_ctx.db, m_ctx.currentOperator, row, asker); }))
+        return;
+    if (!ui::present(this, o))
+        return;
+    openLists(m_customer.isEmpty() ? schema::kNoMatch : m_customer.card);
+}
+
+void ConsumptionPage::runBill(const consumption::Bill &bill)
+{
+    const std::optional<consumption::CheckoutResult> r = billForm()->run(bill, m_customer);
+    if (r)
+        afterCheckout(bill, *r);
+    m_lookup->setFocus();
+}
+
+void ConsumptionPage::afterCheckout(const consumption::Bill &bill, const consumption::CheckoutResult &r)
+{
+    switch (bill.mode) {
+    case consumption::BillMode::New:
+        m_customer.points = r.points;
+        m_customer.balance = r.balance;
+        m_customer.cumulative = r.cumulative;
+        if (r.newLevel)
+            m_customer.level = *r.newLevel;
+        break;
+    case consumption::BillMode::SettleHang:
+        m_customer.balance = r.balance;
+        break;
+    case consumption::BillMode::View:
+        break;
+    }
+    showCustomer();
+    openLists(m_customer.card);
+}
+
+void ConsumptionPage::reprint()
+{
+    const QString number = currentBillNumber();
+    if (number.isEmpty())
+        return;
+    std::optional<report::Document> doc;
+    if (!ui::guarded(this, [&] {
+            doc = receipts::reprint(m_ctx.db, number,
+                                    {.customerName = m_customer.name, .remainingCounts = m_customer.counts});
+        }) ||
+        !doc)
+        return;
+    receipts::print(*doc, 1, this);
+}
+
+// ---- remark and exchanges ---------------------------------------------------
+
+void ConsumptionPage::saveRemark()
+{
+    Outcome o;
+    if (!ui::guarded(this, [&] { o = consumption::saveRemark(m_ctx.db, m_customer.card, m_notes->toPlainText()); }))
+        return;
+    if (ui::present(this, o))
+        m_customer.remark = m_notes->toPlainText().trimmed();
+}
+
+void ConsumptionPage::addExchange()
+{
+    if (!peerwindows::exchange(peerwindows::Exchange::Add, m_ctx, m_customer.card, 0, this))
+        return;
+    rereadCustomer();
+    openLists(m_customer.isEmpty() ? schema::kNoMatch : m_customer.card);
+    emit membersChanged();
+}
+
+void ConsumptionPage::correctExchange()
+{
+    const auto row = currentRowId(m_exchangeList, m_exchanges, QStringLiteral("行号"));
+    if (!row || !peerwindows::exchange(peerwindows::Exchange::Correct, m_ctx, m_customer.card, *row, this))
+        return;
+    rereadCustomer();
+    openLists(m_customer.card);
+    emit membersChanged();
+}
+
+void ConsumptionPage::undoExchange()
+{
+    const auto row = currentRowId(m_exchangeList, m_exchanges, QStringLiteral("行号"));
+    if (!row || !peerwindows::exchange(peerwindows::Exchange::Undo, m_ctx, m_customer.card, *row, this))
+        return;
+    rereadCustomer();
+    openLists(m_customer.card);
+    emit membersChanged();
 }

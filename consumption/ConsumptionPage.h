@@ -1,38 +1,29 @@
 #pragma once
 // The consumption page of the main window: the current customer with his
-// photo and data, and the lists that belong to him (bills and their goods,
-// reminders, points exchanges, hang bills, notes).
+// photo and data, the lists that belong to him (bills and their goods,
+// reminders, points exchanges, hang bills, notes) and the commands that open
+// his bills.
 
-#include "core/Database.h"
+#include "consumption/Checkout.h"
+#include "consumption/Customer.h"
+#include "sms/SmsState.h"
 
-#include <QDate>
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTableView;
+class MemberBrowser;
+class PhotoWindow;
 class RowsModel;
+class TzjhyxfForm;
 struct AppContext;
-
-namespace consumptionpage {
-
-// The member's bills, newest first.
-db::Rows history(const db::Database &db, const QString &card);
-// The goods of one bill.
-db::Rows historyGoods(const db::Database &db, const QString &number);
-// The member's due reminders falling on today.
-db::Rows dueReminders(const db::Database &db, const QString &card, const QDate &today);
-// The member's event reminders due today (the scratch list 临时个人提醒).
-db::Rows personalReminders(const db::Database &db);
-// No member: the scratch list of his event reminders is emptied.
-void clearPersonalReminders(db::Database &db);
-db::Rows exchanges(const db::Database &db, const QString &card);
-db::Rows hangBills(const db::Database &db, const QString &card);
-
-}  // namespace consumptionpage
+namespace consumption { class Bill; }
 
 class ConsumptionPage : public QWidget {
     Q_OBJECT
@@ -40,6 +31,9 @@ public:
     enum class ReminderKind { Due, Event };
 
     explicit ConsumptionPage(AppContext &ctx, QWidget *parent = nullptr);
+
+    // The SMS state of the main window: the consumption notice and "添加会员".
+    void setSmsState(sms::State *state);
 
     // No member open: inputs, data labels and notes empty, the default
     // picture, and the member lists opened empty. The reminder choice stays.
@@ -49,8 +43,25 @@ public:
     void showFirstSubPage();
 
     // The card number of the member open on the page; empty when none.
-    QString currentCard() const { return m_card; }
+    QString currentCard() const { return m_customer.card; }
+    const consumption::Customer &customer() const { return m_customer; }
     ReminderKind reminderKind() const;
+
+    // Commands of the page.
+    void lookup();         // Enter in "输入会员卡号："
+    void browseMembers();  // "浏览会员"
+    void walkIn();         // "散客消费"
+    void addMember();      // "添加会员"
+    void enlargePhoto();   // double click on the photo
+    void openNewBill();    // "增加消费"
+    void openViewBill();   // "修改消费", double click on a bill
+    void reprint();        // "打印小票"
+    void takeUpHang();     // "取单", double click on a hang bill
+    void deleteHang();     // "删除" of the hang bills
+    void saveRemark();     // "保存备注"
+    void addExchange();    // "增加商品"
+    void correctExchange();  // "修改商品", double click on an exchange
+    void undoExchange();   // "删除商品"
 
     QLineEdit *lookupEdit() const { return m_lookup; }
     QTabWidget *subPages() const { return m_tabs; }
@@ -59,17 +70,47 @@ public:
     RowsModel *remindersModel() const { return m_reminders; }
     RowsModel *exchangesModel() const { return m_exchanges; }
     RowsModel *hangBillsModel() const { return m_hangBills; }
+    QTableView *historyList() const { return m_historyList; }
+    QTableView *hangBillsList() const { return m_hangList; }
+    QTableView *exchangesList() const { return m_exchangeList; }
     QPlainTextEdit *notesEdit() const { return m_notes; }
     QLabel *photo() const { return m_photo; }
     // The member data labels by object name ("cardValue", "nameValue", ...).
     QList<QLabel *> dataLabels() const { return m_values; }
+    QLabel *dataLabel(const QString &name) const;
+    QPushButton *button(const QString &caption) const;
+    QMenu *historyMenu() const { return m_historyMenu; }
+    // The bill dialog and the member browser, made on first use.
+    TzjhyxfForm *billForm();
+    MemberBrowser *memberBrowser();
+
+signals:
+    // A member was added or his points changed: the member lists must be reopened.
+    void membersChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The cashier starts at the lookup.
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void select(const consumption::Customer &c);
+    void showCustomer();
+    void showPhoto();
     void openLists(const QString &card);
-    void showDefaultPhoto();
+    void reloadReminders();
+    void reloadHistoryGoods();
+    void runBill(const consumption::Bill &bill);
+    void afterCheckout(const consumption::Bill &bill, const consumption::CheckoutResult &r);
+    void rereadCustomer();
+    QString currentBillNumber() const;
+    std::optional<qint64> currentRowId(QTableView *view, RowsModel *model, const QString &column) const;
 
     AppContext &m_ctx;
-    QString m_card;
+    sms::State m_ownSms;          // until the main window hands over its own
+    sms::State *m_sms = &m_ownSms;
+    consumption::Customer m_customer;
+    bool m_loading = false;
     QLineEdit *m_lookup;
     QLabel *m_photo;
     QList<QLabel *> m_values;
@@ -82,7 +123,13 @@ private:
     QTableView *m_historyList;
     QTableView *m_goodsList;
     QTableView *m_remindersList;
+    QTableView *m_exchangeList;
+    QTableView *m_hangList;
     QRadioButton *m_due;
     QRadioButton *m_event;
     QPlainTextEdit *m_notes;
+    QMenu *m_historyMenu;
+    TzjhyxfForm *m_bill = nullptr;
+    MemberBrowser *m_browser = nullptr;
+    PhotoWindow *m_photoWindow = nullptr;
 };
