@@ -55,14 +55,6 @@ void readOnly(QLineEdit *e)
 
 // A typed amount is held with two decimals; text that is not a number stays
 // as typed for the check to refuse.
-void holdsMoney(QLineEdit *e)
-{
-    QObject::connect(e, &QLineEdit::editingFinished, e, [e] {
-        if (const auto v = num::parseNumber(e->text()))
-            e->setText(money(*v));
-    });
-}
-
 QLabel *caption(const QString &text, QWidget *parent, double factor = 1.25)
 {
     auto *l = new QLabel(text, parent);
@@ -124,7 +116,7 @@ TxjjzForm::TxjjzForm(QWidget *parent) : QDialog(parent)
     m_due = figure(this, QStringLiteral("yfje"), 2.2, QColor(0x1f, 0x3a, 0x68));
     readOnly(m_due);
     m_tendered = figure(this, field::tendered, 2.2);
-    holdsMoney(m_tendered);
+    formutil::holdsMoney(m_tendered);
     m_change = figure(this, QStringLiteral("zlje"), 2.2, QColor(0xb0, 0x1e, 0x1e));
     readOnly(m_change);
     m_ok = button(QStringLiteral("确定"), QStringLiteral("qd"), this);
@@ -207,7 +199,7 @@ TlhjzForm::TlhjzForm(QWidget *parent) : QDialog(parent)
         r.box->setObjectName(QString::fromUtf8(parts[i].boxName));
         r.box->setFont(scaled(r.box->font(), 1.25, false));
         r.amount = figure(group, parts[i].amountName, 1.6);
-        holdsMoney(r.amount);
+        formutil::holdsMoney(r.amount);
         rows->addWidget(r.box, i, 0);
         rows->addWidget(r.amount, i, 1);
         connect(r.box, &QCheckBox::toggled, this, [this, i](bool on) { ticked(i, on); });

@@ -1,5 +1,6 @@
 #include "consumption/TillUi.h"
 
+#include "core/FormUtil.h"
 #include "core/ListModel.h"
 #include "core/Numbers.h"
 
@@ -133,22 +134,15 @@ void numberField(QLineEdit *edit, const QString &fallback, bool negative)
 {
     const QString pattern = negative ? QStringLiteral("-?[0-9.]*") : QStringLiteral("[0-9.]*");
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
-    if (fallback.isEmpty())
-        return;
-    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, fallback] {
-        if (edit->text().trimmed().isEmpty())
-            edit->setText(fallback);
-    });
+    if (!fallback.isEmpty())
+        formutil::fallbackWhenEmpty(edit, fallback);
 }
 
 void moneyField(QLineEdit *edit)
 {
     edit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), edit));
-    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
-        if (const auto v = num::parseNumber(edit->text()))
-            edit->setText(num::twoDecimals(num::moneyField(*v)));
-    });
+    formutil::holdsMoney(edit);
 }
 
 void onContextMenu(QAbstractItemView *view, std::function<void(const QPoint &global, bool onRow)> show)

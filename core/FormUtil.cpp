@@ -1,7 +1,9 @@
 #include "core/FormUtil.h"
 
 #include "core/MessageBox.h"
+#include "core/Numbers.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +32,8 @@ protected:
         auto *w = qobject_cast<QWidget *>(watched);
         if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !w)
             return false;
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view()->isVisible())
+            return false;  // Enter picks from the open list
         // The window's own Tab: the next enabled, visible input that takes focus.
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QCoreApplication::sendEvent(w->window(), &tab);
@@ -70,6 +74,14 @@ void fallbackWhenEmpty(QLineEdit *edit, const QString &fallback)
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, fallback] {
         if (edit->text().trimmed().isEmpty())
             edit->setText(fallback);
+    });
+}
+
+void holdsMoney(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
+        if (const auto v = num::parseNumber(edit->text()))
+            edit->setText(num::twoDecimals(num::moneyField(*v)));
     });
 }
 

@@ -26,6 +26,8 @@ void digitsOnly(QLineEdit *edit, int maxDigits);  // up to maxDigits digits
 void moneyOnly(QLineEdit *edit);                  // up to 9 digits and 2 decimals
 // An input left empty gets fallback back.
 void fallbackWhenEmpty(QLineEdit *edit, const QString &fallback);
+// A dialog money field: once left, a number is shown with two decimals (halves away from zero).
+void holdsMoney(QLineEdit *edit);
 
 // Read-only inputs look it.
 void setLocked(QLineEdit *edit, bool locked);

@@ -1,5 +1,6 @@
 #include "members/IntroducerPicker.h"
 
+#include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
@@ -69,7 +70,8 @@ bool IntroducerPicker::prepare()
     m_chosen.clear();
     m_search->clear();
     const bool ok = ui::guarded(this, [&] { m_model->setRows(members::introducers(m_db)); });
-    members::fitColumns(m_list);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    formutil::fitColumns(m_list);
     if (m_model->shownCount() > 0)
         m_list->selectRow(0);
     m_search->setFocus();

@@ -1,5 +1,6 @@
 #include "members/MemberForm.h"
 
+#include "core/FormUtil.h"
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
@@ -79,7 +80,7 @@ ThyxxForm::ThyxxForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     m_countForm = new TjcxfForm(m_ctx.db, this);
     m_picker = new IntroducerPicker(m_ctx.db, this);
     m_photo->setAnchor(parent ? parent->window() : this);
-    members::enterMovesFocus(this);
+    formutil::enterMovesFocus(this);
 }
 
 void ThyxxForm::build()
@@ -336,13 +337,15 @@ void ThyxxForm::applyLevel()
 void ThyxxForm::reloadReminders()
 {
     ui::guarded(this, [&] { m_reminders->setRows(members::dueReminders(m_ctx.db, m_adding ? QString() : m_card)); });
-    members::fitColumns(m_reminderList);
+    m_reminderList->horizontalHeader()->setStretchLastSection(true);
+    formutil::fitColumns(m_reminderList);
 }
 
 void ThyxxForm::reloadCountItems()
 {
     ui::guarded(this, [&] { m_counts->setRows(countitems::scratchRows(m_ctx.db)); });
-    members::fitColumns(m_countList);
+    m_countList->horizontalHeader()->setStretchLastSection(true);
+    formutil::fitColumns(m_countList);
 }
 
 bool ThyxxForm::prepareAdd(sms::State &sms)

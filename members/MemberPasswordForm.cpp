@@ -1,5 +1,6 @@
 #include "members/MemberPasswordForm.h"
 
+#include "core/FormUtil.h"
 #include "core/MessageBox.h"
 #include "members/MemberWidgets.h"
 #include "members/Members.h"
@@ -41,7 +42,7 @@ ThymmForm::ThymmForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     lay->addLayout(buttons);
-    members::enterMovesFocus(this);
+    formutil::enterMovesFocus(this);
     setFixedSize(300, 160);
 
     connect(ok, &QPushButton::clicked, this, &ThymmForm::confirm);

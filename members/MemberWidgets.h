@@ -26,10 +26,3 @@ private:
     QLineEdit *m_edit;
     QToolButton *m_button;
 };
-
-namespace members {
-// In dialogs Enter moves the focus to the next input instead of pressing a button.
-void enterMovesFocus(QWidget *dialog);
-// Columns as wide as their contents with a little air; the last one stretches.
-void fitColumns(QTableView *view);
-}  // namespace members

@@ -1,5 +1,6 @@
 #include "stored_value/CountItemForm.h"
 
+#include "core/FormUtil.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "members/MemberWidgets.h"
@@ -99,7 +100,7 @@ TjcxfForm::TjcxfForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     lay->addWidget(m_panel);
     m_panel->hide();
 
-    members::enterMovesFocus(this);
+    formutil::enterMovesFocus(this);
     setFixedWidth(400);
 
     connect(m_searchButton, &QPushButton::clicked, this, &TjcxfForm::openSearch);
@@ -136,7 +137,8 @@ void TjcxfForm::openSearch()
         return countitems::serviceMatches(m.sourceValue(row, QStringLiteral("服务编号")).toString(),
                                           m.sourceValue(row, QStringLiteral("服务名称")).toString(), text);
     });
-    members::fitColumns(m_list);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    formutil::fitColumns(m_list);
     if (m_model->shownCount() > 0)
         m_list->selectRow(0);
     m_panel->show();
