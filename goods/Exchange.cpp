@@ -316,13 +316,13 @@ Outcome clearData(db::Database &db, const QString &op, const ClearChoice &c, Ask
     if (!asker.confirm(msg::kConfirmClear, msg::kClearCaption))
         return Outcome::refuse(QString());
     db::Transaction t(db);
-    // Both ends are taken at midnight: rows later on the end day remain.
+    // A day range covers its whole end day, as everywhere else.
     if (c.consumptionGoods)
         db.exec(QStringLiteral("delete from [消费商品] where [消费日期]>=:time1 and [消费日期]<=:time2"),
-                {{"time1", c.goodsFrom}, {"time2", c.goodsTo}});
+                {{"time1", num::dayStart(c.goodsFrom)}, {"time2", num::dayEnd(c.goodsTo)}});
     if (c.exchanges)
         db.exec(QStringLiteral("delete from [兑换商品记录] where [兑换日期]>=:time1 and [兑换日期]<=:time2"),
-                {{"time1", c.exchangesFrom}, {"time2", c.exchangesTo}});
+                {{"time1", num::dayStart(c.exchangesFrom)}, {"time2", num::dayEnd(c.exchangesTo)}});
     if (c.pointsAndCumulative)
         db.exec(QStringLiteral("update [会员信息] set [累计消费]=0,[会员积分]=0"));
     t.commit();

@@ -616,7 +616,7 @@ void TestCheckout::hangSettleDelete()
     QCOMPARE(count(db, "员工提成"), 1);
     QCOMPARE(count(db, "消费商品"), 1);
 
-    // A second hang bill, deleted: record and lines go, the bookings stay.
+    // A second hang bill, deleted: record and lines go, and what hanging booked is given back.
     b = openBill(db, "0001");
     b.addFromPanel(db, "1001", "1");
     d.hangAnswer = HangAnswer{"张三", "", "", ""};
@@ -632,8 +632,11 @@ void TestCheckout::hangSettleDelete()
     QCOMPARE(count(db, "挂帐单"), 0);
     QCOMPARE(count(db, "会员消费"), 1);
     QCOMPARE(count(db, "消费商品"), 1);
-    QCOMPARE(memberValue(db, "0001", "会员积分").toLongLong(), 20);
-    QCOMPARE(stockOf(db, "1001"), 8.0);
+    QCOMPARE(memberValue(db, "0001", "会员积分").toLongLong(), 10);
+    QCOMPARE(memberValue(db, "0001", "累计消费").toDouble(), 100.0);
+    QCOMPARE(stockOf(db, "1001"), 9.0);
+    QCOMPARE(count(db, "员工提成"), 1);
+    QVERIFY(!db.exists("select 1 from [员工提成] where [消费编号]=:x", {{"x", r.number}}));
 
     // Permissions stop both commands first.
     db.exec("insert into [工作人员操作权限] ([操作人员],[系统功能名称],[操作权限]) values('收银员','挂帐取单',0)");

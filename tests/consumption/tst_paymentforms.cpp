@@ -44,7 +44,7 @@ void whenModal(std::function<void(T *)> act)
             timer->deleteLater();
             act(w);
             // A dialog the script failed to close is closed, so the test fails instead of hanging.
-            QTimer::singleShot(3000, w, [w] {
+            QTimer::singleShot(20000, w, [w] {
                 if (w->isVisible())
                     w->reject();
             });

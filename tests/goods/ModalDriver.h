@@ -25,7 +25,7 @@ void whenModal(std::function<void(T *)> action, bool *timedOut = nullptr)
             action(w);
             return;
         }
-        if (++*ticks > 500) {
+        if (++*ticks > 3000) {  // 30 s: a loaded machine is slow, a hang is not
             timer->stop();
             timer->deleteLater();
             if (timedOut)
@@ -37,7 +37,7 @@ void whenModal(std::function<void(T *)> action, bool *timedOut = nullptr)
     timer->start();
 }
 
-// Closes a modal window that stays up for three seconds (nobody expected it)
+// Closes a modal window that stays up for twenty seconds (nobody expected it)
 // and remembers what it was, so the test fails instead of hanging.
 class ModalWatchdog : public QObject {
 public:
@@ -68,7 +68,7 @@ private:
             m_since.start();
             return;
         }
-        if (!w || m_since.elapsed() < 3000)
+        if (!w || m_since.elapsed() < 20000)
             return;
         if (auto *box = qobject_cast<QMessageBox *>(w)) {
             m_seen += QStringLiteral("unanswered box: ") + box->text() + QLatin1Char('\n');

@@ -439,9 +439,9 @@ void TestPoints::clearData()
     const Outcome o = exchange::clearData(t.db(), schema::kSuperUser, c, yes);
     QCOMPARE(o.notice.text, exchange::msg::kCleared);
     const db::Rows left = t.db().query("select [消费日期] from [消费商品] order by [消费日期]");
-    QCOMPARE(left.count(), 2);
+    // The end day counts whole: only the row before the range is left.
+    QCOMPARE(left.count(), 1);
     QCOMPARE(left.text(0, "消费日期"), QString("2024-02-29 23:59:59"));
-    QCOMPARE(left.text(1, "消费日期"), QString("2024-03-05 00:00:01"));
     QCOMPARE(count(t.db(), "兑换商品记录"), 1);
     QCOMPARE(pointsOf(t.db(), "0001"), 0);
     QCOMPARE(t.db().scalar("select sum([累计消费]) from [会员信息]").toDouble(), 0.0);

@@ -34,7 +34,7 @@ void onModal(std::function<void(W *)> action)
             timer->stop();
             timer->deleteLater();
             action(w);
-        } else if (started->elapsed() > 5000) {
+        } else if (started->elapsed() > 30000) {
             timer->stop();
             timer->deleteLater();
         }

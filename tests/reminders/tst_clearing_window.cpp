@@ -84,7 +84,7 @@ void TestClearingWindow::onlyTheSuperUser()
     QCOMPARE(cancelled.text, QStringLiteral("清除后数据将不能恢复，是否确定要清除？"));
     QCOMPARE(s.count(QStringLiteral("消费商品")), 4);
 
-    // OK: the ticked parts only; the end day counts up to its midnight.
+    // OK: the ticked parts only; the end day counts whole.
     BoxSeen asked, done;
     whenModal<QMessageBox>([&](QMessageBox *box) {
         asked.text = box->text();
@@ -94,9 +94,9 @@ void TestClearingWindow::onlyTheSuperUser()
     QTest::mouseClick(run, Qt::LeftButton);
     QCOMPARE(asked.text, QStringLiteral("清除后数据将不能恢复，是否确定要清除？"));
     QCOMPARE(done.text, QStringLiteral("清除数据完成！"));
-    QCOMPARE(s.count(QStringLiteral("消费商品")), 2);
+    QCOMPARE(s.count(QStringLiteral("消费商品")), 1);
     QCOMPARE(s.ctx.db.scalar(QStringLiteral("select min([消费日期]) from [消费商品]")).toString(),
-             QStringLiteral("2024-03-10 15:00:00"));
+             QStringLiteral("2024-03-11 00:00:00"));
     QCOMPARE(s.count(QStringLiteral("兑换商品记录")), 4);  // not ticked
     QCOMPARE(s.points(), 0);
     QCOMPARE(s.ctx.db.scalar(QStringLiteral("select [累计消费] from [会员信息] where [会员卡号]='A100'")).toDouble(), 0.0);
