@@ -22,7 +22,7 @@ Goods fromRow(const db::Rows &r, int i)
     g.number = r.text(i, QStringLiteral("商品编号"));
     g.name = r.text(i, QStringLiteral("商品名称"));
     g.barcode = r.text(i, QStringLiteral("商品条码"));
-    g.spec = r.text(i, QStringLiteral("规格型号"));
+    g.modelNo = r.text(i, QStringLiteral("规格型号"));
     g.unit = r.text(i, QStringLiteral("单位"));
     g.salePrice = r.number(i, QStringLiteral("预售单价"));
     g.purchasePrice = r.number(i, QStringLiteral("进货单价"));
@@ -151,7 +151,7 @@ Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QStri
     db::Params p{{QStringLiteral("spbh"), number},
                  {QStringLiteral("spmc"), in.name.trimmed()},
                  {QStringLiteral("sptm"), in.barcode.trimmed()},
-                 {QStringLiteral("ggxh"), in.spec.trimmed()},
+                 {QStringLiteral("ggxh"), in.modelNo.trimmed()},
                  {QStringLiteral("dw"), in.unit.trimmed()},
                  {QStringLiteral("ysdj"), num::moneyField(*sale)},
                  {QStringLiteral("jhdj"), num::moneyField(*purchase)},

@@ -22,7 +22,7 @@ struct Goods {
     QString number;
     QString name;
     QString barcode;
-    QString spec;
+    QString modelNo;
     QString unit;
     double salePrice = 0;
     double purchasePrice = 0;
@@ -60,7 +60,7 @@ struct GoodsInput {
     QString number;
     QString name;
     QString barcode;
-    QString spec;
+    QString modelNo;
     QString unit;
     QString salePrice;
     QString purchasePrice;

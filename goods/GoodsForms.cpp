@@ -78,7 +78,7 @@ TspszForm::TspszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     m_numberEdit = edit(this, "number");
     m_name = edit(this, "name", true);
     m_barcode = edit(this, "barcode");
-    m_spec = edit(this, "spec", true);
+    m_modelNo = edit(this, "modelNo", true);
     m_unit = edit(this, "unit", true);
     m_salePrice = edit(this, "salePrice");
     m_purchasePrice = edit(this, "purchasePrice");
@@ -121,8 +121,8 @@ TspszForm::TspszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     grid->addWidget(m_name, 1, 1);
     grid->addWidget(label(QStringLiteral("商品条码："), m_barcode), 1, 3);
     grid->addWidget(m_barcode, 1, 4);
-    grid->addWidget(label(QStringLiteral("规格型号："), m_spec), 2, 0);
-    grid->addWidget(m_spec, 2, 1);
+    grid->addWidget(label(QStringLiteral("规格型号："), m_modelNo), 2, 0);
+    grid->addWidget(m_modelNo, 2, 1);
     grid->addWidget(label(QStringLiteral("单    位："), m_unit), 2, 3);
     grid->addWidget(m_unit, 2, 4);
     grid->addWidget(label(QStringLiteral("预售单价："), m_salePrice), 3, 0);
@@ -187,7 +187,7 @@ void TspszForm::prepareAdd(const QStringList &categories, const QString &propose
     m_category->setCurrentIndex(m_category->count() > 0 ? 0 : -1);
     m_numberEdit->setText(proposedNumber);
     formutil::setLocked(m_numberEdit, false);
-    for (QLineEdit *e : {m_name, m_unit, m_barcode, m_spec})
+    for (QLineEdit *e : {m_name, m_unit, m_barcode, m_modelNo})
         e->clear();
     m_salePrice->setText(QStringLiteral("0.00"));
     m_purchasePrice->setText(QStringLiteral("0.00"));
@@ -210,7 +210,7 @@ void TspszForm::prepareModify(const QStringList &categories, const goods::Goods 
     formutil::setLocked(m_numberEdit, true);
     m_name->setText(g.name);
     m_barcode->setText(g.barcode);
-    m_spec->setText(g.spec);
+    m_modelNo->setText(g.modelNo);
     m_unit->setText(g.unit);
     m_salePrice->setText(num::twoDecimals(g.salePrice));
     m_purchasePrice->setText(num::twoDecimals(g.purchasePrice));
@@ -230,7 +230,7 @@ goods::GoodsInput TspszForm::input() const
     in.number = m_mode == goods::Mode::Modify ? m_number : m_numberEdit->text();
     in.name = m_name->text();
     in.barcode = m_barcode->text();
-    in.spec = m_spec->text();
+    in.modelNo = m_modelNo->text();
     in.unit = m_unit->text();
     in.salePrice = m_salePrice->text();
     in.purchasePrice = m_purchasePrice->text();

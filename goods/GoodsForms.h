@@ -34,7 +34,7 @@ private:
     goods::Mode m_mode = goods::Mode::Add;
     QString m_number;  // the remembered goods in modify mode
     QComboBox *m_category;
-    QLineEdit *m_numberEdit, *m_name, *m_barcode, *m_spec, *m_unit;
+    QLineEdit *m_numberEdit, *m_name, *m_barcode, *m_modelNo, *m_unit;
     QLineEdit *m_salePrice, *m_purchasePrice, *m_quantity, *m_minDiscount, *m_commission;
     QRadioButton *m_byRatio, *m_byAmount;
     QLabel *m_commissionLabel, *m_commissionUnit, *m_help;

@@ -44,7 +44,7 @@ void TestGoodsImport::goodFile()
     QVERIFY(rose);
     QCOMPARE(rose->name, QStringLiteral("玫瑰精油"));
     QCOMPARE(rose->barcode, QStringLiteral("6901234567890"));
-    QCOMPARE(rose->spec, QStringLiteral("10ml"));
+    QCOMPARE(rose->modelNo, QStringLiteral("10ml"));
     QCOMPARE(rose->unit, QStringLiteral("瓶"));
     QCOMPARE(rose->salePrice, 88.5);
     QCOMPARE(rose->purchasePrice, 40.0);
@@ -59,7 +59,7 @@ void TestGoodsImport::goodFile()
     const auto mask = goods::findByNumber(t.db(), QStringLiteral("12"));
     QVERIFY(mask);
     QCOMPARE(mask->barcode, QStringLiteral("6901234567891"));
-    QCOMPARE(mask->spec, QString());
+    QCOMPARE(mask->modelNo, QString());
     QCOMPARE(mask->purchasePrice, 6.25);
 
     // Prices typed as text that reads as a number are taken.
