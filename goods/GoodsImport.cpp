@@ -31,7 +31,7 @@ QString unreadable(const QString &path)
 }
 
 const char *kColumns = "ABCDEFGHI";
-enum Col { Number, Name, Barcode, Spec, Unit, SalePrice, PurchasePrice, Quantity, Category };
+enum Col { Number, Name, Barcode, ModelNo, Unit, SalePrice, PurchasePrice, Quantity, Category };
 const QString kTitles[] = {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品条码"),
                            QStringLiteral("规格型号"), QStringLiteral("单位"),     QStringLiteral("预售单价"),
                            QStringLiteral("进货单价"), QStringLiteral("数量"),     QStringLiteral("所属类别")};
@@ -162,7 +162,7 @@ Outcome importWorkbook(db::Database &db, const Workbook &book, const QString &op
             continue;
         }
         QString text[Category + 1];
-        for (int c : {Number, Name, Barcode, Spec, Unit, Category})
+        for (int c : {Number, Name, Barcode, ModelNo, Unit, Category})
             text[c] = textOf(cellAt(row, c));
         double value[Category + 1] = {};
         for (int c : {SalePrice, PurchasePrice, Quantity}) {
@@ -195,7 +195,7 @@ Outcome importWorkbook(db::Database &db, const Workbook &book, const QString &op
                     {{QStringLiteral("spbh"), number},
                      {QStringLiteral("spmc"), text[Name]},
                      {QStringLiteral("sptm"), text[Barcode]},
-                     {QStringLiteral("ggxh"), text[Spec]},
+                     {QStringLiteral("ggxh"), text[ModelNo]},
                      {QStringLiteral("dw"), text[Unit]},
                      {QStringLiteral("ysdj"), value[SalePrice]},
                      {QStringLiteral("jhdj"), value[PurchasePrice]},
