@@ -367,6 +367,9 @@ void TestPointsWindows::exchangeTakesPointsAndStock()
         // The emptied quantity is 1 again when left; a double click adds.
         auto *quantity = child<QLineEdit>(d, QStringLiteral("dhsl"));
         type(d, QStringLiteral("dhsl"), QString());
+        // Leaving the field needs the dialog active; on a busy machine it may not be yet.
+        QApplication::setActiveWindow(d);
+        quantity->setFocus();
         child<QTableView>(d, QStringLiteral("chosenList"))->setFocus();
         refilled = quantity->text();
         doubleClickRow(catalogue, 1);
