@@ -12,6 +12,18 @@ namespace {
 
 std::optional<double> parseQuantity(const QString &text) { return num::parseNumber(text); }
 
+// The quantity of a dialog: empty or "0" gives emptyMessage, text that is not a number a refusal naming the field.
+Outcome readQuantity(const QString &trimmed, const QString &emptyMessage, const QString &fieldName, double &out)
+{
+    if (trimmed.isEmpty() || trimmed == QStringLiteral("0"))
+        return Outcome::refuse(emptyMessage, Icon::Error, field::quantity);
+    const auto q = parseQuantity(trimmed);
+    if (!q)
+        return Outcome::refuse(num::notANumber(fieldName), Icon::Error, field::quantity);
+    out = *q;
+    return Outcome::done();
+}
+
 // The text of a total as the choose-goods dialog shows it, read back.
 double shown(double v) { return num::parseNumber(num::twoDecimals(v)).value_or(0.0); }
 
@@ -174,20 +186,17 @@ LineAdded Bill::addChosen(db::Database &db, const Selection &s, const QString &q
     if (!editable() || s.number.isEmpty())
         return {Outcome::refuse(QString()), 0, std::nullopt};
     const QString t = quantityText.trimmed();
-    if (t.isEmpty() || t == QStringLiteral("0"))
-        return {Outcome::refuse(msg::kChosenQuantityEmpty, Icon::Error, field::quantity), 0, std::nullopt};
-    const auto q = parseQuantity(t);
-    if (!q)
-        return {Outcome::refuse(num::notANumber(QStringLiteral("消费数目")), Icon::Error, field::quantity), 0,
-                std::nullopt};
+    double q = 0;
+    if (Outcome refused = readQuantity(t, msg::kChosenQuantityEmpty, QStringLiteral("消费数目"), q); !refused.ok)
+        return {refused, 0, std::nullopt};
     const double p = s.price;
     const double d = s.rate;
     const double unitAfter = num::centsHalfEven((p * 100.0) * d);
-    const double amount = num::centsHalfEven(*q * ((p * 100.0) * d));
+    const double amount = num::centsHalfEven(q * ((p * 100.0) * d));
     const auto g = readGoods(db, s.number);
-    LineAdded out = append(db, s.number, s.name, p, d, *q, unitAfter, amount, g ? g->commissionKind : 1,
+    LineAdded out = append(db, s.number, s.name, p, d, q, unitAfter, amount, g ? g->commissionKind : 1,
                            g ? g->commission : 0.0, t);
-    takeShownTotals(*q, *q * p * d);
+    takeShownTotals(q, q * p * d);
     return out;
 }
 
@@ -197,12 +206,9 @@ LineAdded Bill::addCustom(db::Database &db, const Selection &s, const QString &r
     if (!editable() || s.number.isEmpty())
         return {Outcome::refuse(QString()), 0, std::nullopt};
     const QString qt = quantityText.trimmed();
-    if (qt.isEmpty() || qt == QStringLiteral("0"))
-        return {Outcome::refuse(msg::kCustomQuantityEmpty, Icon::Error, field::quantity), 0, std::nullopt};
-    const auto q = parseQuantity(qt);
-    if (!q)
-        return {Outcome::refuse(num::notANumber(QStringLiteral("消费数量")), Icon::Error, field::quantity), 0,
-                std::nullopt};
+    double q = 0;
+    if (Outcome refused = readQuantity(qt, msg::kCustomQuantityEmpty, QStringLiteral("消费数量"), q); !refused.ok)
+        return {refused, 0, std::nullopt};
     const auto d = num::parseNumber(rateLeft(rateText));
     if (!d)
         return {Outcome::refuse(num::notANumber(QStringLiteral("折扣率")), Icon::Error, field::rate), 0,
@@ -214,11 +220,11 @@ LineAdded Bill::addCustom(db::Database &db, const Selection &s, const QString &r
     if (*d + 0.0001 < s.minDiscount && !asker.confirm(msg::belowMinimumRate(s.minDiscount)))
         return {Outcome::refuse(QString()), 0, std::nullopt};
     const double price = num::moneyField(*c);
-    const double amount = num::centsHalfEven((price * 100.0) * *q);
+    const double amount = num::centsHalfEven((price * 100.0) * q);
     const auto g = readGoods(db, s.number);
-    LineAdded out = append(db, s.number, s.name, s.price, *d, *q, price, amount, g ? g->commissionKind : 1,
+    LineAdded out = append(db, s.number, s.name, s.price, *d, q, price, amount, g ? g->commissionKind : 1,
                            g ? g->commission : 0.0, qt);
-    takeShownTotals(*q, price * *q);
+    takeShownTotals(q, price * q);
     return out;
 }
 

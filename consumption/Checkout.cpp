@@ -76,19 +76,14 @@ Payment takePayment(const Bill &bill, Channel channel, double x, double balance,
         return p;
     }
     case Channel::WeChat:
-        p.paid.wechat = x;
-        p.paid.method = channelName(channel);
-        return p;
     case Channel::Alipay:
-        p.paid.alipay = x;
-        p.paid.method = channelName(channel);
-        return p;
     case Channel::CreditCard:
-        p.paid.credit = x;
-        p.paid.method = channelName(channel);
-        return p;
     case Channel::Voucher:
-        p.paid.voucher = x;
+        // Taken as it is: no dialog, no check.
+        (channel == Channel::WeChat       ? p.paid.wechat
+         : channel == Channel::Alipay     ? p.paid.alipay
+         : channel == Channel::CreditCard ? p.paid.credit
+                                          : p.paid.voucher) = x;
         p.paid.method = channelName(channel);
         return p;
     case Channel::Joint: {

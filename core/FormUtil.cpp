@@ -1,5 +1,6 @@
 #include "core/FormUtil.h"
 
+#include "core/InputMethod.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
 
@@ -8,9 +9,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTableView>
@@ -75,6 +78,35 @@ void fallbackWhenEmpty(QLineEdit *edit, const QString &fallback)
         if (edit->text().trimmed().isEmpty())
             edit->setText(fallback);
     });
+}
+
+QLineEdit *lineEdit(QWidget *parent, const QString &name, bool freeText)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    if (freeText)
+        inputmethod::markFreeText(e);
+    return e;
+}
+
+QPushButton *pushButton(QWidget *parent, const QString &text, const QString &name, int minWidth, bool autoDefault)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    if (minWidth > 0)
+        b->setMinimumWidth(minWidth);
+    if (!autoDefault)
+        b->setAutoDefault(false);
+    return b;
+}
+
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    return row;
 }
 
 void holdsMoney(QLineEdit *edit)

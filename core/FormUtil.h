@@ -6,8 +6,11 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
+class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 class QTableView;
 class QWidget;
 
@@ -26,6 +29,15 @@ void digitsOnly(QLineEdit *edit, int maxDigits);  // up to maxDigits digits
 void moneyOnly(QLineEdit *edit);                  // up to 9 digits and 2 decimals
 // An input left empty gets fallback back.
 void fallbackWhenEmpty(QLineEdit *edit, const QString &fallback);
+// A line edit with its object name; freeText marks it for Chinese typing.
+QLineEdit *lineEdit(QWidget *parent, const QString &name, bool freeText = false);
+// A push button with its object name; autoDefault false keeps Enter in the
+// inputs from pressing it.
+QPushButton *pushButton(QWidget *parent, const QString &text, const QString &name, int minWidth = 0,
+                        bool autoDefault = true);
+// The buttons of a dialog, pushed to the right.
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons);
+
 // A dialog money field: once left, a number is shown with two decimals (halves away from zero).
 void holdsMoney(QLineEdit *edit);
 

@@ -21,43 +21,14 @@
 
 namespace {
 
-QLineEdit *edit(QWidget *parent, const QString &name, bool freeText = false)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    if (freeText)
-        inputmethod::markFreeText(e);
-    return e;
-}
-
 // Digits only; left empty, the field gets fallback back.
 QLineEdit *digitsEdit(QWidget *parent, const QString &name, const QString &fallback)
 {
-    auto *e = edit(parent, name);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), e));
+    auto *e = formutil::lineEdit(parent, name);
+    formutil::digitsOnly(e, 9);
     e->setAlignment(Qt::AlignRight);
-    QObject::connect(e, &QLineEdit::editingFinished, e, [e, fallback] {
-        if (e->text().trimmed().isEmpty())
-            e->setText(fallback);
-    });
+    formutil::fallbackWhenEmpty(e, fallback);
     return e;
-}
-
-QPushButton *button(QWidget *parent, const QString &text, const char *name)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setMinimumWidth(80);
-    return b;
-}
-
-QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
-{
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    for (QPushButton *b : buttons)
-        row->addWidget(b);
-    return row;
 }
 
 QTableView *list(QWidget *parent, RowsModel *model, const char *name)
@@ -133,9 +104,9 @@ void attachCatalogueCommands(GoodsPage *page, AppContext &ctx)
     RowsModel *model = page->exchangeModel();
     QWidget *box = view->parentWidget();
     auto *form = new TdhspForm(ctx, page);
-    auto *add = button(box, QStringLiteral("添加商品"), "addExchangeGoodsButton");
-    auto *modify = button(box, QStringLiteral("修改商品"), "modifyExchangeGoodsButton");
-    auto *remove = button(box, QStringLiteral("删除商品"), "deleteExchangeGoodsButton");
+    auto *add = formutil::pushButton(box, QStringLiteral("添加商品"), "addExchangeGoodsButton", 80);
+    auto *modify = formutil::pushButton(box, QStringLiteral("修改商品"), "modifyExchangeGoodsButton", 80);
+    auto *remove = formutil::pushButton(box, QStringLiteral("删除商品"), "deleteExchangeGoodsButton", 80);
     for (QPushButton *b : {add, modify, remove})
         page->exchangeCommands()->addWidget(b);
 
@@ -243,12 +214,12 @@ TdhspForm::TdhspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
 {
     setObjectName(QStringLiteral("TdhspForm"));
     setWindowTitle(QStringLiteral("兑换商品设置"));
-    m_number = edit(this, exchange::field::number);
-    m_name = edit(this, exchange::field::name, true);
+    m_number = formutil::lineEdit(this, exchange::field::number);
+    m_name = formutil::lineEdit(this, exchange::field::name, true);
     m_stock = digitsEdit(this, exchange::field::stock, QStringLiteral("0"));
     m_points = digitsEdit(this, exchange::field::points, QStringLiteral("0"));
-    auto *ok = button(this, QStringLiteral("确定"), "okButton");
-    auto *cancel = button(this, QStringLiteral("取消"), "cancelButton");
+    auto *ok = formutil::pushButton(this, QStringLiteral("确定"), "okButton", 80);
+    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), "cancelButton", 80);
 
     auto *box = new QGroupBox(QStringLiteral("兑换商品"), this);
     auto *form = new QFormLayout(box);
@@ -262,7 +233,7 @@ TdhspForm::TdhspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
 
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(box);
-    lay->addLayout(buttonRow({ok, cancel}));
+    lay->addLayout(formutil::buttonRow({ok, cancel}));
     lay->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok, &QPushButton::clicked, this, &TdhspForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -320,8 +291,8 @@ TxzdhspForm::TxzdhspForm(AppContext &ctx, const QString &card, const QString &na
 
     m_quantity = digitsEdit(this, exchange::field::quantity, QStringLiteral("1"));
     m_quantity->setMaximumWidth(80);
-    auto *add = button(this, QStringLiteral("增加"), "addButton");
-    auto *remove = button(this, QStringLiteral("删除"), "removeButton");
+    auto *add = formutil::pushButton(this, QStringLiteral("增加"), "addButton", 80);
+    auto *remove = formutil::pushButton(this, QStringLiteral("删除"), "removeButton", 80);
     auto *middle = new QVBoxLayout;
     middle->addStretch();
     auto *qlabel = new QLabel(QStringLiteral("兑换数量："), this);
@@ -342,11 +313,11 @@ TxzdhspForm::TxzdhspForm(AppContext &ctx, const QString &card, const QString &na
     lists->addLayout(middle);
     lists->addWidget(chosenBox, 1);
 
-    auto *ok = button(this, QStringLiteral("确定"), "okButton");
-    auto *cancel = button(this, QStringLiteral("取消"), "cancelButton");
+    auto *ok = formutil::pushButton(this, QStringLiteral("确定"), "okButton", 80);
+    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), "cancelButton", 80);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(lists, 1);
-    lay->addLayout(buttonRow({ok, cancel}));
+    lay->addLayout(formutil::buttonRow({ok, cancel}));
     resize(720, 380);
 
     connect(add, &QPushButton::clicked, this, &TxzdhspForm::addChosen);
@@ -428,8 +399,8 @@ TdhslForm::TdhslForm(AppContext &ctx, qint64 recordRowId, qint64 quantity, QWidg
     setWindowTitle(QStringLiteral("修改兑换商品"));
     m_quantity = digitsEdit(this, exchange::field::quantity, QStringLiteral("1"));
     m_quantity->setText(QString::number(quantity));
-    auto *ok = button(this, QStringLiteral("确定"), "okButton");
-    auto *cancel = button(this, QStringLiteral("取消"), "cancelButton");
+    auto *ok = formutil::pushButton(this, QStringLiteral("确定"), "okButton", 80);
+    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), "cancelButton", 80);
     auto *box = new QGroupBox(QStringLiteral("兑换商品"), this);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 16, 14, 14);
@@ -441,7 +412,7 @@ TdhslForm::TdhslForm(AppContext &ctx, qint64 recordRowId, qint64 quantity, QWidg
     auto *lay = new QVBoxLayout(this);
     lay->setSpacing(10);
     lay->addWidget(box);
-    lay->addLayout(buttonRow({ok, cancel}));
+    lay->addLayout(formutil::buttonRow({ok, cancel}));
     lay->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok, &QPushButton::clicked, this, &TdhslForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

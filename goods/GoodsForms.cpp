@@ -26,36 +26,11 @@
 
 namespace {
 
-QLineEdit *edit(QWidget *parent, const char *name, bool freeText = false)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    if (freeText)
-        inputmethod::markFreeText(e);
-    return e;
-}
-
 // Digits and the decimal point; left empty, the field gets fallback back.
 void numberField(QLineEdit *edit, const QString &fallback)
 {
     formutil::decimalsOnly(edit);
     formutil::fallbackWhenEmpty(edit, fallback);
-}
-
-QPushButton *button(QWidget *parent, const QString &text, const char *name)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
-{
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    for (QPushButton *b : buttons)
-        row->addWidget(b);
-    return row;
 }
 
 const QString kHelp = QStringLiteral(
@@ -75,23 +50,23 @@ TspszForm::TspszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     // Created in the order Enter walks through them.
     m_category = new QComboBox(this);
     m_category->setObjectName(QStringLiteral("category"));
-    m_numberEdit = edit(this, "number");
-    m_name = edit(this, "name", true);
-    m_barcode = edit(this, "barcode");
-    m_modelNo = edit(this, "modelNo", true);
-    m_unit = edit(this, "unit", true);
-    m_salePrice = edit(this, "salePrice");
-    m_purchasePrice = edit(this, "purchasePrice");
-    m_quantity = edit(this, "quantity");
-    m_minDiscount = edit(this, "minDiscount");
+    m_numberEdit = formutil::lineEdit(this, "number");
+    m_name = formutil::lineEdit(this, "name", true);
+    m_barcode = formutil::lineEdit(this, "barcode");
+    m_modelNo = formutil::lineEdit(this, "modelNo", true);
+    m_unit = formutil::lineEdit(this, "unit", true);
+    m_salePrice = formutil::lineEdit(this, "salePrice");
+    m_purchasePrice = formutil::lineEdit(this, "purchasePrice");
+    m_quantity = formutil::lineEdit(this, "quantity");
+    m_minDiscount = formutil::lineEdit(this, "minDiscount");
     m_byRatio = new QRadioButton(QStringLiteral("提成按比例"), this);
     m_byRatio->setObjectName(QStringLiteral("byRatio"));
     m_byAmount = new QRadioButton(QStringLiteral("提成按金额"), this);
     m_byAmount->setObjectName(QStringLiteral("byAmount"));
-    m_commission = edit(this, "commission");
-    auto *ok = button(this, QStringLiteral("确定"), "okButton");
-    auto *cancel = button(this, QStringLiteral("取消"), "cancelButton");
-    m_helpButton = button(this, QStringLiteral("说明"), "helpButton");
+    m_commission = formutil::lineEdit(this, "commission");
+    auto *ok = formutil::pushButton(this, QStringLiteral("确定"), "okButton");
+    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), "cancelButton");
+    m_helpButton = formutil::pushButton(this, QStringLiteral("说明"), "helpButton");
 
     numberField(m_salePrice, QStringLiteral("0.00"));
     numberField(m_purchasePrice, QStringLiteral("0.00"));
@@ -160,7 +135,7 @@ TspszForm::TspszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
 
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(box);
-    lay->addLayout(buttonRow({ok, cancel, m_helpButton}));
+    lay->addLayout(formutil::buttonRow({ok, cancel, m_helpButton}));
     lay->addWidget(m_help);
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -268,10 +243,10 @@ TsplbForm::TsplbForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
 {
     setObjectName(QStringLiteral("TsplbForm"));
     setWindowTitle(QStringLiteral("商品类别设置"));
-    m_code = edit(this, "categoryCode");
-    m_name = edit(this, "categoryName", true);
-    auto *ok = button(this, QStringLiteral("确定"), "okButton");
-    auto *cancel = button(this, QStringLiteral("取消"), "cancelButton");
+    m_code = formutil::lineEdit(this, "categoryCode");
+    m_name = formutil::lineEdit(this, "categoryName", true);
+    auto *ok = formutil::pushButton(this, QStringLiteral("确定"), "okButton");
+    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), "cancelButton");
     auto *box = new QGroupBox(QStringLiteral("商品类别"), this);
     auto *form = new QFormLayout(box);
     form->addRow(QStringLiteral("类别编号："), m_code);
@@ -279,7 +254,7 @@ TsplbForm::TsplbForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     m_name->setMinimumWidth(200);
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(box);
-    lay->addLayout(buttonRow({ok, cancel}));
+    lay->addLayout(formutil::buttonRow({ok, cancel}));
     lay->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok, &QPushButton::clicked, this, &TsplbForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -341,11 +316,11 @@ TspjthForm::TspjthForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     auto *dirs = new QButtonGroup(this);
     dirs->addButton(m_in);
     dirs->addButton(m_out);
-    m_quantity = edit(this, "quantity");
+    m_quantity = formutil::lineEdit(this, "quantity");
     numberField(m_quantity, QStringLiteral("0"));
-    m_note = edit(this, "note", true);
-    auto *ok = button(this, QStringLiteral("确定"), "okButton");
-    auto *cancel = button(this, QStringLiteral("取消"), "cancelButton");
+    m_note = formutil::lineEdit(this, "note", true);
+    auto *ok = formutil::pushButton(this, QStringLiteral("确定"), "okButton");
+    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), "cancelButton");
 
     auto *move = new QGroupBox(QStringLiteral("进退货"), this);
     auto *moveForm = new QFormLayout(move);
@@ -363,7 +338,7 @@ TspjthForm::TspjthForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(info);
     lay->addWidget(move);
-    lay->addLayout(buttonRow({ok, cancel}));
+    lay->addLayout(formutil::buttonRow({ok, cancel}));
     lay->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok, &QPushButton::clicked, this, &TspjthForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -406,11 +381,11 @@ TdrspxxForm::TdrspxxForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
 {
     setObjectName(QStringLiteral("TdrspxxForm"));
     setWindowTitle(QStringLiteral("导入商品信息"));
-    m_file = edit(this, "fileName");
+    m_file = formutil::lineEdit(this, "fileName");
     m_file->setMinimumWidth(320);
-    auto *choose = button(this, QStringLiteral("选择Execl文件"), "chooseButton");
-    auto *run = button(this, QStringLiteral("导入"), "startButton");
-    auto *cancel = button(this, QStringLiteral("取消"), "cancelButton");
+    auto *choose = formutil::pushButton(this, QStringLiteral("选择Execl文件"), "chooseButton");
+    auto *run = formutil::pushButton(this, QStringLiteral("导入"), "startButton");
+    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), "cancelButton");
     auto *note = new QLabel(QStringLiteral("注：导入文件中的商品编号在所有商品信息中要保证唯一性！"), this);
     note->setStyleSheet(QStringLiteral("color: #b00020;"));
 
@@ -421,7 +396,7 @@ TdrspxxForm::TdrspxxForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(box);
     lay->addWidget(note);
-    lay->addLayout(buttonRow({run, cancel}));
+    lay->addLayout(formutil::buttonRow({run, cancel}));
     lay->setSizeConstraint(QLayout::SetFixedSize);
     connect(choose, &QPushButton::clicked, this, &TdrspxxForm::choose);
     connect(run, &QPushButton::clicked, this, &TdrspxxForm::runImport);

@@ -23,13 +23,6 @@
 
 namespace {
 
-QPushButton *button(QWidget *parent, const QString &text, const char *name)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 QTableView *list(QWidget *parent, RowsModel *model, const char *name)
 {
     auto *v = new QTableView(parent);
@@ -58,9 +51,9 @@ GoodsPage::GoodsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(
     auto *catBox = new QGroupBox(QStringLiteral("商品类别设置"), this);
     m_categoryView = list(catBox, m_categories, "categoryList");
     auto *catButtons = new QHBoxLayout;
-    auto *addCat = button(catBox, QStringLiteral("添加类别"), "addCategoryButton");
-    auto *modCat = button(catBox, QStringLiteral("修改类别"), "modifyCategoryButton");
-    auto *delCat = button(catBox, QStringLiteral("删除类别"), "deleteCategoryButton");
+    auto *addCat = formutil::pushButton(catBox, QStringLiteral("添加类别"), "addCategoryButton");
+    auto *modCat = formutil::pushButton(catBox, QStringLiteral("修改类别"), "modifyCategoryButton");
+    auto *delCat = formutil::pushButton(catBox, QStringLiteral("删除类别"), "deleteCategoryButton");
     catButtons->addStretch();
     for (QPushButton *b : {addCat, modCat, delCat})
         catButtons->addWidget(b);
@@ -94,11 +87,11 @@ GoodsPage::GoodsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(
     filters->addWidget(new QLabel(QStringLiteral("商品名称："), goodsBox));
     filters->addWidget(m_nameFilter);
     filters->addStretch();
-    auto *addGoods = button(goodsBox, QStringLiteral("添加商品"), "addGoodsButton");
-    auto *modGoods = button(goodsBox, QStringLiteral("修改商品"), "modifyGoodsButton");
-    auto *delGoods = button(goodsBox, QStringLiteral("删除商品"), "deleteGoodsButton");
-    auto *stockButton = button(goodsBox, QStringLiteral("商品进退货"), "stockButton");
-    auto *importButton = button(goodsBox, QStringLiteral("导入商品"), "importButton");
+    auto *addGoods = formutil::pushButton(goodsBox, QStringLiteral("添加商品"), "addGoodsButton");
+    auto *modGoods = formutil::pushButton(goodsBox, QStringLiteral("修改商品"), "modifyGoodsButton");
+    auto *delGoods = formutil::pushButton(goodsBox, QStringLiteral("删除商品"), "deleteGoodsButton");
+    auto *stockButton = formutil::pushButton(goodsBox, QStringLiteral("商品进退货"), "stockButton");
+    auto *importButton = formutil::pushButton(goodsBox, QStringLiteral("导入商品"), "importButton");
     for (QPushButton *b : {addGoods, modGoods, delGoods, stockButton, importButton})
         filters->addWidget(b);
     auto *goodsLay = new QVBoxLayout(goodsBox);

@@ -77,14 +77,6 @@ QLineEdit *pointsInput(QWidget *parent, const QString &name)
     return e;
 }
 
-QPushButton *button(const QString &caption, QWidget *parent, const char *name)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setMinimumWidth(80);
-    return b;
-}
-
 QLabel *label(const QString &text, QWidget *parent) { return new QLabel(text, parent); }
 }  // namespace
 
@@ -138,7 +130,7 @@ PointsPage::PointsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_carry->setObjectName(QStringLiteral("carryCheck"));
     line({m_carry});
 
-    auto *save = button(QStringLiteral("保存"), normal, "savePointsButton");
+    auto *save = formutil::pushButton(normal, QStringLiteral("保存"), "savePointsButton", 80);
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();
     saveRow->addWidget(save);
@@ -156,7 +148,7 @@ PointsPage::PointsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_search->setObjectName(QStringLiteral("pointsGoodsSearch"));
     inputmethod::markFreeText(m_search);
     findRow->addWidget(m_search, 1);
-    auto *findButton = button(QStringLiteral("查找"), special, "findGoodsButton");
+    auto *findButton = formutil::pushButton(special, QStringLiteral("查找"), "findGoodsButton", 80);
     findRow->addWidget(findButton);
     sl->addLayout(findRow);
 
@@ -181,8 +173,8 @@ PointsPage::PointsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     addRow->addWidget(m_perItem);
     addRow->addWidget(label(QStringLiteral("分"), special));
     addRow->addStretch();
-    auto *addButton = button(QStringLiteral("增加"), special, "addSpecialButton");
-    auto *deleteButton = button(QStringLiteral("删除"), special, "deleteSpecialButton");
+    auto *addButton = formutil::pushButton(special, QStringLiteral("增加"), "addSpecialButton", 80);
+    auto *deleteButton = formutil::pushButton(special, QStringLiteral("删除"), "deleteSpecialButton", 80);
     addRow->addWidget(addButton);
     addRow->addWidget(deleteButton);
     sl->addLayout(addRow);

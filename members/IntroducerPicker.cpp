@@ -36,16 +36,9 @@ IntroducerPicker::IntroducerPicker(db::Database &db, QWidget *parent) : QDialog(
     m_list->horizontalHeader()->setStretchLastSection(true);
     lay->addWidget(m_list, 1);
 
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setAutoDefault(false);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto *ok = formutil::pushButton(this, QStringLiteral("确定"), QStringLiteral("okButton"), 0, false);
+    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), QStringLiteral("cancelButton"), 0, false);
+    auto *buttons = formutil::buttonRow({ok, cancel});
     lay->addLayout(buttons);
     resize(620, 400);
 

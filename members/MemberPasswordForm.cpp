@@ -32,15 +32,9 @@ ThymmForm::ThymmForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     form->addRow(QStringLiteral("会员姓名："), m_name);
     form->addRow(QStringLiteral("会员密码："), m_password);
     lay->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("confirmButton"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto *ok = formutil::pushButton(this, QStringLiteral("确定"), QStringLiteral("confirmButton"), 0, true);
+    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), QStringLiteral("cancelButton"), 0, false);
+    auto *buttons = formutil::buttonRow({ok, cancel});
     lay->addLayout(buttons);
     formutil::enterMovesFocus(this);
     setFixedSize(300, 160);

@@ -61,16 +61,9 @@ TjcxfForm::TjcxfForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     pg->setColumnStretch(1, 1);
     lay->addWidget(paid);
 
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("confirmButton"));
-    ok->setAutoDefault(false);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto *ok = formutil::pushButton(this, QStringLiteral("确定"), QStringLiteral("confirmButton"), 0, false);
+    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), QStringLiteral("cancelButton"), 0, false);
+    auto *buttons = formutil::buttonRow({ok, cancel});
     lay->addLayout(buttons);
 
     // The search list, shown below the dialog's fields.
