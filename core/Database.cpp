@@ -265,6 +265,22 @@ void Database::commit()
         exec(QStringLiteral("commit"));  // a failed commit leaves the transaction open for rollback
     }
     --m_depth;
+    if (m_depth == 0) {
+        const auto pending = std::exchange(m_pending, {});
+        for (const auto &[kind, card] : pending)
+            m_changes.announce(kind, card);
+    }
+}
+
+void Database::changed(Changes::Kind kind, const QString &card)
+{
+    if (m_depth == 0) {
+        m_changes.announce(kind, card);
+        return;
+    }
+    const std::pair<Changes::Kind, QString> change{kind, card};
+    if (!m_pending.contains(change))
+        m_pending.append(change);
 }
 
 void Database::rollback()
@@ -272,6 +288,7 @@ void Database::rollback()
     if (m_depth == 0)
         return;
     m_depth = 0;
+    m_pending.clear();
     if (m_db)
         sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
 }

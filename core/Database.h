@@ -8,6 +8,9 @@
 #include <QVariantMap>
 #include <QList>
 #include <stdexcept>
+#include <utility>
+
+#include "core/Changes.h"
 
 struct sqlite3;
 
@@ -70,6 +73,13 @@ public:
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
 
+    // What a command changed. Inside a transaction it is announced after the
+    // outermost commit (once per kind and card) and dropped on rollback;
+    // outside one it is announced at once.
+    void changed(Changes::Kind kind, const QString &card = {});
+    // The notifier the windows listen to.
+    Changes &changes() { return m_changes; }
+
 private:
     friend class Transaction;
     void openWith(const QString &path, const QString &key, int flags);
@@ -77,6 +87,8 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     int m_depth = 0;
+    Changes m_changes;
+    QList<std::pair<Changes::Kind, QString>> m_pending;
 };
 
 // Scope guard: commits on commit(), rolls back when left without it.

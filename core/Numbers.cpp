@@ -78,6 +78,44 @@ QString notADate(const QString &field)
     return field + QStringLiteral("不是有效的日期（格式：yyyy-mm-dd）！");
 }
 
+std::optional<double> money(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) >= 1e9)
+        return std::nullopt;
+    const double r = moneyField(v);
+    if (std::fabs(r) > kMoneyMax)
+        return std::nullopt;
+    return r == 0.0 ? 0.0 : r;  // no "-0"
+}
+
+std::optional<double> parseMoney(const QString &text)
+{
+    const auto v = parseNumber(text);
+    return v ? money(*v) : std::nullopt;
+}
+
+qint64 cents(double v) { return qint64(std::llround(v * 100.0)); }
+
+std::optional<double> quantity(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) > kQuantityMax)
+        return std::nullopt;
+    return v == 0.0 ? 0.0 : v;
+}
+
+std::optional<double> parseQuantity(const QString &text)
+{
+    const auto v = parseNumber(text);
+    return v ? quantity(*v) : std::nullopt;
+}
+
+QString outOfRange(const QString &field)
+{
+    return field + QStringLiteral("超出允许的范围（最多九位整数、两位小数）！");
+}
+
+QString belowZero(const QString &field) { return field + QStringLiteral("不能小于零！"); }
+
 Fixed4 Fixed4::fromDouble(double v) { return fromUnits(qint64(std::llround(v * 10000.0))); }
 
 std::optional<Fixed4> Fixed4::parse(const QString &text)

@@ -41,6 +41,24 @@ QDateTime dayEnd(const QDate &d);
 QString notANumber(const QString &field);
 QString notADate(const QString &field);
 
+// The one money rule, for every amount typed into a window or passed to a
+// command: a finite number of at most nine integer digits, rounded to the cent
+// (halves away from zero, as the money fields do). Nothing when out of range.
+// The sign is the caller's rule.
+inline constexpr double kMoneyMax = 999999999.99;
+std::optional<double> money(double v);
+std::optional<double> parseMoney(const QString &text);
+// Whole cents of an amount, for comparing money exactly.
+qint64 cents(double v);
+// Quantities and counts: finite and at most nine integer digits.
+inline constexpr double kQuantityMax = 999999999.0;
+std::optional<double> quantity(double v);
+std::optional<double> parseQuantity(const QString &text);
+// Refusal of an amount or quantity out of range.
+QString outOfRange(const QString &field);
+// Refusal of an amount or quantity below zero.
+QString belowZero(const QString &field);
+
 // Exact decimal with four places, for card transfers.
 class Fixed4 {
 public:

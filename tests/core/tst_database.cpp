@@ -7,6 +7,7 @@
 #include "tests/TestSupport.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QtTest>
 
 class TestDatabaseFile : public QObject {
@@ -26,6 +27,7 @@ private slots:
     void missingParameterIsAnError();
     void transactionRollsBackEverything();
     void nestedGuardJoinsOuter();
+    void changesAnnouncedAfterCommitOnly();
     void passwordHashAndPlainComparison();
 };
 
@@ -260,6 +262,49 @@ void TestDatabaseFile::nestedGuardJoinsOuter()
         QVERIFY_THROWS_EXCEPTION(db::Error, outer.commit());
     }
     QCOMPARE(d.scalar("select count(*) from [事件名称]").toInt(), 0);
+}
+
+void TestDatabaseFile::changesAnnouncedAfterCommitOnly()
+{
+    TestDatabase t;
+    auto &d = t.db();
+    QList<std::pair<Changes::Kind, QString>> seen;
+    QObject::connect(&d.changes(), &Changes::changed, [&](Changes::Kind k, const QString &card) {
+        QVERIFY(!d.inTransaction());
+        seen.append({k, card});
+    });
+    QSignalSpy member(&d.changes(), &Changes::member);
+    {
+        db::Transaction outer(d);
+        d.changed(Changes::Kind::Member, "0008");
+        {
+            db::Transaction inner(d);
+            d.changed(Changes::Kind::Member, "0008");
+            d.changed(Changes::Kind::Goods);
+            inner.commit();
+        }
+        QVERIFY(seen.isEmpty());
+        outer.commit();
+    }
+    QCOMPARE(seen.size(), 2);  // once per kind and card
+    QCOMPARE(seen[0].first, Changes::Kind::Member);
+    QCOMPARE(seen[0].second, QString("0008"));
+    QCOMPARE(seen[1].first, Changes::Kind::Goods);
+    QCOMPARE(member.size(), 1);
+    QCOMPARE(member[0][0].toString(), QString("0008"));
+
+    seen.clear();
+    {
+        db::Transaction tx(d);
+        d.changed(Changes::Kind::Members);
+    }  // rolled back: nothing to announce
+    {
+        db::Transaction tx(d);
+        tx.commit();
+    }
+    QVERIFY(seen.isEmpty());
+    d.changed(Changes::Kind::Employees);  // outside a transaction: at once
+    QCOMPARE(seen.size(), 1);
 }
 
 void TestDatabaseFile::passwordHashAndPlainComparison()

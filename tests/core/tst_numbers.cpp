@@ -3,6 +3,8 @@
 #include "core/Numbers.h"
 
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 class TestNumbers : public QObject {
     Q_OBJECT
@@ -16,6 +18,8 @@ private slots:
     void twoDecimals();
     void parsing_data();
     void parsing();
+    void moneyRule_data();
+    void moneyRule();
     void dates();
     void fixed4_data();
     void fixed4();
@@ -112,6 +116,39 @@ void TestNumbers::parsing()
     QCOMPARE(v.has_value(), ok);
     if (ok)
         QCOMPARE(*v, value);
+}
+
+void TestNumbers::moneyRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("cents") << "88.5" << true << 88.5;
+    QTest::newRow("rounded to the cent") << "100.123456" << true << 100.12;
+    QTest::newRow("half away from zero") << "0.125" << true << 0.13;
+    QTest::newRow("negative kept") << "-12" << true << -12.0;
+    QTest::newRow("nine digits") << "999999999.99" << true << 999999999.99;
+    QTest::newRow("ten digits") << "1000000000" << false << 0.0;
+    QTest::newRow("rounds past the bound") << "999999999.999" << false << 0.0;
+    QTest::newRow("huge") << "100000000000000000" << false << 0.0;
+    QTest::newRow("1e308") << "1e308" << false << 0.0;
+    QTest::newRow("not a number") << "abc" << false << 0.0;
+}
+
+void TestNumbers::moneyRule()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    const auto v = num::parseMoney(text);
+    QCOMPARE(v.has_value(), ok);
+    if (ok) {
+        QCOMPARE(*v, value);
+        QCOMPARE(num::cents(*v), qint64(std::llround(value * 100)));
+    }
+    QVERIFY(!num::money(std::numeric_limits<double>::infinity()));
+    QVERIFY(!num::quantity(1e308));
+    QCOMPARE(*num::quantity(-2), -2.0);
 }
 
 void TestNumbers::dates()
