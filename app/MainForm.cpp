@@ -8,6 +8,7 @@
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
 #include "core/InputMethodForm.h"
+#include "core/MemberRoster.h"
 #include "core/MessageBox.h"
 #include "core/OperatorForms.h"
 #include "core/Settings.h"
@@ -20,6 +21,7 @@
 #include "members/LevelsPage.h"
 #include "members/MemberListPage.h"
 #include "members/MemberTreePage.h"
+#include "members/TgjcxForm.h"
 #include "reminders/EventRemindersPage.h"
 #include "reminders/ReminderSettingsPage.h"
 #include "reports/TtjbbForm.h"
@@ -128,6 +130,9 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     connect(exchangeui::notifier(), &exchangeui::Notifier::pointsChanged, m_memberList, &MemberListPage::reload);
     // No other list shows employees yet; EmployeesPage::employeesChanged has no listener.
 
+    // "综合查询" of the SMS window: the advanced member query, keeping its conditions.
+    auto *smsQuery = new TgjcxForm(m_ctx, m_smsForm);
+    m_smsForm->setQueryDialog([smsQuery](QWidget *) { return smsQuery->ask(); });
     setOpener(Window::ReportHub, [this] { m_reportHub->exec(); });
     setOpener(Window::SmsWindow, [this] {
         m_smsForm->prepare();
@@ -301,8 +306,7 @@ void TmainForm::create()
     // The levels, goods and employee pages open their lists when they are made.
     m_reminderSettings->loadSettings(QDate::currentDate());
     m_points->loadAll();
-    m_memberList->reload();
-    m_memberTree->reloadList();
+    // The member lists open on the member roster, read when first shown after login.
     m_eventReminders->rebuildToday();
     m_consumption->reset();
     m_points->showFirstSubPage();
@@ -415,8 +419,8 @@ void TmainForm::reloadLists()
     m_goods->reload();
     m_points->reloadLists();
     m_employees->reload();
-    m_memberList->reload();
-    m_memberTree->reloadList();
+    if (MemberRoster &r = MemberRoster::of(m_ctx.db); r.isLoaded())
+        r.reload();
     m_eventReminders->rebuildToday();
     m_consumption->clear();
 }

@@ -1,5 +1,6 @@
 #include "consumption/Customer.h"
 
+#include "core/MemberRoster.h"
 #include "core/Numbers.h"
 #include "core/Schema.h"
 
@@ -119,19 +120,13 @@ MemberLists memberLists(const db::Database &db, const QString &card, const QDate
     return l;
 }
 
-db::Rows browserRows(const db::Database &db)
-{
-    return db.query(QStringLiteral("select [会员卡号],[会员姓名],[会员卡等级] as [会员等级],[联系电话],[联系地址] "
-                                   "from [会员信息] order by [会员卡号]"));
-}
-
-bool browserMatches(const db::Rows &rows, int row, const QString &typed)
+bool browserMatches(const MemberRoster &roster, int row, const QString &typed)
 {
     const QString t = typed.trimmed();
     if (t.isEmpty())
         return true;
-    for (const char *c : {"会员卡号", "会员姓名", "联系电话", "联系地址"})
-        if (rows.text(row, QString::fromUtf8(c)).contains(t))
+    for (roster::Field f : {roster::Field::Card, roster::Field::Name, roster::Field::Phone, roster::Field::Address})
+        if (roster.text(row, f).contains(t))
             return true;
     return false;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+class MemberRoster;
+
 namespace consumption {
 
 inline const QString kUsable = QStringLiteral("可用");
@@ -72,9 +74,8 @@ MemberLists memberLists(const db::Database &db, const QString &card, const QDate
 
 // ---- member browser ("浏览会员")
 
-db::Rows browserRows(const db::Database &db);
 // The browser filter: card, name, telephone or address contains the trimmed text.
-bool browserMatches(const db::Rows &rows, int row, const QString &typed);
+bool browserMatches(const MemberRoster &roster, int row, const QString &typed);
 
 // ---- remark page
 

@@ -209,6 +209,23 @@ Rows Database::query(const QString &sql, const Params &params) const
     return out;
 }
 
+void Database::forEach(const QString &sql, const Params &params,
+                       const std::function<void(const QVariantList &row)> &row) const
+{
+    if (!m_db)
+        fail();
+    Statement st(m_db, sql);
+    st.bind(params);
+    const int n = sqlite3_column_count(st.handle());
+    QVariantList values;
+    values.resize(n);
+    while (st.step()) {
+        for (int c = 0; c < n; ++c)
+            values[c] = columnValue(st.handle(), c);
+        row(values);
+    }
+}
+
 int Database::exec(const QString &sql, const Params &params)
 {
     if (!m_db)

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <QList>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -61,6 +62,9 @@ public:
     QString path() const { return m_path; }
 
     Rows query(const QString &sql, const Params &params = {}) const;
+    // Streams the rows of a statement to row, one at a time, for lists too
+    // long to hold as Rows.
+    void forEach(const QString &sql, const Params &params, const std::function<void(const QVariantList &row)> &row) const;
     // Runs one statement; returns the number of rows it changed.
     int exec(const QString &sql, const Params &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.

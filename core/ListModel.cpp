@@ -179,7 +179,7 @@ void applyHidden(QTableView *view)
         view->setColumnHidden(c, m->isHidden(m->columnName(c)));
 }
 
-void setupList(QTableView *view, RowsModel *model)
+void setupList(QTableView *view, QAbstractItemModel *model)
 {
     view->setModel(model);
     view->setItemDelegate(new GridDelegate(view));

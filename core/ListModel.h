@@ -75,7 +75,7 @@ private:
 namespace ui {
 // Sets up a table view the way every list of the program looks: the shared
 // painting, centred titles, whole-row selection, hidden columns.
-void setupList(QTableView *view, RowsModel *model);
+void setupList(QTableView *view, QAbstractItemModel *model);
 // Hides the model's hidden columns again (after a load that changed them).
 void applyHidden(QTableView *view);
 }  // namespace ui

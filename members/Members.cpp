@@ -222,6 +222,9 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
     const QString name = in.name.trimmed();
     const QString level = in.level.trimmed();
     db::Transaction tx(db);
+    db.changed(Changes::Kind::Member, c);
+    if (!in.introducer.trimmed().isEmpty())
+        db.changed(Changes::Kind::Member, in.introducer.trimmed());  // his referral reward
 
     db::Params p = commonColumns(in, v);
     p.insert(QStringLiteral("hymm"), hashed(in.password));
@@ -321,6 +324,7 @@ Outcome modify(db::Database &db, const MemberInput &in)
         return o;
 
     db::Transaction tx(db);
+    db.changed(Changes::Kind::Member, in.card.trimmed());
     db::Params p = commonColumns(in, v);
     if (in.password == kPasswordPlaceholder && in.confirm == kPasswordPlaceholder)
         p.insert(QStringLiteral("hymm"),
@@ -348,6 +352,7 @@ Outcome remove(db::Database &db, const QString &c, Asker &asker)
     if (!asker.confirm(QStringLiteral("该会员的充值记录、消费记录等所有信息会被删除，是否要删除当前会员？")))
         return Outcome{false, {}, {}};
     db::Transaction tx(db);
+    db.changed(Changes::Kind::Member, c);
     for (const char *table : {"到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒", "消费商品", "员工提成"})
         db.exec(QStringLiteral("delete from [%1] where [会员卡号]=:hykh").arg(QString::fromUtf8(table)), card(c));
     db.exec(QStringLiteral("delete from [会员信息] where [会员卡号]=:hykh"), card(c));
