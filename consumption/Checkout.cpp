@@ -160,6 +160,8 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
     const QDateTime recordTime(bill.date, in.now.time());
 
     db::Transaction t(db);
+    db.changed(Changes::Kind::Member, bill.card);
+    db.changed(Changes::Kind::Consumption, bill.card);
     const MemberFigures start = readFigures(db, bill.card);
     if (cents(pay.paid.storedValue) > cents(start.balance)) {
         res.outcome = Outcome::refuse(in.channel == Channel::Joint ? msg::kSplitOverBalance : msg::kBalanceShort,

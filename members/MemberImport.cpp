@@ -160,7 +160,7 @@ Outcome importRows(db::Database &db, const QList<QList<workbook::Cell>> &rows, c
         QString sex = text(Sex);
         if (sex.isEmpty())
             sex = QStringLiteral("男");
-        else if (sex != QLatin1String("男") && sex != QLatin1String("女"))
+        else if (sex != QStringLiteral("男") && sex != QStringLiteral("女"))
             return refuse(where(Sex) + QStringLiteral("的“%1”不是“男”或“女”").arg(sex));
         std::optional<QDate> birth, valid;
         for (auto [k, slot] : {std::pair{Birth, &birth}, {ValidDate, &valid}}) {
