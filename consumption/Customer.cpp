@@ -72,12 +72,12 @@ Customer walkIn(const db::Database &db)
     return c;
 }
 
-db::Rows historyRows(const db::Database &db, const QString &card)
+db::Rows historyRows(const db::Database &db, const QString &card, int offset, int count)
 {
     return db.query(QStringLiteral("select [消费日期],[付款方式],[消费金额],[消费次数],[现金],[储值卡],[微信],[支付宝],"
                                    "[信用卡],[代金券],[消费备注],[消费编号],[所得积分] from [会员消费] "
-                                   "where [会员卡号]=:hykh order by [消费编号] DESC"),
-                    {{"hykh", card}});
+                                   "where [会员卡号]=:hykh order by [消费编号] DESC limit :n offset :o"),
+                    {{"hykh", card}, {"n", count}, {"o", offset}});
 }
 
 db::Rows historyGoodsRows(const db::Database &db, const QString &number)
@@ -103,20 +103,20 @@ db::Rows exchangeRows(const db::Database &db, const QString &card)
                     {{"hykh", card}});
 }
 
-db::Rows hangRows(const db::Database &db, const QString &card)
+db::Rows hangRows(const db::Database &db, const QString &card, int offset, int count)
 {
-    return db.query(QStringLiteral("select * from [挂帐单] where [会员卡号]=:hykh order by [挂帐单号]"),
-                    {{"hykh", card}});
+    return db.query(QStringLiteral("select * from [挂帐单] where [会员卡号]=:hykh order by [挂帐单号] limit :n offset :o"),
+                    {{"hykh", card}, {"n", count}, {"o", offset}});
 }
 
 MemberLists memberLists(const db::Database &db, const QString &card, const QDate &today)
 {
     MemberLists l;
-    l.history = historyRows(db, card);
+    l.history = historyRows(db, card, 0, kPageRows);
     l.historyGoods = historyGoodsRows(db, l.history.isEmpty() ? schema::kNoMatch : l.history.text(0, "消费编号"));
     l.reminders = dueReminderRows(db, card, today);
     l.exchanges = exchangeRows(db, card);
-    l.hangs = hangRows(db, card);
+    l.hangs = hangRows(db, card, 0, kPageRows);
     return l;
 }
 

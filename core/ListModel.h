@@ -31,6 +31,13 @@ public:
     void setEditableChecks(const QStringList &columns);
     void setTitle(const QString &column, const QString &title);
 
+    // A long list fetched as the view scrolls: first holds the first rows;
+    // fetch(offset, count) gives the rows from offset on (fewer at the end).
+    using Fetch = std::function<db::Rows(int offset, int count)>;
+    void setPaged(const db::Rows &first, Fetch fetch, int pageSize);
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
     void setFilter(Predicate p);
     void clearFilter() { setFilter({}); }
 
@@ -70,6 +77,8 @@ private:
     QHash<QString, QString> m_titles;
     QSet<int> m_edited;
     Predicate m_filter;
+    Fetch m_fetch;  // set while more rows wait
+    int m_pageSize = 0;
 };
 
 namespace ui {

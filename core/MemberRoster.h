@@ -168,6 +168,7 @@ public:
     void open();
     // Shows nothing until the next open (a closed window lets its rows go).
     void release();
+    bool isOpen() const { return m_open; }
     // Leaves the walk-in card out (member pickers and the tree list).
     void setWithoutWalkIn(bool without);
 

@@ -104,7 +104,7 @@ void MemberListPage::reload()
 void MemberListPage::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    if (m_model->shownCount() == 0 && !m_model->roster().isLoaded())
+    if (!m_model->isOpen())
         reload();
 }
 
@@ -115,7 +115,7 @@ void MemberListPage::quickSearch()
         m_model->clearFilter();
     else
         m_model->setFilter([typed](const MemberRoster &r, int row) { return roster::quickMatches(r, row, typed); });
-    if (!m_model->roster().isLoaded())
+    if (!m_model->isOpen())
         reload();
 }
 
@@ -137,7 +137,7 @@ void MemberListPage::advancedQuery()
         m_model->clearFilter();
     else
         m_model->setFilter([q = *q](const MemberRoster &r, int row) { return roster::matches(r, row, q); });
-    if (!m_model->roster().isLoaded())
+    if (!m_model->isOpen())
         reload();
 }
 

@@ -26,6 +26,7 @@ MemberTreePage::MemberTreePage(AppContext &ctx, QWidget *parent) : QWidget(paren
     auto *split = new QSplitter(Qt::Horizontal, this);
 
     auto *left = new QGroupBox(QStringLiteral("会员分级列表"), split);
+    left->setMinimumWidth(300);  // "card:name" three levels deep
     auto *ll = new QVBoxLayout(left);
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("会员卡号："), left));
@@ -100,7 +101,7 @@ void MemberTreePage::rebuildTree()
         m_model->roster().ensureLoaded();
         m_treeModel->rebuild();
     });
-    if (m_model->columnCount() && !m_model->shownCount())
+    if (!m_model->isOpen())
         reloadList();
 }
 

@@ -66,6 +66,7 @@ TgjcxForm::TgjcxForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
                 auto *d = new QDateEdit(this);
                 d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
                 d->setCalendarPopup(true);
+                d->setMinimumWidth(118);
                 *slot = d;
             }
             m_from[i]->setObjectName(QStringLiteral("from%1").arg(i));
