@@ -72,12 +72,15 @@ Customer walkIn(const db::Database &db)
     return c;
 }
 
-db::Rows historyRows(const db::Database &db, const QString &card, int offset, int count)
+db::Rows historyRows(const db::Database &db, const QString &card, int count, const QString &before)
 {
+    // The next page starts below the last number shown: no rows skipped over again.
     return db.query(QStringLiteral("select [消费日期],[付款方式],[消费金额],[消费次数],[现金],[储值卡],[微信],[支付宝],"
                                    "[信用卡],[代金券],[消费备注],[消费编号],[所得积分] from [会员消费] "
-                                   "where [会员卡号]=:hykh order by [消费编号] DESC limit :n offset :o"),
-                    {{"hykh", card}, {"n", count}, {"o", offset}});
+                                   "where [会员卡号]=:hykh%1 order by [消费编号] DESC limit :n")
+                        .arg(before.isEmpty() ? QString() : QStringLiteral(" and [消费编号]<:last")),
+                    before.isEmpty() ? db::Params{{"hykh", card}, {"n", count}}
+                                     : db::Params{{"hykh", card}, {"n", count}, {"last", before}});
 }
 
 db::Rows historyGoodsRows(const db::Database &db, const QString &number)
@@ -112,7 +115,7 @@ db::Rows hangRows(const db::Database &db, const QString &card, int offset, int c
 MemberLists memberLists(const db::Database &db, const QString &card, const QDate &today)
 {
     MemberLists l;
-    l.history = historyRows(db, card, 0, kPageRows);
+    l.history = historyRows(db, card, kPageRows);
     l.historyGoods = historyGoodsRows(db, l.history.isEmpty() ? schema::kNoMatch : l.history.text(0, "消费编号"));
     l.reminders = dueReminderRows(db, card, today);
     l.exchanges = exchangeRows(db, card);

@@ -52,8 +52,8 @@ Customer walkIn(const db::Database &db);
 
 // ---- the lists of the lower part, for a card (schema::kNoMatch shows nothing)
 
-// count -1: all of them.
-db::Rows historyRows(const db::Database &db, const QString &card, int offset = 0, int count = -1);
+// Newest first; count -1: all of them; before: only bills numbered below it.
+db::Rows historyRows(const db::Database &db, const QString &card, int count = -1, const QString &before = {});
 // The lists of one card that can grow long (the walk-in card collects every
 // walk-in bill) are read a page at a time as the list scrolls.
 inline constexpr int kPageRows = 200;

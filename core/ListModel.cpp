@@ -26,7 +26,7 @@ void RowsModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid() || !m_fetch)
         return;
-    const db::Rows more = m_fetch(m_rows.count(), m_pageSize);
+    const db::Rows more = m_fetch(m_rows, m_pageSize);
     if (more.count() < m_pageSize)
         m_fetch = {};
     if (more.isEmpty())

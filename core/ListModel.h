@@ -32,8 +32,8 @@ public:
     void setTitle(const QString &column, const QString &title);
 
     // A long list fetched as the view scrolls: first holds the first rows;
-    // fetch(offset, count) gives the rows from offset on (fewer at the end).
-    using Fetch = std::function<db::Rows(int offset, int count)>;
+    // fetch(loaded, count) gives up to count rows after those loaded (fewer at the end).
+    using Fetch = std::function<db::Rows(const db::Rows &loaded, int count)>;
     void setPaged(const db::Rows &first, Fetch fetch, int pageSize);
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;

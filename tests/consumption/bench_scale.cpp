@@ -69,12 +69,17 @@ int child(const QString &file, const QString &key)
     t.start();
     AppContext ctx(iniDir.path() + "/x.INI");
     ctx.db.open(file, key);
+    const double opened = ms(t);
     TloginForm login(ctx, nullptr);
+    const double loginMade = ms(t);
     TmainForm main(ctx, &login);
+    const double mainMade = ms(t);
     login.setMainForm(&main);
     login.show();
     paint(&login);
     const double startup = ms(t);
+    std::fprintf(stderr, "open %.1f, login window made %.1f, main window made %.1f, login shown %.1f ms\n", opened,
+                 loginMade, mainMade, startup);
     const qint64 rssLogin0 = rssKb();
     ctx.currentOperator = schema::kSuperUser;
     login.hide();
@@ -223,7 +228,12 @@ void BenchScale::memberPage()
     page->reload();
     paint(page.get());
     report("member page, first open (reads the roster)", ms(t), 500);
+    QVERIFY(roster.count() >= 300000);
     QCOMPARE(page->model()->shownCount(), roster.count());
+    t.start();
+    roster.reload();
+    paint(page.get());
+    report("the whole roster read again (import, restore)", ms(t), 500);
 
     // Filtering as typed: each keystroke narrows the list.
     const QStringList typed{"会", "会员", "会员1", "会员12", "会员123", "会员1234", "0012", "某市某路99"};

@@ -69,6 +69,7 @@ private slots:
     void advancedQueryDialog();
     void treePage();
     void smsWindowCombinedQuery();
+    void importedMembersShowAtOnce();
 };
 
 void TestMemberSearchWindows::quickSearchOnTheMemberPage()
@@ -224,6 +225,28 @@ void TestMemberSearchWindows::smsWindowCombinedQuery()
     });
     form.advancedQuery();
     QCOMPARE(cards(form.members()), (QStringList{"1001", "1003"}));
+}
+
+void TestMemberSearchWindows::importedMembersShowAtOnce()
+{
+    Fixture f;
+    f.ctx.db.exec("delete from [会员信息] where [会员卡号]<>'0000'");
+    MemberListPage page(f.ctx);
+    page.setSmsState(&f.sms);
+    page.reload();
+    {
+        BoxCatcher boxes;
+        page.importFrom(QStringLiteral(FIXTURES "/good_gbk.csv"));
+        QCOMPARE(boxes.texts(), QStringList{"成功导入3名会员！"});
+    }
+    QCOMPARE(cards(page.model()), (QStringList{"0000", "1001", "1002", "1003"}));
+    QCOMPARE(page.model()->text(1, "会员姓名"), QStringLiteral("王芳"));
+    {
+        BoxCatcher boxes;
+        page.importFrom(QStringLiteral(FIXTURES "/good.xlsx"));
+        QCOMPARE(boxes.texts(), QStringList{"第2行A列（会员卡号）的“1001”已存在，没有导入任何会员！"});
+        QCOMPARE(boxes.boxes.first().icon, QMessageBox::Critical);
+    }
 }
 
 QTEST_MAIN(TestMemberSearchWindows)
