@@ -38,6 +38,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -325,6 +326,9 @@ void TmainForm::loggedIn(const QString &op)
         setGeometry(s->availableGeometry());  // where no window manager maximises
     showMaximized();
     runOpener(Window::DailyReminders);
+    // The member lists share one roster: read once the window is up, so that
+    // the pages open at once.
+    QTimer::singleShot(0, this, [this] { ui::guarded(this, [&] { MemberRoster::of(m_ctx.db).ensureLoaded(); }); });
 }
 
 QLabel *TmainForm::statusPanel(int panel) const

@@ -2,6 +2,7 @@
 // Thin layer over SQLCipher: one connection, statements with :name parameters,
 // rows read into memory, and a transaction guard.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -14,6 +15,7 @@
 #include "core/Changes.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -45,6 +47,19 @@ public:
     bool flag(int row, const QString &name) const { return value(row, name).toLongLong() != 0; }
 };
 
+// The current row of a statement being stepped through.
+class RowView {
+public:
+    explicit RowView(sqlite3_stmt *st) : m_st(st) {}
+    bool isNull(int c) const;
+    QString text(int c) const;  // numbers as their text
+    QByteArrayView utf8(int c) const;  // the text's bytes
+    qint64 integer(int c) const;
+    double number(int c) const;
+private:
+    sqlite3_stmt *m_st;
+};
+
 class Database {
 public:
     Database() = default;
@@ -63,8 +78,8 @@ public:
 
     Rows query(const QString &sql, const Params &params = {}) const;
     // Streams the rows of a statement to row, one at a time, for lists too
-    // long to hold as Rows.
-    void forEach(const QString &sql, const Params &params, const std::function<void(const QVariantList &row)> &row) const;
+    // long to hold as Rows; the view is valid during the call only.
+    void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &row)> &row) const;
     // Runs one statement; returns the number of rows it changed.
     int exec(const QString &sql, const Params &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.

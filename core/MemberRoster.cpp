@@ -4,6 +4,8 @@
 #include "core/Numbers.h"
 #include "core/Schema.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <numeric>
 
@@ -24,14 +26,25 @@ bool isPooled(Field f) { return int(f) >= kTextFields && int(f) < kTextFields + 
 bool isMoney(Field f) { return f == Field::Cumulative || f == Field::Balance; }
 
 // "yyyy-MM-dd..." as a Julian day; 0 when it is no date.
-qint32 dayOf(const QVariant &v)
+qint32 dayOf(const db::RowView &v, int c)
 {
-    if (!v.isValid() || v.isNull())
+    if (v.isNull(c))
         return 0;
-    const QString s = v.toString();
-    if (s.size() < 10)
+    const QString s = v.text(c);
+    if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
         return 0;
-    const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    // Read by hand: the date parser would take most of the roster's reading time.
+    auto digits = [&](int from, int n) {
+        int x = 0;
+        for (int i = from; i < from + n; ++i) {
+            const char16_t c = s.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            x = x * 10 + (c - u'0');
+        }
+        return x;
+    };
+    const QDate d(digits(0, 4), digits(5, 2), digits(8, 2));
     return d.isValid() ? qint32(d.toJulianDay()) : 0;
 }
 
@@ -84,41 +97,52 @@ QString loadSql(const QString &where)
 }
 }  // namespace
 
-quint16 MemberRoster::pool(const QString &s)
+quint16 MemberRoster::pool(QByteArrayView utf8)
 {
-    const auto it = m_poolIndex.constFind(s);
+    // Looked up by the bytes as read: no text made for a value seen before.
+    const auto it = m_poolIndex.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
     if (it != m_poolIndex.constEnd())
         return it.value();
-    // Past 65535 distinct values a field is no longer one of few; keep the text anyway.
+    // Past 65535 distinct values a field is no longer one of few; the last slot takes the rest.
     const quint16 i = quint16(qMin<qsizetype>(m_pool.size(), 65535));
     if (i == m_pool.size()) {
-        m_pool << s;
-        m_poolIndex.insert(s, i);
+        m_pool << QString::fromUtf8(utf8);
+        m_poolIndex.insert(utf8.toByteArray(), i);
     }
     return i;
 }
 
-MemberRoster::Row MemberRoster::makeRow(const QVariantList &v)
+MemberRoster::Row MemberRoster::makeRow(const db::RowView &v)
 {
     Row r;
-    int end = 0;
+    // All text fields decoded into one string: one allocation a member.
+    QByteArrayView bytes[roster::kTextFields];
+    qsizetype total = 0;
     for (int f = 0; f < roster::kTextFields; ++f) {
-        QString s = v.at(f).toString();
-        if (end + s.size() > 65535)
-            s.truncate(65535 - end);  // a field past 64 K characters is not a member's text
-        r.texts += s;
-        end += int(s.size());
-        r.ends[f] = quint16(end);
+        bytes[f] = v.utf8(f);
+        total += bytes[f].size();  // UTF-16 units never outnumber UTF-8 bytes
     }
+    r.texts.resize(total);
+    QChar *const begin = r.texts.data();
+    QChar *out = begin;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    for (int f = 0; f < roster::kTextFields; ++f) {
+        QChar *const start = out;
+        out = utf8.appendToBuffer(out, bytes[f]);
+        if (out - begin > 65535)
+            out = begin + qMax<qsizetype>(start - begin, 65535);  // past 64 K characters is not a member's text
+        r.ends[f] = quint16(out - begin);
+    }
+    r.texts.truncate(out - begin);
     r.texts.squeeze();
     for (int p = 0; p < roster::kPooledFields; ++p)
-        r.pooled[p] = pool(v.at(roster::kTextFields + p).toString());
-    r.joined = roster::dayOf(v.at(int(Field::Joined)));
-    r.born = roster::dayOf(v.at(int(Field::Born)));
-    r.points = v.at(int(Field::Points)).toLongLong();
-    r.counts = qint32(v.at(int(Field::Counts)).toLongLong());
-    r.cumulative = num::cents(v.at(int(Field::Cumulative)).toDouble());
-    r.balance = num::cents(v.at(int(Field::Balance)).toDouble());
+        r.pooled[p] = pool(v.utf8(roster::kTextFields + p));
+    r.joined = roster::dayOf(v, int(Field::Joined));
+    r.born = roster::dayOf(v, int(Field::Born));
+    r.points = v.integer(int(Field::Points));
+    r.counts = qint32(v.integer(int(Field::Counts)));
+    r.cumulative = num::cents(v.number(int(Field::Cumulative)));
+    r.balance = num::cents(v.number(int(Field::Balance)));
     return r;
 }
 
@@ -132,9 +156,9 @@ void MemberRoster::reload()
 {
     std::vector<Row> rows;
     rows.reserve(qMax<qint64>(0, m_db.scalar(QStringLiteral("select count(*) from [会员信息]")).toLongLong()));
-    m_db.forEach(loadSql(QStringLiteral(" order by [会员卡号]")), {},
-                 [&](const QVariantList &v) { rows.push_back(makeRow(v)); });
-    // The engine orders by bytes; binary search here goes by UTF-16 units.
+    // Read in the table's own order (twice as fast as through the card index)
+    // and put in card order here, by UTF-16 units as the binary search goes.
+    m_db.forEach(loadSql(QString()), {}, [&](const db::RowView &v) { rows.push_back(makeRow(v)); });
     auto cardLess = [](const Row &a, const Row &b) {
         return QStringView(a.texts).left(a.ends[0]) < QStringView(b.texts).left(b.ends[0]);
     };
@@ -149,7 +173,7 @@ void MemberRoster::refresh(const QString &card)
 {
     std::optional<Row> fresh;
     m_db.forEach(loadSql(QStringLiteral(" where [会员卡号]=:hykh")), {{QStringLiteral("hykh"), card}},
-                 [&](const QVariantList &v) { fresh = makeRow(v); });
+                 [&](const db::RowView &v) { fresh = makeRow(v); });
     const int at = find(card);
     if (at >= 0 && fresh) {
         m_rows[at] = std::move(*fresh);

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-namespace db { class Database; }
+namespace db { class Database; class RowView; }
 
 namespace roster {
 
@@ -90,14 +90,14 @@ private:
         qint64 points = 0;
         qint64 cumulative = 0, balance = 0;  // cents
     };
-    Row makeRow(const QVariantList &values);
-    quint16 pool(const QString &s);
+    Row makeRow(const db::RowView &values);
+    quint16 pool(QByteArrayView utf8);
 
     db::Database &m_db;
     bool m_loaded = false;
     std::vector<Row> m_rows;
     QStringList m_pool;
-    QHash<QString, quint16> m_poolIndex;
+    QHash<QByteArray, quint16> m_poolIndex;  // by the value's UTF-8 bytes
 };
 
 namespace roster {
