@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <system_error>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace maintenance {
@@ -138,7 +140,23 @@ bool copyWhole(const QString &source, const QString &target, QString *error, con
     bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
     QString why = out.errorString();
     qint64 copied = 0;
-    while (ok) {
+    // The kernel copies without passing every byte through this process;
+    // where it cannot (another file system on an old kernel), blocks are read and written.
+    bool kernelCopy = ok;
+    while (ok && kernelCopy) {
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(kBlock) * 4, 0);
+        if (n > 0) {
+            copied += n;
+        } else if (n == 0) {
+            break;
+        } else if (copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            kernelCopy = false;
+        } else {
+            ok = false;
+            why = QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    while (ok && !kernelCopy) {
         const QByteArray block = in.read(kBlock);
         if (block.isEmpty()) {
             if (in.error() != QFileDevice::NoError) {

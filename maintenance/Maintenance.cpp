@@ -201,12 +201,16 @@ Outcome compact(db::Database &db, const QString &key, const Runner &run)
         try {
             db::Database source;
             source.open(dataFile, key);
+            // Every page is read and written once; a large cache keeps the
+            // index pages of the new file from being re-read again and again.
+            source.exec(QStringLiteral("pragma cache_size=-262144"));
             const QHash<QString, qint64> before = rowCounts(source);
             source.exec(QStringLiteral("attach database :path as [compacted] key :key"),
                         {{QStringLiteral("path"), work}, {QStringLiteral("key"), key}});
             // A scratch file until it is checked: no journal, one flush at the end.
             source.exec(QStringLiteral("pragma [compacted].journal_mode=off"));
             source.exec(QStringLiteral("pragma [compacted].synchronous=off"));
+            source.exec(QStringLiteral("pragma [compacted].cache_size=-262144"));
             source.scalar(QStringLiteral("select sqlcipher_export('compacted')"));
             source.exec(QStringLiteral("detach database [compacted]"));
             source.close();
