@@ -18,7 +18,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -31,13 +30,16 @@
 
 namespace {
 
-QPlainTextEdit *note(QWidget *parent, const QString &text)
+// The read-only note of the compaction and clean-up dialogs, as tall as its text.
+QLabel *note(QWidget *parent, const QString &text)
 {
-    auto *n = new QPlainTextEdit(text, parent);
+    auto *n = new QLabel(text, parent);
     n->setObjectName(QStringLiteral("note"));
-    n->setReadOnly(true);
-    n->setFocusPolicy(Qt::NoFocus);
-    n->setFixedHeight(96);
+    n->setWordWrap(true);
+    n->setFrameShape(QFrame::StyledPanel);
+    n->setMargin(10);
+    n->setStyleSheet(QStringLiteral("QLabel#note { background: #ffffff; line-height: 140%; }"));
+    n->setMinimumWidth(440);
     return n;
 }
 
@@ -293,7 +295,6 @@ TsjysForm::TsjysForm(AppContext &ctx, TysgcForm *progress, QWidget *parent)
     auto *go = formutil::pushButton(this, QStringLiteral("开始压缩"), QStringLiteral("开始压缩"), 100);
     go->setDefault(true);
     lay->addLayout(formutil::buttonRow({go}));
-    setMinimumWidth(420);
     connect(go, &QPushButton::clicked, this, &TsjysForm::start);
 }
 
@@ -319,7 +320,6 @@ TsjqlForm::TsjqlForm(AppContext &ctx, TysgcForm *progress, QWidget *parent)
     auto *go = formutil::pushButton(this, QStringLiteral("开始清理"), QStringLiteral("开始清理"), 100);
     go->setDefault(true);
     lay->addLayout(formutil::buttonRow({go}));
-    setMinimumWidth(420);
     connect(go, &QPushButton::clicked, this, &TsjqlForm::start);
 }
 
