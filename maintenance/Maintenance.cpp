@@ -273,10 +273,9 @@ Outcome cleanUp(db::Database &db, const QString &key, const Runner &run)
             why = e.text();
         }
     });
-    // Whatever the outcome, the lists show what the file holds.
-    db.changed(Changes::Kind::Everything);
     if (!why.isEmpty())
-        return Outcome::refuse(why, Icon::Error);
+        return Outcome::refuse(why, Icon::Error);  // rolled back: nothing changed
+    db.changed(Changes::Kind::Everything);
     return Outcome::done(msg::kCleanupDone);
 }
 
