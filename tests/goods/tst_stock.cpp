@@ -66,7 +66,7 @@ void TestStock::refusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("two points") << int(Direction::In) << "1.2.3" << "进货数量必须是数字！";
     QTest::newRow("text on a return") << int(Direction::Out) << "三" << "退货数量必须是数字！";
-    QTest::newRow("negative") << int(Direction::In) << "-2" << "进货数量不能是负数！";
+    QTest::newRow("negative") << int(Direction::In) << "-2" << "进货数量不能小于零！";
 }
 
 void TestStock::refusals()
