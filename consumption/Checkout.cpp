@@ -70,7 +70,7 @@ Payment takePayment(const Bill &bill, Channel channel, double x, double balance,
         p.outcome = checkCash(x, *tendered);
         if (!p.outcome.ok)
             return p;
-        p.change = num::moneyField(*num::parseNumber(*tendered)) - x;
+        p.change = *num::parseMoney(*tendered) - x;
         p.paid.cash = x;
         p.paid.method = channelName(channel);
         return p;
