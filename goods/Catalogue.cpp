@@ -54,7 +54,7 @@ std::optional<double> field(const QString &text, double fallback, const QString 
 }
 
 // A money field: the money rule and no sign.
-std::optional<double> moneyField(const QString &text, const QString &label, const QString &focus, Outcome &refusal)
+std::optional<double> amountField(const QString &text, const QString &label, const QString &focus, Outcome &refusal)
 {
     const auto v = field(text, 0, label, focus, refusal);
     if (!v)
@@ -143,10 +143,10 @@ Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QStri
         return Outcome::refuse(msg::kNumberExists, Icon::Error, QStringLiteral("number"));
 
     Outcome refusal;
-    const auto sale = moneyField(in.salePrice, QStringLiteral("预售单价"), QStringLiteral("salePrice"), refusal);
+    const auto sale = amountField(in.salePrice, QStringLiteral("预售单价"), QStringLiteral("salePrice"), refusal);
     if (!sale)
         return refusal;
-    const auto purchase = moneyField(in.purchasePrice, QStringLiteral("进货单价"), QStringLiteral("purchasePrice"), refusal);
+    const auto purchase = amountField(in.purchasePrice, QStringLiteral("进货单价"), QStringLiteral("purchasePrice"), refusal);
     if (!purchase)
         return refusal;
     std::optional<double> quantity = 0.0;
@@ -174,7 +174,7 @@ Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QStri
             return refusal;
         if (*commission < 0 || *commission > 100)
             return Outcome::refuse(msg::kCommissionRatioRange, Icon::Error, QStringLiteral("commission"));
-    } else if (!(commission = moneyField(in.commission, commissionLabel, QStringLiteral("commission"), refusal))) {
+    } else if (!(commission = amountField(in.commission, commissionLabel, QStringLiteral("commission"), refusal))) {
         return refusal;
     }
 
