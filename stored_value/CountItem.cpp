@@ -53,7 +53,6 @@ Outcome addItem(db::Database &db, const ItemInput &in, double *feeAdded, const Q
         fee = *f;
     }
 
-    db::Transaction tx(db);
     const db::Params key{{QStringLiteral("fwbh"), number}};
     const db::Rows held = db.query(QStringLiteral("select [剩余次数],[本次交费] from [临时计次充值] where [服务编号]=:fwbh"), key);
     // An item topped up again must stay within the same bounds.
@@ -63,6 +62,7 @@ Outcome addItem(db::Database &db, const ItemInput &in, double *feeAdded, const Q
         if (!num::money(held.number(0, "本次交费") + fee))
             return Outcome::refuse(num::outOfRange(feeLabel), Icon::Error, field::fee);
     }
+    db::Transaction tx(db);
     if (!held.isEmpty()) {
         db.exec(QStringLiteral("update [临时计次充值] set [剩余次数]=[剩余次数]+:cs,[本次次数]=[本次次数]+:cs,"
                                "[本次交费]=[本次交费]+:bcjf where [服务编号]=:fwbh"),
