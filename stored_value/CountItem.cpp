@@ -31,17 +31,24 @@ Outcome addItem(db::Database &db, const ItemInput &in, double *feeAdded, const Q
     qint64 counts = 0;
     if (!in.counts.trimmed().isEmpty()) {
         const auto c = num::parseInteger(in.counts);
-        if (!c || *c < 0)
+        if (!c || *c < 0 || !num::quantity(double(*c)))
             return Outcome::refuse(num::notANumber(QStringLiteral("可用次数")), Icon::Error, field::counts);
         counts = *c;
     }
     double fee = 0;
     if (!in.fee.trimmed().isEmpty()) {
-        const auto f = num::parseNumber(in.fee);
-        if (!f || *f < 0)
+        if (!num::parseNumber(in.fee))
             return Outcome::refuse(num::notANumber(QStringLiteral("此次交费")), Icon::Error, field::fee);
+        const auto f = num::parseMoney(in.fee);
+        if (!f)
+            return Outcome::refuse(num::outOfRange(QStringLiteral("此次交费")), Icon::Error, field::fee);
+        if (*f < 0)
+            return Outcome::refuse(num::belowZero(QStringLiteral("此次交费")), Icon::Error, field::fee);
         fee = *f;
     }
+    // A fee for no counts would be taken and booked nowhere.
+    if (counts == 0 && num::cents(fee) != 0)
+        return Outcome::refuse(kFeeWithoutCounts, Icon::Error, field::counts);
 
     db::Transaction tx(db);
     const db::Params key{{QStringLiteral("fwbh"), number}};

@@ -92,7 +92,12 @@ void TestCountItems::inputs_data()
     QTest::addColumn<QString>("focus");
     QTest::addColumn<qint64>("storedCounts");
     QTest::newRow("empty number") << "  " << "5" << "10" << "服务项目不能为空！" << "serviceNumberEdit" << qint64(0);
-    QTest::newRow("empty counts become 0") << "0005" << "" << "20" << "" << "" << qint64(0);
+    QTest::newRow("empty counts become 0") << "0005" << "" << "0" << "" << "" << qint64(0);
+    QTest::newRow("a fee for no counts") << "0005" << "" << "20" << "可用次数为零时不能收取此次交费！" << "countsEdit"
+                                         << qint64(0);
+    QTest::newRow("fee below zero") << "0005" << "1" << "-5" << "此次交费不能小于零！" << "feeEdit" << qint64(0);
+    QTest::newRow("fee out of range") << "0005" << "1" << "1234567890" << "此次交费超出允许的范围（最多九位整数、两位小数）！"
+                                      << "feeEdit" << qint64(0);
     QTest::newRow("fee not a number") << "0005" << "1" << "." << "此次交费必须是数字！" << "feeEdit" << qint64(0);
     QTest::newRow("counts not a number") << "0005" << "x" << "1" << "可用次数必须是数字！" << "countsEdit" << qint64(0);
     QTest::newRow("plain") << "0005" << "7" << "" << "" << "" << qint64(7);
