@@ -11,6 +11,7 @@
 #include "core/ListModel.h"
 #include "members/MemberListPage.h"
 #include "reports/ReportLayout.h"
+#include "reports/TVarnPreview.h"
 #include "sms/SmsState.h"
 #include "stored_value/CountItem.h"
 #include "stored_value/CountItemForm.h"
@@ -135,6 +136,7 @@ class TestRechargeWindows : public QObject {
 private slots:
     void billRechargeThenPaysFromTheCard();
     void printChoiceIsRemembered();
+    void smsFailureKeepsTheRecharge();
     void countRechargeFromTheMemberPage();
     void packageDefinedChosenAndSold();
     void receiptsReadBack_data();
@@ -186,6 +188,7 @@ void TestRechargeWindows::billRechargeThenPaysFromTheCard()
         bill->button("续费")->click();
         QVERIFY(rechargeSeen);
         QCOMPARE(bill->memberLabel("balanceValue")->text(), QString("1070元"));
+        QCOMPARE(page.dataLabel("balanceValue")->text(), QString("1070元"));  // the page follows the card
         QCOMPARE(bill->memberLabel("pointsValue")->text(), QString("5分"));  // points earned at consumption here
         QVERIFY(bill->channelButton(Channel::StoredValue)->isEnabled());
         bill->channelButton(Channel::StoredValue)->setChecked(true);
@@ -248,6 +251,28 @@ void TestRechargeWindows::printChoiceIsRemembered()
     QCOMPARE(f.ctx.db.scalar("select count(*) from [会员充值]").toLongLong(), 0);
 }
 
+void TestRechargeWindows::smsFailureKeepsTheRecharge()
+{
+    Fixture f;
+    f.gateway.setReply(FakeGateway::ok("余额不足"));
+    const recharge::Opening o = recharge::open(f.ctx.db, f.ctx.currentOperator, "0008", recharge::Mode::Member);
+    QVERIFY(o.member);
+    ThyxfForm form(f.ctx, f.sms, nullptr);
+    form.prepare(*o.member, recharge::Mode::Member);
+    form.printCheck()->setChecked(false);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    type(form.paidEdit(), "200");
+    BoxCatcher boxes;
+    form.confirm();
+    QTRY_COMPARE(boxes.texts(), QStringList{"余额不足！"});
+    QVERIFY(form.done());
+    QVERIFY(f.previewed.isEmpty());  // not ticked: no receipt
+    QCOMPARE(f.ctx.db.scalar("select [卡内余额] from [会员信息] where [会员卡号]='0008'").toDouble(), 240.0);
+    QCOMPARE(f.ctx.db.scalar("select count(*) from [会员充值]").toLongLong(), 1);
+    QCOMPARE(f.sms.remaining, QString("10"));
+}
+
 void TestRechargeWindows::countRechargeFromTheMemberPage()
 {
     Fixture f;
@@ -268,6 +293,7 @@ void TestRechargeWindows::countRechargeFromTheMemberPage()
         if (page.model()->text(r, "会员卡号") == "0008")
             row = r;
     page.list()->selectRow(row);
+    shot(&page, "memberpage");
 
     bool seen = false;
     BoxCatcher boxes;
@@ -469,8 +495,15 @@ void TestRechargeWindows::receiptsReadBack()
     QCOMPARE(pages.captured(1).toInt(), 1);
     QVERIFY(qAbs(size.captured(1).toDouble() - 58 * kPtPerMm) < 1);
     QVERIFY(qAbs(size.captured(2).toDouble() - lengthMm * kPtPerMm) < 1);
-    if (!qEnvironmentVariable("RECHARGE_SHOTS").isEmpty())
+    if (!qEnvironmentVariable("RECHARGE_SHOTS").isEmpty()) {
         QFile::copy(file, qEnvironmentVariable("RECHARGE_SHOTS") + "/" + kind + ".pdf");
+        TVarnPreview preview(doc);
+        preview.resize(900, 680);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QTest::qWait(200);
+        shot(&preview, "preview_" + kind);
+    }
 }
 
 QTEST_MAIN(TestRechargeWindows)
