@@ -1,4 +1,5 @@
 #include "consumption/Bill.h"
+#include "stored_value/Recharge.h"
 
 #include "core/Numbers.h"
 #include "core/Permissions.h"
@@ -410,18 +411,11 @@ BillOpening openViewBill(db::Database &db, const Customer &customer, const QStri
 
 Outcome canRecharge(const db::Database &db, const QString &op, const QString &card)
 {
-    if (auto denied = permissions::check(db, op, QStringLiteral("会员续费")))
-        return Outcome::refuse(*denied, Icon::Error);
-    if (card == schema::kWalkInCard)
-        return Outcome::refuse(msg::kWalkInRecharge, Icon::Warning);
-    const auto c = readCustomer(db, card);
-    if (!c)
-        return Outcome::refuse(QString());
-    if (c->state != kUsable)
-        return Outcome::refuse(msg::kRechargeUnusable, Icon::Warning);
-    if (!db.exists(QStringLiteral("select 1 from [优惠方式] where [优惠名称]=:yhmc"), {{"yhmc", c->discountMethod}}))
-        return Outcome::refuse(QString());
-    return Outcome::done();
+    // The recharge dialog's own opening checks, in its bill mode.
+    const recharge::Opening o = recharge::open(db, op, card, recharge::Mode::Bill);
+    if (o.member)
+        return Outcome::done();
+    return o.outcome.ok ? Outcome::refuse(QString()) : o.outcome;
 }
 
 // ---- lists and fields

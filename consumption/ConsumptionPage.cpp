@@ -115,6 +115,11 @@ private:
 ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("ConsumptionPage"));
+    // The shown member's figures follow what commands change on his card.
+    connect(&ctx.db.changes(), &Changes::member, this, [this](const QString &card) {
+        if (!m_customer.isEmpty() && card == m_customer.card)
+            rereadCustomer();
+    });
     auto *lay = new QVBoxLayout(this);
 
     // Top: lookup, the member's photo and data.

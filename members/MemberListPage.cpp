@@ -10,6 +10,7 @@
 #include "members/MemberForm.h"
 #include "sms/Notice.h"
 #include "sms/SmsState.h"
+#include "stored_value/RechargeForms.h"
 
 #include <QCursor>
 #include <QGroupBox>
@@ -68,8 +69,19 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     command(QStringLiteral("添加会员"), &MemberListPage::addMember);
     command(QStringLiteral("修改信息"), &MemberListPage::modifyMember);
     command(QStringLiteral("删除会员"), &MemberListPage::deleteMember);
-    for (const QString &caption : {QStringLiteral("会员续费"), QStringLiteral("计次卡续费"), QStringLiteral("套餐续费")})
-        later(caption, commands);
+    // The recharges of the current member; the list shows the new figures.
+    using Recharge = bool (*)(AppContext &, sms::State &, const QString &, QWidget *);
+    for (const auto &[caption, run] : {std::pair<QString, Recharge>{QStringLiteral("会员续费"), &rechargeui::rechargeMember},
+                                       std::pair<QString, Recharge>{QStringLiteral("计次卡续费"), &rechargeui::countRecharge},
+                                       std::pair<QString, Recharge>{QStringLiteral("套餐续费"), &rechargeui::packageRecharge}}) {
+        auto *b = new QPushButton(caption, top);
+        b->setObjectName(caption);
+        connect(b, &QPushButton::clicked, this, [this, run = run] {
+            if (m_sms && m_model->shownCount() > 0 && run(m_ctx, *m_sms, currentCard(), window()))
+                reload();
+        });
+        commands->addWidget(b);
+    }
     command(QStringLiteral("其它操作"), &MemberListPage::cardMenu);
     command(QStringLiteral("短信群发"), &MemberListPage::smsRequested);
     later(QStringLiteral("导入会员"), commands);

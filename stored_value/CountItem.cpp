@@ -52,6 +52,9 @@ Outcome addItem(db::Database &db, const ItemInput &in, double *feeAdded, const Q
             return Outcome::refuse(num::belowZero(feeLabel), Icon::Error, field::fee);
         fee = *f;
     }
+    // A fee for no counts would be taken and booked nowhere.
+    if (counts == 0 && num::cents(fee) != 0)
+        return Outcome::refuse(kFeeWithoutCounts, Icon::Error, field::counts);
 
     const db::Params key{{QStringLiteral("fwbh"), number}};
     const db::Rows held = db.query(QStringLiteral("select [剩余次数],[本次交费] from [临时计次充值] where [服务编号]=:fwbh"), key);

@@ -174,8 +174,12 @@ void TestMembers::addWithDepositAndCountsBooksEveryRecharge()
 
 void TestMembers::countItemWithoutCountsOnlyRaisesTheAmount()
 {
+    // A fee for no counts would be asked for and booked nowhere: the count
+    // item dialog refuses it, so the new member pays only what is booked.
     TestDatabase t;
-    addCountItem(t.db(), "0005", "面部护理", 0, 20);
+    const Outcome refused = countitems::addItem(t.db(), {"0005", "面部护理", "0", "20"});
+    QCOMPARE(refused.notice.text, countitems::kFeeWithoutCounts);
+    addCountItem(t.db(), "0007", "修眉", 0, 0);
     ScriptedAsker asker;
     members::MemberInput in = newMember();
     in.payment = QStringLiteral("微信");
@@ -185,9 +189,8 @@ void TestMembers::countItemWithoutCountsOnlyRaisesTheAmount()
     s.rechargeSms = true;
     const members::AddResult r = members::add(t.db(), kOperator, s, in, asker);
     QVERIFY(r.outcome.ok);
-    QCOMPARE(asker.asked, QStringList{QStringLiteral("微信收款：20元，是否确定？")});
-    QVERIFY(r.notice);
-    QCOMPARE(r.notice->amount, 20.0);
+    QVERIFY(asker.asked.isEmpty());
+    QVERIFY(!r.notice);
     QCOMPARE(rowsOf(t.db(), "会员充值", "1001"), 0);
     QCOMPARE(rowsOf(t.db(), "会员计次充值", "1001"), 0);
     QCOMPARE(members::read(t.db(), "1001").integer(0, "剩余次数"), 0);

@@ -99,7 +99,9 @@ void TestCountItems::inputs_data()
     QTest::addColumn<qint64>("storedCounts");
     QTest::addColumn<double>("storedFee");
     QTest::newRow("empty number") << "  " << "5" << "10" << "服务项目不能为空！" << "serviceNumberEdit" << qint64(0) << 0.0;
-    QTest::newRow("empty counts become 0") << "0005" << "" << "20" << "" << "" << qint64(0) << 20.0;
+    QTest::newRow("empty counts become 0") << "0005" << "" << "0" << "" << "" << qint64(0) << 0.0;
+    QTest::newRow("a fee for no counts") << "0005" << "" << "20" << "可用次数为零时不能收取此次交费！" << "countsEdit"
+                                         << qint64(0) << 0.0;
     QTest::newRow("fee not a number") << "0005" << "1" << "." << "此次交费必须是数字！" << "feeEdit" << qint64(0) << 0.0;
     QTest::newRow("counts not a number") << "0005" << "x" << "1" << "可用次数必须是数字！" << "countsEdit" << qint64(0)
                                          << 0.0;
