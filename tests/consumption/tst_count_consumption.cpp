@@ -314,7 +314,9 @@ void TestCountConsumption::receiptReadsBack()
     const auto doc = receipts::countReceipt(f.db, r.number);
     QVERIFY(doc);
     QTemporaryDir dir;
-    const QString file = dir.filePath("count.pdf");
+    // With SALON_SHOTS set the receipt is kept there to be looked at.
+    const QString shots = qEnvironmentVariable("SALON_SHOTS");
+    const QString file = shots.isEmpty() ? dir.filePath("count.pdf") : shots + "/count_receipt.pdf";
     QVERIFY(report::renderPdf(*doc, file));
     QProcess p;
     p.start("pdftotext", {"-layout", file, "-"});

@@ -96,7 +96,9 @@ struct Sold {
 QString pdfText(const report::Document &doc)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath("r.pdf");
+    // With SALON_SHOTS set the receipt is kept there to be looked at.
+    const QString shots = qEnvironmentVariable("SALON_SHOTS");
+    const QString file = shots.isEmpty() ? dir.filePath("r.pdf") : shots + "/return_receipt.pdf";
     if (!report::renderPdf(doc, file))
         return {};
     QProcess p;
