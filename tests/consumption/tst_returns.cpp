@@ -417,27 +417,34 @@ void TestReturns::cardRefundTakesBackTheCashCredit()
 
 void TestReturns::deleteReverses_data()
 {
-    QTest::addColumn<QString>("what");  // "bill" or "return"
+    QTest::addColumn<QString>("what");  // "bill", "return" or "hung"
     QTest::addColumn<int>("refund");
+    QTest::addColumn<int>("refundCalls");
     QTest::addColumn<double>("balance");
     QTest::addColumn<qint64>("points");
     QTest::addColumn<double>("cumulative");
     QTest::addColumn<double>("stock");
     QTest::addColumn<qint64>("shares");
     // The bill: as before it was sold (balance only when refunded to the card).
-    QTest::newRow("bill, to the card") << "bill" << int(Refund::StoredValue) << 200.0 << qint64(0) << 0.0 << 10.0
-                                       << qint64(0);
-    QTest::newRow("bill, in cash") << "bill" << int(Refund::Cash) << 20.0 << qint64(0) << 0.0 << 10.0 << qint64(0);
+    QTest::newRow("bill, to the card") << "bill" << int(Refund::StoredValue) << 1 << 200.0 << qint64(0) << 0.0
+                                       << 10.0 << qint64(0);
+    QTest::newRow("bill, in cash") << "bill" << int(Refund::Cash) << 1 << 20.0 << qint64(0) << 0.0 << 10.0
+                                   << qint64(0);
     // A return of one cream refunded to the card (balance 60): deleting it
     // takes the refund back and the cream leaves the stock again.
-    QTest::newRow("return, card taken back") << "return" << int(Refund::StoredValue) << 20.0 << qint64(18) << 180.0
-                                             << 8.0 << qint64(1);
+    QTest::newRow("return, card taken back") << "return" << int(Refund::StoredValue) << 1 << 20.0 << qint64(18)
+                                             << 180.0 << 8.0 << qint64(1);
+    // A hung bill of one cream (40, 4 points) was never paid: no refund,
+    // and its hang bill goes with it.
+    QTest::newRow("hung bill, nothing to refund") << "hung" << int(Refund::StoredValue) << 0 << 20.0 << qint64(18)
+                                                  << 180.0 << 8.0 << qint64(1);
 }
 
 void TestReturns::deleteReverses()
 {
     QFETCH(QString, what);
     QFETCH(int, refund);
+    QFETCH(int, refundCalls);
     QFETCH(double, balance);
     QFETCH(qint64, points);
     QFETCH(double, cumulative);
@@ -451,6 +458,10 @@ void TestReturns::deleteReverses()
         ScriptedRefund card(Refund::StoredValue);
         number = confirmReturn(f.db, s, f.input("40"), card).number;
         QCOMPARE(memberValue(f.db, "0001", "卡内余额").toDouble(), 60.0);
+    } else if (what == "hung") {
+        number = f.sell("0001", Channel::Hang, {{"P1", "1"}});
+        QCOMPARE(memberValue(f.db, "0001", "会员积分").toLongLong(), 22);
+        QCOMPARE(count(f.db, "挂帐单"), 1);
     }
     ScriptedAsker asker;
     ScriptedRefund answer{Refund(refund)};
@@ -458,12 +469,13 @@ void TestReturns::deleteReverses()
     QVERIFY2(r.written, qPrintable(r.outcome.notice.text));
     QCOMPARE(asker.asked, QStringList{msg::kConfirmDelete});
     QCOMPARE(asker.captions, QStringList{"删除"});
-    QCOMPARE(answer.calls, 1);
+    QCOMPARE(answer.calls, refundCalls);
     QCOMPARE(memberValue(f.db, "0001", "卡内余额").toDouble(), balance);
     QCOMPARE(memberValue(f.db, "0001", "会员积分").toLongLong(), points);
     QCOMPARE(memberValue(f.db, "0001", "累计消费").toDouble(), cumulative);
     QCOMPARE(stockOf(f.db, "P1"), stock);
     QCOMPARE(count(f.db, "员工提成"), shares);
+    QCOMPARE(count(f.db, "挂帐单"), 0);
     QCOMPARE(f.db.scalar("select count(*) from [会员消费] where [消费编号]=:n", {{"n", number}}).toLongLong(), 0);
     QCOMPARE(f.db.scalar("select count(*) from [消费商品] where [消费编号]=:n", {{"n", number}}).toLongLong(), 0);
     QCOMPARE(r.balance, balance);
@@ -518,6 +530,9 @@ void TestReturns::deleteRefusals_data()
     // The member exchanged his points: the bill's 18 cannot be taken back.
     QTest::newRow("points spent") << schema::kSuperUser << "0001" << "update [会员信息] set [会员积分]=5" << true
                                   << true << msg::pointsShort(5, 18);
+    // A return refunded 40 to the card and 50 of it was spent since.
+    QTest::newRow("refund spent") << schema::kSuperUser << "0001" << "return" << true << true
+                                  << msg::balanceShort(10, 40);
 }
 
 void TestReturns::deleteRefusals()
@@ -531,12 +546,20 @@ void TestReturns::deleteRefusals()
     Sold f;
     addMember(f.db, {.card = "0009", .state = "不可用"});
     f.db.exec("insert into [工作人员操作权限] ([操作人员],[系统功能名称],[操作权限]) values('收银员','删除消费',0)");
-    if (!setup.isEmpty())
+    QString number = f.bill;
+    if (setup == "return") {
+        ReturnSession s = f.open(f.bill);
+        s.add("P1", "1");
+        ScriptedRefund card(Refund::StoredValue);
+        number = confirmReturn(f.db, s, f.input("40"), card).number;
+        f.db.exec("update [会员信息] set [卡内余额]=10 where [会员卡号]='0001'");
+    } else if (!setup.isEmpty()) {
         f.db.exec(setup);
+    }
     const QString before = picture(f.db);
     ScriptedAsker asker({sure});
     ScriptedRefund answer(refundAnswered ? std::optional<Refund>(Refund::StoredValue) : std::nullopt);
-    const DeleteResult r = deleteConsumption(f.db, op, f.customer(card), f.bill, asker, answer);
+    const DeleteResult r = deleteConsumption(f.db, op, f.customer(card), number, asker, answer);
     QVERIFY(!r.written);
     QCOMPARE(r.outcome.notice.text, message);
     QCOMPARE(picture(f.db), before);
