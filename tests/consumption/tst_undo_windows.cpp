@@ -66,8 +66,10 @@ struct Fixture {
 void shot(QWidget *w, const QString &name)
 {
     const QString dir = qEnvironmentVariable("SALON_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(dir + "/" + name + ".png");
+    if (dir.isEmpty())
+        return;
+    QCoreApplication::processEvents();  // let the layout follow a panel shown or hidden
+    w->grab().save(dir + "/" + name + ".png");
 }
 
 void showPage(ConsumptionPage &page)
@@ -106,6 +108,7 @@ private slots:
 
     void commandsAreEnabled();
     void twoCountsWithCommission();
+    void printChoiceIsKept();
     void halfOfABillBackToTheCard();
     void wrongBillDeleted();
 
@@ -178,6 +181,30 @@ void TestUndoWindows::twoCountsWithCommission()
     QCOMPARE(f.previewed.size(), 1);
     QCOMPARE(f.previewed[0].name, QString("消费次数单"));
     QCOMPARE(paymentLine(f.previewed[0]), QString("本次消费：2次(剩余2次)"));
+}
+
+void TestUndoWindows::printChoiceIsKept()
+{
+    Fixture f;
+    ConsumptionPage page(f.ctx);
+    showPage(page);
+    whenModal<TxfcsForm>([](TxfcsForm *form) {
+        QVERIFY(form->printCheck()->isChecked());  // ticked when the program starts
+        form->printCheck()->setChecked(false);
+        form->remarkEdit()->setText("试");
+        form->confirm();
+    });
+    page.button("计次消费")->click();
+    QCOMPARE(f.previewed.size(), 0);
+    bool kept = false, remarkEmpty = false;
+    whenModal<TxfcsForm>([&](TxfcsForm *form) {
+        kept = !form->printCheck()->isChecked();
+        remarkEmpty = form->remarkEdit()->text().isEmpty();
+        form->reject();
+    });
+    menuItem(page, "计次消费")->trigger();
+    QVERIFY(kept);
+    QVERIFY(remarkEmpty);
 }
 
 void TestUndoWindows::halfOfABillBackToTheCard()
