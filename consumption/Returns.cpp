@@ -122,6 +122,14 @@ QString shortestQuantity(double v) { return num::shortest(v); }
 
 QString returnTag(const QString &original) { return kTagStart + original + kTagEnd; }
 
+QString returnTagOf(const QString &remark)
+{
+    if (!remark.startsWith(kTagStart))
+        return {};
+    const qsizetype end = remark.indexOf(kTagEnd);
+    return end < 0 ? QString() : remark.left(end + kTagEnd.size());
+}
+
 namespace msg {
 QString returnOverQuantity(double left)
 {

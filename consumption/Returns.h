@@ -133,6 +133,8 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
 
 // The remark that ties a return to its bill.
 QString returnTag(const QString &original);
+// The tag a remark starts with; empty when it is not a return's.
+QString returnTagOf(const QString &remark);
 
 namespace field {
 inline const QString returnAmount = QStringLiteral("thje");     // 此次退货金额共计

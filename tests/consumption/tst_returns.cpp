@@ -120,6 +120,7 @@ private slots:
     void returnCannotPassTheSale_data();
     void returnCannotPassTheSale();
     void secondReturnSeesTheFirst();
+    void editedRemarkKeepsTheLink();
     void returnOpeningRefusals_data();
     void returnOpeningRefusals();
     void confirmRefusals_data();
@@ -273,6 +274,27 @@ void TestReturns::secondReturnSeesTheFirst()
     FixedPassword pw;
     const ReturnOpening none = openReturn(f.db, schema::kSuperUser, f.customer(), f.bill, pw);
     QCOMPARE(none.outcome.notice.text, msg::kAllReturned);
+}
+
+void TestReturns::editedRemarkKeepsTheLink()
+{
+    Sold f;
+    ReturnSession s = f.open(f.bill);
+    QVERIFY(s.add("P1", "2").ok);
+    ScriptedRefund cash;
+    const QString number = confirmReturn(f.db, s, f.input("80"), cash).number;
+    // The remark of the return is cleared in the view of the record.
+    const BillOpening view = openViewBill(f.db, f.customer(), number);
+    CheckoutInput in;
+    in.remark = "  改过  ";
+    ScriptedDialogs d;
+    QVERIFY(checkout(f.db, *view.bill, f.customer(), in, d).written);
+    QCOMPARE(f.db.scalar("select [消费备注] from [会员消费] where [消费编号]=:n", {{"n", number}}).toString(),
+             returnTag(f.bill) + "改过");
+    // The creams stay returned.
+    ReturnSession again = f.open(f.bill);
+    QCOMPARE(again.panelRows().count(), 1);
+    QCOMPARE(again.add("P1", "1").notice.text, msg::returnOverQuantity(0));
 }
 
 void TestReturns::returnOpeningRefusals_data()
