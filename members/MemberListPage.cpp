@@ -5,11 +5,13 @@
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
+#include "members/CardForms.h"
 #include "members/MemberActions.h"
 #include "members/MemberForm.h"
 #include "sms/Notice.h"
 #include "sms/SmsState.h"
 
+#include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,9 +68,9 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     command(QStringLiteral("添加会员"), &MemberListPage::addMember);
     command(QStringLiteral("修改信息"), &MemberListPage::modifyMember);
     command(QStringLiteral("删除会员"), &MemberListPage::deleteMember);
-    for (const QString &caption : {QStringLiteral("会员续费"), QStringLiteral("计次卡续费"), QStringLiteral("套餐续费"),
-                                   QStringLiteral("其它操作")})
+    for (const QString &caption : {QStringLiteral("会员续费"), QStringLiteral("计次卡续费"), QStringLiteral("套餐续费")})
         later(caption, commands);
+    command(QStringLiteral("其它操作"), &MemberListPage::cardMenu);
     command(QStringLiteral("短信群发"), &MemberListPage::smsRequested);
     later(QStringLiteral("导入会员"), commands);
     commands->addStretch();
@@ -87,6 +89,14 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     m_list->setObjectName(QStringLiteral("memberList"));
     ui::setupList(m_list, m_model);
     connect(m_list, &QTableView::doubleClicked, this, &MemberListPage::modifyMember);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QTableView::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (m_list->indexAt(p).isValid())
+            m_list->setCurrentIndex(m_list->indexAt(p));
+        cards::showMenu(m_ctx, currentCard(), m_list->viewport()->mapToGlobal(p), window());
+    });
+    connect(&m_ctx.db.changes(), &Changes::members, this, &MemberListPage::reload);
+    connect(&m_ctx.db.changes(), &Changes::member, this, &MemberListPage::reload);
     bl->addWidget(m_list);
     lay->addWidget(box, 1);
 }
@@ -133,6 +143,8 @@ void MemberListPage::modifyMember()
     if (members::modifyMember(m_ctx, *m_sms, card, window()))
         reload();
 }
+
+void MemberListPage::cardMenu() { cards::showMenu(m_ctx, currentCard(), QCursor::pos(), window()); }
 
 void MemberListPage::deleteMember()
 {
