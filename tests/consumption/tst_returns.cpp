@@ -136,6 +136,8 @@ private slots:
     void deleteRefusals();
     void failureLeavesNothing_data();
     void failureLeavesNothing();
+    void announcesWhatChanged_data();
+    void announcesWhatChanged();
     void returnReceiptReadsBack();
 };
 
@@ -626,6 +628,53 @@ void TestReturns::failureLeavesNothing()
     QVERIFY(failed);
     QVERIFY(!f.db.inTransaction());
     QCOMPARE(picture(f.db), before);
+}
+
+void TestReturns::announcesWhatChanged_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("count consumption") << "count" << false;
+    QTest::newRow("return") << "return" << false;
+    QTest::newRow("return refused") << "return" << true;
+    QTest::newRow("deletion") << "delete" << false;
+}
+
+void TestReturns::announcesWhatChanged()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, refused);
+    Sold f;
+    setCounts(f.db, "0001", 2);
+    addHolding(f.db, "0001", "P1", "面霜", 2);
+    FixedPassword pw;
+    QVERIFY(openCountConsumption(f.db, schema::kSuperUser, f.customer(), pw).ok);
+    QVERIFY(chooseService(f.db, "P1", true, "1").outcome.ok);
+    ReturnSession s = f.open(f.bill);
+    QVERIFY(s.add("P1", "1").ok);
+
+    QStringList heard;
+    QObject::connect(&f.db.changes(), &Changes::changed, [&heard](Changes::Kind kind, const QString &card) {
+        heard << QString::number(int(kind)) + ":" + card;
+    });
+    ScriptedRefund card(Refund::StoredValue);
+    ScriptedAsker asker;
+    bool written = false;
+    if (command == "count")
+        written = confirmCountConsumption(f.db, {"0001", "王五", "不优惠", "金卡", {}, false, schema::kSuperUser,
+                                                 kReturnTime})
+                      .written;
+    else if (command == "return")
+        written = confirmReturn(f.db, s, f.input(refused ? "41" : "40"), card).written;
+    else
+        written = deleteConsumption(f.db, schema::kSuperUser, f.customer(), f.bill, asker, card).written;
+    QCOMPARE(written, !refused);
+    const QStringList want =
+        refused ? QStringList{}
+                : QStringList{QString::number(int(Changes::Kind::Member)) + ":0001",
+                              QString::number(int(Changes::Kind::Consumption)) + ":0001",
+                              QString::number(int(Changes::Kind::Goods)) + ":"};
+    QCOMPARE(QSet<QString>(heard.begin(), heard.end()), QSet<QString>(want.begin(), want.end()));
 }
 
 void TestReturns::returnReceiptReadsBack()
