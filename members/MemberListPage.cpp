@@ -119,12 +119,13 @@ void MemberListPage::setSmsState(sms::State *state)
         };
 }
 
+// The clicked row, or the first one when none was clicked (as on the levels page).
 QString MemberListPage::currentCard() const
 {
-    const QModelIndex i = m_list->currentIndex();
-    if (!i.isValid())
+    const int r = formutil::currentRow(m_list);
+    if (r < 0)
         return {};
-    return m_model->text(i.row(), QStringLiteral("会员卡号"));
+    return m_model->text(r, QStringLiteral("会员卡号"));
 }
 
 QPushButton *MemberListPage::button(const QString &caption) const { return findChild<QPushButton *>(caption); }
@@ -135,12 +136,12 @@ void MemberListPage::addMember()
         reload();
 }
 
+// The permission check comes first; an empty list then does nothing.
 void MemberListPage::modifyMember()
 {
-    if (m_model->shownCount() == 0 || !m_sms)
+    if (!m_sms)
         return;
-    const QString card = currentCard();
-    if (members::modifyMember(m_ctx, *m_sms, card, window()))
+    if (members::modifyMember(m_ctx, *m_sms, currentCard(), window()))
         reload();
 }
 
@@ -148,8 +149,6 @@ void MemberListPage::cardMenu() { cards::showMenu(m_ctx, currentCard(), QCursor:
 
 void MemberListPage::deleteMember()
 {
-    if (m_model->shownCount() == 0)
-        return;
     if (members::deleteMember(m_ctx, currentCard(), window()))
         reload();
 }
