@@ -1,6 +1,7 @@
 #include "consumption/Checkout.h"
 
 #include "consumption/ConsumptionNumber.h"
+#include "consumption/Returns.h"
 #include "core/Database.h"
 #include "core/Numbers.h"
 #include "core/Schema.h"
@@ -337,6 +338,15 @@ CheckoutResult settleHang(db::Database &db, const Bill &bill, const CheckoutInpu
     return res;
 }
 
+// A return's remark names the bill it undoes; editing the remark keeps that.
+QString keepReturnTag(const db::Database &db, const QString &number, const QString &remark)
+{
+    const QString old =
+        db.scalar(QStringLiteral("select [消费备注] from [会员消费] where [消费编号]=:xfbh"), {{"xfbh", number}}).toString();
+    const QString tag = returnTagOf(old);
+    return tag.isEmpty() || remark.startsWith(tag) ? remark : tag + remark;
+}
+
 }  // namespace
 
 double cashConversion(const db::Database &db, const QString &discountMethod, double cumulative, double amount)
@@ -366,7 +376,7 @@ CheckoutResult checkout(db::Database &db, const Bill &bill, const Customer &cust
     if (bill.mode == BillMode::View) {
         db::Transaction t(db);
         db.exec(QStringLiteral("update [会员消费] set [消费备注]=:xfbz where [消费编号]=:xfbh"),
-                {{"xfbz", in.remark.trimmed()}, {"xfbh", bill.number}});
+                {{"xfbz", keepReturnTag(db, bill.number, in.remark.trimmed())}, {"xfbh", bill.number}});
         t.commit();
         res.written = true;
         res.number = bill.number;
