@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
 #include <unistd.h>
 
 using namespace maintenance;
@@ -203,6 +204,7 @@ void TestDataMaintenance::backupFailureLeavesNoFile_data()
     QTest::newRow("path under a regular file") << "under-file";
     QTest::newRow("rir.wlb is a folder") << "target-folder";
     QTest::newRow("folder not writable") << "read-only";
+    QTest::newRow("a write not yet committed") << "open-transaction";
 }
 
 void TestDataMaintenance::backupFailureLeavesNoFile()
@@ -229,9 +231,20 @@ void TestDataMaintenance::backupFailureLeavesNoFile()
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         watched = folder;
     }
+    std::optional<db::Transaction> pending;
+    if (setup == "open-transaction") {
+        QVERIFY(QDir().mkpath(folder));
+        watched = folder;
+        pending.emplace(t.db());
+        addMember(t.db(), "100009", 1, 1, 1);
+    }
     const QStringList was = entries(watched);
 
     const Outcome o = backup(t.db(), kKey, folder);
+    if (pending) {
+        QVERIFY(t.db().inTransaction());  // the command leaves the caller's transaction alone
+        pending.reset();
+    }
     QVERIFY(!o.ok);
     QVERIFY(!o.notice.text.isEmpty());
     QVERIFY(!o.notice.text.contains("成功"));
@@ -240,6 +253,7 @@ void TestDataMaintenance::backupFailureLeavesNoFile()
     QCOMPARE(digest(t.path()), before);
     QVERIFY(!t.db().inTransaction());
     QCOMPARE(count(t.db(), "操作人员"), 1);
+    QCOMPARE(count(t.db(), "会员信息", "[会员卡号]='100009'"), 0);
     if (setup == "read-only")
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
