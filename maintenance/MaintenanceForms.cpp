@@ -317,8 +317,8 @@ TsjqlForm::TsjqlForm(AppContext &ctx, TysgcForm *progress, QWidget *parent)
                                   "兑换记录、商品进退货记录、到期提醒和事件提醒），清理后不能恢复；"
                                   "会员资料、卡内余额、积分、充值记录、挂帐单据和商品等基本资料保留。\n"
                                   "清理之前请先做数据备份。")));
-    auto *go = formutil::pushButton(this, QStringLiteral("开始清理"), QStringLiteral("开始清理"), 100);
-    go->setDefault(true);
+    // Removes records for good: a click, never a stray Enter.
+    auto *go = formutil::pushButton(this, QStringLiteral("开始清理"), QStringLiteral("开始清理"), 100, false);
     lay->addLayout(formutil::buttonRow({go}));
     connect(go, &QPushButton::clicked, this, &TsjqlForm::start);
 }
