@@ -167,6 +167,7 @@ private slots:
     void compactionFailureLeavesTheFile();
 
     void cleanUpKeepsMembersBalancesAndHangBills();
+    void cleanUpIsOneTransaction();
 
     void keyChangeRefusals_data();
     void keyChangeRefusals();
@@ -544,6 +545,25 @@ void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
     QCOMPARE(opened.bill->number, QStringLiteral("20261201002"));
     QCOMPARE(opened.bill->amountTotal, 66.0);
     QCOMPARE(count(d, "临时消费商品"), 2);
+}
+
+void TestDataMaintenance::cleanUpIsOneTransaction()
+{
+    TestDatabase t;
+    db::Database &d = t.db();
+    addMember(d, "100001", 250, 12, 300);
+    addBill(d, "20261201001", "100001", false);
+    d.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间]) values('100001','年卡','2027-01-01 00:00:00')");
+    // The last table refuses its deletion, as a full disk or a damaged page would.
+    d.exec("create trigger [refuse] before delete on [员工提成] begin select raise(abort, 'disk I/O error'); end");
+    const QMap<QString, QString> before = contents(d);
+
+    QSignalSpy everything(&d.changes(), &Changes::everything);
+    const Outcome o = cleanUp(d, kKey);
+    QVERIFY(!o.ok);
+    QVERIFY(o.notice.text.contains("disk I/O error"));
+    QCOMPARE(everything.count(), 0);
+    QCOMPARE(contents(d), before);
 }
 
 // ---- the key -------------------------------------------------------------------
