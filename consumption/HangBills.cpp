@@ -71,6 +71,8 @@ Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> ha
                                "where [会员卡号]=:hykh"),
                 {{"sdjf", hung.integer(0, "所得积分")}, {"xfje", hung.number(0, "消费金额")},
                  {"hykh", hung.text(0, "会员卡号")}});
+        db.changed(Changes::Kind::Member, hung.text(0, "会员卡号"));
+        db.changed(Changes::Kind::Consumption, hung.text(0, "会员卡号"));
     }
     // A record that is no longer on account (settled elsewhere) keeps its rows.
     const int removed = db.exec(QStringLiteral("delete from [会员消费] where [消费编号]=:xfbh and [结帐状态]=:gz"),

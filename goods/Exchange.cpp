@@ -34,6 +34,7 @@ void setPoints(db::Database &db, const QString &card, qint64 points)
 {
     db.exec(QStringLiteral("update [会员信息] set [会员积分]=:hyjf where [会员卡号]=:hykh"),
             {{"hyjf", points}, {"hykh", card}});
+    db.changed(Changes::Kind::Member, card);
 }
 
 // A quantity of at least 1 within the count bound; otherwise the refusal.
@@ -343,8 +344,10 @@ Outcome clearData(db::Database &db, const QString &op, const ClearChoice &c, Ask
     if (c.exchanges)
         db.exec(QStringLiteral("delete from [兑换商品记录] where [兑换日期]>=:time1 and [兑换日期]<=:time2"),
                 {{"time1", num::dayStart(c.exchangesFrom)}, {"time2", num::dayEnd(c.exchangesTo)}});
-    if (c.pointsAndCumulative)
+    if (c.pointsAndCumulative) {
         db.exec(QStringLiteral("update [会员信息] set [累计消费]=0,[会员积分]=0"));
+        db.changed(Changes::Kind::Members);
+    }
     t.commit();
     return Outcome::done(msg::kCleared);
 }
