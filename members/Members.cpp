@@ -393,6 +393,7 @@ Outcome deleteDueReminder(db::Database &db, qint64 id, Asker &asker)
         return Outcome{false, {}, {}};
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [到期提醒] where [编号]=:bh"), {{QStringLiteral("bh"), id}});
+    db.changed(Changes::Kind::Reminders);
     tx.commit();
     return Outcome::done();
 }
