@@ -797,6 +797,9 @@ TmrtxForm::TmrtxForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     m_dueList = listOf(m_tabs, QStringLiteral("dailyDueList"), m_due);
     m_events = new RowsModel(this);
     m_eventList = listOf(m_tabs, QStringLiteral("dailyEventList"), m_events);
+    // A salon with many low balances: columns fitted from the first rows.
+    for (QTableView *v : {m_dueList, m_eventList})
+        v->horizontalHeader()->setResizeContentsPrecision(200);
     m_tabs->addTab(m_dueList, QStringLiteral("到期提醒"));
     m_tabs->addTab(m_eventList, QStringLiteral("事件提醒"));
     lay->addWidget(m_tabs, 1);

@@ -14,9 +14,9 @@ namespace {
 
 const QString kWeekdayChars = QStringLiteral("一二三四五六七");
 
-bool monthDayOf(const QString &format, int &month, int &day)
+bool monthDayOf(QStringView f, int &month, int &day)
 {
-    const QString f = format.trimmed();
+    f = f.trimmed();
     if (f.size() < 4)
         return false;
     bool okM = false, okD = false;
@@ -62,11 +62,11 @@ struct EventRow {
     QString card, name, status, kind, format, time, content, result;
 };
 
-QList<EventRow> allEvents(const db::Database &db, const QString &card = {})
+// One member's rows.
+QList<EventRow> memberEvents(const db::Database &db, const QString &card)
 {
-    const db::Rows r = card.isNull()
-                           ? db.query(QStringLiteral("select * from [事件提醒]"))
-                           : db.query(QStringLiteral("select * from [事件提醒] where [会员卡号]=:hykh"), {{"hykh", card}});
+    const db::Rows r = db.query(QStringLiteral("select * from [事件提醒] where [会员卡号]=:hykh order by [编号]"),
+                                {{"hykh", card}});
     const int id = r.column(QStringLiteral("编号")), c = r.column(QStringLiteral("会员卡号")),
               n = r.column(QStringLiteral("会员姓名")), s = r.column(QStringLiteral("提醒状态")),
               k = r.column(QStringLiteral("提醒方式")), f = r.column(QStringLiteral("提醒格式")),
@@ -80,15 +80,53 @@ QList<EventRow> allEvents(const db::Database &db, const QString &card = {})
     return out;
 }
 
-void fillPageList(db::Database &db, const QList<EventRow> &rows)
+// What the rules look at, for every row: read once, the rest of a row only
+// when it is kept. The kind's first character is all the rules read.
+struct RuleRow {
+    qint64 id;
+    int kind;  // the first digit of 提醒方式; 0 when there is none
+    QString status, format, card, name;
+};
+
+enum class Wanted { Schedule, WithStatus, WithMember };
+
+QList<RuleRow> ruleRows(const db::Database &db, Wanted wanted = Wanted::Schedule)
+{
+    const QString extra = wanted == Wanted::WithStatus   ? QStringLiteral(",substr([提醒状态],1,1)")
+                          : wanted == Wanted::WithMember ? QStringLiteral(",[会员卡号],[会员姓名]")
+                                                         : QString();
+    const db::Rows r = db.query(QStringLiteral("select [编号],case when substr([提醒方式],1,1) between '0' and '9' "
+                                               "then cast(substr([提醒方式],1,1) as integer) else 0 end,[提醒格式]%1 "
+                                               "from [事件提醒] "
+                                               "order by [编号]").arg(extra));
+    QList<RuleRow> out;
+    out.reserve(r.count());
+    for (const QVariantList &v : r.rows) {
+        RuleRow row{v[0].toLongLong(), v[1].toInt(), {}, v[2].toString(), {}, {}};
+        if (wanted == Wanted::WithStatus)
+            row.status = v[3].toString();
+        else if (wanted == Wanted::WithMember) {
+            row.card = v[3].toString();
+            row.name = v[4].toString();
+        }
+        out.append(row);
+    }
+    return out;
+}
+
+// The page's list from the rows kept, copied whole by 编号.
+void fillPageList(db::Database &db, const QList<qint64> &ids)
 {
     db.exec(QStringLiteral("delete from [临时事件提醒]"));
-    for (const EventRow &e : rows)
-        db.exec(QStringLiteral("insert into [临时事件提醒] ([编号],[会员卡号],[会员姓名],[提醒状态],[提醒方式],"
+    QList<db::Params> each;
+    each.reserve(ids.size());
+    for (qint64 id : ids)
+        each.append({{QStringLiteral("bh"), id}});
+    db.execEach(QStringLiteral("insert into [临时事件提醒] ([编号],[会员卡号],[会员姓名],[提醒状态],[提醒方式],"
                                "[提醒格式],[提醒时间],[提醒内容],[联系结果]) "
-                               "values(:bh,:hykh,:hyxm,:txzt,:txfs,:txgs,:txsj,:txnr,:lxjg)"),
-                {{"bh", e.id}, {"hykh", e.card}, {"hyxm", e.name}, {"txzt", e.status}, {"txfs", e.kind},
-                 {"txgs", e.format}, {"txsj", e.time}, {"txnr", e.content}, {"lxjg", e.result}});
+                               "select [编号],[会员卡号],[会员姓名],[提醒状态],[提醒方式],[提醒格式],[提醒时间],"
+                               "[提醒内容],[联系结果] from [事件提醒] where [编号]=:bh"),
+                each);
 }
 
 db::Params eventParams(const EventInput &in, const ScheduleText &st)
@@ -123,11 +161,16 @@ QDate dayInYear(int year, int month, int day)
 
 bool dueToday(const QString &kind, const QString &format, const QDate &today, const BirthdayNotice &birthday)
 {
-    const QString f = format.trimmed();
+    return dueToday(firstDigit(kind), format, today, birthday);
+}
+
+bool dueToday(int kind, const QString &format, const QDate &today, const BirthdayNotice &birthday)
+{
+    const QStringView f = QStringView(format).trimmed();
     int m = 0, d = 0;
-    switch (firstDigit(kind)) {
+    switch (kind) {
     case 1: {
-        const auto date = onceDate(f);
+        const auto date = onceDate(f.toString());
         return date && *date == today;
     }
     case 2: {
@@ -358,20 +401,26 @@ void rebuildEventList(db::Database &db, Selection sel, const QDate &today, const
 {
     const BirthdayNotice birthday = birthdayNotice(db);
     const QString typed = text.trimmed();
-    QList<EventRow> keep;
-    for (const EventRow &e : allEvents(db)) {
-        if (sel == Selection::DueToday) {
+    db::Transaction t(db);
+    if (sel == Selection::All) {
+        // Every row, birthdays only while they are on.
+        db.exec(QStringLiteral("delete from [临时事件提醒]"));
+        db.exec(QStringLiteral("insert into [临时事件提醒] ([编号],[会员卡号],[会员姓名],[提醒状态],[提醒方式],"
+                               "[提醒格式],[提醒时间],[提醒内容],[联系结果]) "
+                               "select [编号],[会员卡号],[会员姓名],[提醒状态],[提醒方式],[提醒格式],[提醒时间],"
+                               "[提醒内容],[联系结果] from [事件提醒] where :srtx=1 or substr([提醒方式],1,1)<>'5'"),
+                {{"srtx", birthday.on ? 1 : 0}});
+    } else {
+        QList<qint64> keep;
+        for (const RuleRow &e : ruleRows(db, typed.isEmpty() ? Wanted::Schedule : Wanted::WithMember)) {
             if (!dueToday(e.kind, e.format, today, birthday))
                 continue;
             if (!typed.isEmpty() && !e.card.contains(typed) && !e.name.contains(typed))
                 continue;
-        } else if (firstDigit(e.kind) == 5 && !birthday.on) {
-            continue;
+            keep.append(e.id);
         }
-        keep.append(e);
+        fillPageList(db, keep);
     }
-    db::Transaction t(db);
-    fillPageList(db, keep);
     t.commit();
 }
 
@@ -388,15 +437,15 @@ Outcome rebuildFiltered(db::Database &db, const FilterInput &f)
     if (*to < *from)
         return Outcome::refuse(msg::kStartAfterEnd, Icon::Warning, QStringLiteral("filterTo"));
     const bool birthdaysOn = birthdayNotice(db).on;
-    QList<EventRow> keep;
-    for (const EventRow &e : allEvents(db)) {
+    QList<qint64> keep;
+    for (const RuleRow &e : ruleRows(db, Wanted::WithStatus)) {
         if (f.status != 0 && firstDigit(e.status) != f.status)
             continue;
-        if (f.kind != 0 && firstDigit(e.kind) != f.kind)
+        if (f.kind != 0 && e.kind != f.kind)
             continue;
-        if (!inRange(e.kind, e.format, *from, *to, birthdaysOn))
+        if (!inRange(kKinds.value(e.kind - 1), e.format, *from, *to, birthdaysOn))
             continue;
-        keep.append(e);
+        keep.append(e.id);
     }
     db::Transaction t(db);
     fillPageList(db, keep);
@@ -415,7 +464,7 @@ void rebuildPersonal(db::Database &db, const QString &card, const QDate &today)
     db::Transaction t(db);
     db.exec(QStringLiteral("delete from [临时个人提醒]"));
     if (!card.isEmpty()) {
-        for (const EventRow &e : allEvents(db, card)) {
+        for (const EventRow &e : memberEvents(db, card)) {
             if (!dueToday(e.kind, e.format, today, birthday))
                 continue;
             db.exec(QStringLiteral("insert into [临时个人提醒] ([编号],[提醒时间],[会员姓名],[提醒状态],[提醒方式],"
@@ -596,33 +645,28 @@ Daily buildDaily(db::Database &db, const QDate &today)
     if (!s.daily)
         return out;
 
-    // Telephone and balance of every member, read once.
-    const db::Rows members = db.query(QStringLiteral("select [会员卡号],[会员姓名],[联系电话],[卡内余额] from [会员信息] "
-                                                     "order by [会员卡号]"));
-    QHash<QString, QString> phones;
-    phones.reserve(members.count());
-    for (const QVariantList &v : members.rows)
-        phones.insert(v[0].toString(), v[2].toString());
+    const BirthdayNotice birthday{s.birthday, s.birthdayDays};
+    QList<db::Params> due;
+    for (const RuleRow &e : ruleRows(db))
+        if (dueToday(e.kind, e.format, today, birthday))
+            due.append({{QStringLiteral("bh"), e.id}});
 
     db::Transaction t(db);
     db.exec(QStringLiteral("delete from [每日提醒]"));
-    const QString insert = QStringLiteral("insert into [每日提醒] ([会员卡号],[会员姓名],[联系电话],[提醒方式],[提醒内容]) "
-                                          "values(:hykh,:hyxm,:lxdh,:txfs,:txnr)");
-    const BirthdayNotice birthday{s.birthday, s.birthdayDays};
-    for (const EventRow &e : allEvents(db)) {
-        if (!dueToday(e.kind, e.format, today, birthday))
-            continue;
-        db.exec(insert, {{"hykh", e.card}, {"hyxm", e.name}, {"lxdh", phones.value(e.card)}, {"txfs", e.kind},
-                         {"txnr", e.content}});
-    }
+    // The telephone is the member's; empty when there is no such member.
+    db.execEach(QStringLiteral("insert into [每日提醒] ([会员卡号],[会员姓名],[联系电话],[提醒方式],[提醒内容]) "
+                               "select e.[会员卡号],e.[会员姓名],ifnull(m.[联系电话],''),e.[提醒方式],e.[提醒内容] "
+                               "from [事件提醒] e left join [会员信息] m on m.[会员卡号]=e.[会员卡号] where e.[编号]=:bh"),
+                due);
     if (s.balance) {
-        const qint64 limit = num::cents(s.balanceAmount);
-        for (const QVariantList &v : members.rows) {
-            if (v[0].toString() == schema::kWalkInCard || num::cents(v[3].toDouble()) > limit)
-                continue;
-            db.exec(insert, {{"hykh", v[0]}, {"hyxm", v[1]}, {"lxdh", v[2]}, {"txfs", kLowBalanceKind},
-                             {"txnr", kLowBalanceText}});
-        }
+        // At or below the threshold in whole cents (balances are whole cents);
+        // the walk-in card is never listed.
+        db.exec(QStringLiteral("insert into [每日提醒] ([会员卡号],[会员姓名],[联系电话],[提醒方式],[提醒内容]) "
+                               "select [会员卡号],[会员姓名],[联系电话],:txfs,:txnr from [会员信息] "
+                               "where [会员卡号]<>:walkin and ifnull([卡内余额],0)<:bound "
+                               "order by [会员卡号]"),
+                {{"txfs", kLowBalanceKind}, {"txnr", kLowBalanceText}, {"walkin", schema::kWalkInCard},
+                 {"bound", (double(num::cents(s.balanceAmount)) + 0.5) / 100.0}});
     }
     t.commit();
 

@@ -59,6 +59,8 @@ QDate dayInYear(int year, int month, int day);
 // (提醒方式) and its schedule data (提醒格式). A birthday is announced from
 // the given days ahead, also across the year end.
 bool dueToday(const QString &kind, const QString &format, const QDate &today, const BirthdayNotice &birthday);
+// The same by the kind's digit.
+bool dueToday(int kind, const QString &format, const QDate &today, const BirthdayNotice &birthday);
 
 // Whether some day from start to end (inclusive) falls on the schedule. The
 // advance days of birthdays do not apply here.
