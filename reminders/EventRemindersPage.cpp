@@ -67,10 +67,10 @@ EventRemindersPage::EventRemindersPage(AppContext &ctx, QWidget *parent) : QWidg
     connect(filter, &QPushButton::clicked, this, &EventRemindersPage::filterContent);
     connect(m_list, &QTableView::doubleClicked, this, &EventRemindersPage::modifyContent);
     // Reminders saved anywhere (the consumption page, a member's record, the
-    // settings' notice days) show here at once.
+    // settings' notice days, a card change) show here at once. A bill's
+    // balance and points do not touch them.
     connect(&m_ctx.db.changes(), &Changes::changed, this, [this](Changes::Kind k, const QString &) {
-        if (k == Changes::Kind::Reminders || k == Changes::Kind::Members || k == Changes::Kind::Member ||
-            k == Changes::Kind::Settings || k == Changes::Kind::Everything)
+        if (k == Changes::Kind::Reminders || k == Changes::Kind::Members || k == Changes::Kind::Everything)
             rebuild();
     });
 }
