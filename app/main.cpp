@@ -3,6 +3,7 @@
 
 #include "app/Icons.h"
 #include "app/MainForm.h"
+#include "app/ReminderWindows.h"
 #include "app/Startup.h"
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
     ui::guarded(nullptr, [&] {
         TloginForm login(ctx, splash);  // principal window: closing it ends the program
         TmainForm main(ctx, &login);
+        giveReminderWindows(main, ctx);
         login.setMainForm(&main);
 
         inputmethod::Switcher im(ctx.ini.input());

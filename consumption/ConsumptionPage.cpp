@@ -18,6 +18,9 @@
 #include "members/MemberActions.h"
 #include "members/MemberPasswordForm.h"
 #include "members/PhotoWindow.h"
+#include "core/FormUtil.h"
+#include "reminders/ReminderForms.h"
+#include "reminders/Reminders.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -71,13 +74,6 @@ QPushButton *pageButton(const QString &caption, QWidget *parent, const QString &
     return b;
 }
 
-// Commands that come with reminder editing.
-QPushButton *laterButton(const QString &caption, QWidget *parent)
-{
-    QPushButton *b = pageButton(caption, parent);
-    b->setEnabled(false);
-    return b;
-}
 
 QTableView *listView(QWidget *parent, const QString &name, RowsModel *model)
 {
@@ -245,9 +241,11 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     rrow->addWidget(m_due);
     rrow->addWidget(m_event);
     rrow->addSpacing(24);
-    rrow->addWidget(laterButton(QStringLiteral("增加提醒"), reminders));
-    rrow->addWidget(laterButton(QStringLiteral("修改提醒"), reminders));
-    rrow->addWidget(laterButton(QStringLiteral("删除提醒"), reminders));
+    auto *addReminderButton = pageButton(QStringLiteral("增加提醒"), reminders);
+    auto *modifyReminderButton = pageButton(QStringLiteral("修改提醒"), reminders);
+    auto *deleteReminderButton = pageButton(QStringLiteral("删除提醒"), reminders);
+    for (QPushButton *b : {addReminderButton, modifyReminderButton, deleteReminderButton})
+        rrow->addWidget(b);
     rrow->addStretch();
     rl->addLayout(rrow);
     m_reminders = new RowsModel(this);
@@ -325,7 +323,14 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
             reloadHistoryGoods();
     });
     tillui::onContextMenu(m_historyList, [this](const QPoint &global, bool) { m_historyMenu->exec(global); });
-    connect(m_due, &QRadioButton::toggled, this, [this] { reloadReminders(); });
+    // Every click of a choice rebuilds its list.
+    connect(m_due, &QRadioButton::clicked, this, [this] { reloadReminders(); });
+    connect(m_event, &QRadioButton::clicked, this, [this] { reloadReminders(); });
+    connect(addReminderButton, &QPushButton::clicked, this, &ConsumptionPage::addReminder);
+    connect(modifyReminderButton, &QPushButton::clicked, this, &ConsumptionPage::modifyReminder);
+    connect(deleteReminderButton, &QPushButton::clicked, this, &ConsumptionPage::deleteReminder);
+    connect(m_remindersList, &QTableView::doubleClicked, this, &ConsumptionPage::modifyReminder);
+    connect(&m_ctx.db.changes(), &Changes::reminders, this, [this] { reloadReminders(); });
     connect(addExchangeButton, &QPushButton::clicked, this, &ConsumptionPage::addExchange);
     connect(correctButton, &QPushButton::clicked, this, &ConsumptionPage::correctExchange);
     connect(undoButton, &QPushButton::clicked, this, &ConsumptionPage::undoExchange);
@@ -588,10 +593,13 @@ void ConsumptionPage::openLists(const QString &card)
         m_goods->setRows(l.historyGoods);
         m_exchanges->setRows(l.exchanges);
         m_hangBills->setRows(l.hangs);
-        if (reminderKind() == ReminderKind::Due)
+        if (reminderKind() == ReminderKind::Due) {
             m_reminders->setRows(l.reminders);
-        else
+        } else {
+            if (card != schema::kNoMatch)
+                reminders::rebuildPersonal(m_ctx.db, card, QDate::currentDate());
             m_reminders->setRows(consumption::personalReminderRows(m_ctx.db));
+        }
     });
     for (QTableView *v : {m_historyList, m_hangList, m_exchangeList})
         if (v->model()->rowCount() > 0)
@@ -618,12 +626,75 @@ void ConsumptionPage::reloadReminders()
     // With nobody open the choice only switches the list's columns.
     const QString card = m_customer.isEmpty() ? schema::kNoMatch : m_customer.card;
     ui::guarded(this, [&] {
-        if (reminderKind() == ReminderKind::Due)
+        if (reminderKind() == ReminderKind::Due) {
             m_reminders->setRows(consumption::dueReminderRows(m_ctx.db, card, QDate::currentDate()));
-        else
+        } else {
+            if (!m_customer.isEmpty())
+                reminders::rebuildPersonal(m_ctx.db, card, QDate::currentDate());
             m_reminders->setRows(consumption::personalReminderRows(m_ctx.db));
+        }
     });
     tillui::fitColumns(m_remindersList);
+}
+
+// ---- reminders --------------------------------------------------------------
+
+void ConsumptionPage::addReminder()
+{
+    if (!formutil::runCommand(this, [&] { return reminders::mayAdd(m_ctx.db, m_ctx.currentOperator); }))
+        return;
+    if (m_customer.isEmpty()) {
+        ui::warning(this, reminders::msg::kNoMemberToAdd);
+        return;
+    }
+    if (reminderKind() == ReminderKind::Due) {
+        TdqtxszForm form(m_ctx, this);
+        form.prepareAdd(m_customer.card);
+        form.exec();
+    } else {
+        TtxnrForm form(m_ctx, this);
+        form.prepareAdd(m_customer.card, m_customer.name);
+        form.exec();
+    }
+}
+
+void ConsumptionPage::modifyReminder()
+{
+    if (!formutil::runCommand(this, [&] { return reminders::mayModify(m_ctx.db, m_ctx.currentOperator); }))
+        return;
+    const int row = formutil::currentRow(m_remindersList);
+    const std::optional<qint64> id =
+        row < 0 ? std::nullopt : std::optional<qint64>(m_reminders->value(row, QStringLiteral("编号")).toLongLong());
+    if (m_customer.isEmpty() || !id) {
+        ui::warning(this, reminders::msg::kNoMember);
+        return;
+    }
+    if (reminderKind() == ReminderKind::Due) {
+        TdqtxszForm form(m_ctx, this);
+        if (form.prepareModify(*id))
+            form.exec();
+    } else {
+        TtxnrForm form(m_ctx, this);
+        if (form.prepareModify(*id))
+            form.exec();
+    }
+}
+
+void ConsumptionPage::deleteReminder()
+{
+    if (!formutil::runCommand(this, [&] { return reminders::mayDelete(m_ctx.db, m_ctx.currentOperator); }))
+        return;
+    const int row = formutil::currentRow(m_remindersList);
+    const std::optional<qint64> id =
+        row < 0 ? std::nullopt : std::optional<qint64>(m_reminders->value(row, QStringLiteral("编号")).toLongLong());
+    if (m_customer.isEmpty() || !id)
+        return;
+    ui::DialogAsker asker(this);
+    formutil::runCommand(this, [&] {
+        return reminderKind() == ReminderKind::Due
+                   ? reminders::deleteDue(m_ctx.db, *id, reminders::msg::kDeleteReminder, asker)
+                   : reminders::deleteEvent(m_ctx.db, *id, reminders::msg::kDeleteReminder, asker);
+    });
 }
 
 QString ConsumptionPage::currentBillNumber() const

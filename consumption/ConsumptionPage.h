@@ -68,12 +68,19 @@ public:
     void addExchange();    // "增加商品"
     void correctExchange();  // "修改商品", double click on an exchange
     void undoExchange();   // "删除商品"
+    // "提醒记录": on the chosen kind, due or event reminders.
+    void addReminder();     // "增加提醒"
+    void modifyReminder();  // "修改提醒", double click
+    void deleteReminder();  // "删除提醒"
 
     QLineEdit *lookupEdit() const { return m_lookup; }
     QTabWidget *subPages() const { return m_tabs; }
     RowsModel *historyModel() const { return m_history; }
     RowsModel *goodsModel() const { return m_goods; }
     RowsModel *remindersModel() const { return m_reminders; }
+    QTableView *remindersList() const { return m_remindersList; }
+    QRadioButton *eventChoice() const { return m_event; }
+    QRadioButton *dueChoice() const { return m_due; }
     RowsModel *exchangesModel() const { return m_exchanges; }
     RowsModel *hangBillsModel() const { return m_hangBills; }
     QTableView *historyList() const { return m_historyList; }

@@ -305,6 +305,7 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
              {QStringLiteral("txsj"), QStringLiteral("生日前") + QString::number(days) + QStringLiteral("天")},
              {QStringLiteral("txnr"), QStringLiteral("生日提醒")},
              {QStringLiteral("lxjg"), QString()}});
+    db.changed(Changes::Kind::Reminders, c);
 
     rewardIntroducer(db, in.introducer.trimmed());
     tx.commit();
@@ -353,6 +354,7 @@ Outcome modify(db::Database &db, const MemberInput &in)
             p);
     db.exec(QStringLiteral("update [事件提醒] set [提醒格式]=:txgs where [会员卡号]=:hykh and [提醒方式]=:txfs"),
             {{QStringLiteral("txgs"), v.birthdayFormat}, {kHykh, in.card.trimmed()}, {QStringLiteral("txfs"), kBirthdayKind}});
+    db.changed(Changes::Kind::Reminders, in.card.trimmed());
     tx.commit();
     return Outcome::done();
 }
@@ -367,6 +369,7 @@ Outcome remove(db::Database &db, const QString &c, Asker &asker)
     for (const char *table : {"到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒", "消费商品", "员工提成"})
         db.exec(QStringLiteral("delete from [%1] where [会员卡号]=:hykh").arg(QString::fromUtf8(table)), card(c));
     db.exec(QStringLiteral("delete from [会员信息] where [会员卡号]=:hykh"), card(c));
+    db.changed(Changes::Kind::Reminders, c);
     tx.commit();
     return Outcome::done();
 }
@@ -409,6 +412,7 @@ Outcome deleteDueReminder(db::Database &db, qint64 id, Asker &asker)
         return Outcome{false, {}, {}};
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [到期提醒] where [编号]=:bh"), {{QStringLiteral("bh"), id}});
+    db.changed(Changes::Kind::Reminders);
     tx.commit();
     return Outcome::done();
 }

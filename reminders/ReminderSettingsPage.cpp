@@ -6,6 +6,7 @@
 #include "core/Numbers.h"
 #include "goods/Exchange.h"
 #include "goods/ExchangeForms.h"
+#include "reminders/Reminders.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -94,11 +95,10 @@ ReminderSettingsPage::ReminderSettingsPage(AppContext &ctx, QWidget *parent) : Q
     m_daily->setObjectName(QStringLiteral("dailyCheck"));
     grid->addWidget(m_daily, 2, 0, 1, 2);
 
-    // Saving the settings comes with the daily reminder window.
     auto *save = new QPushButton(QStringLiteral("确定"), settings);
     save->setObjectName(QStringLiteral("saveReminderSettings"));
-    save->setEnabled(false);
     save->setMinimumWidth(90);
+    connect(save, &QPushButton::clicked, this, &ReminderSettingsPage::saveSettings);
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();
     saveRow->addWidget(save);
@@ -157,6 +157,15 @@ void ReminderSettingsPage::loadSettings(const QDate &today)
         c->setChecked(false);
     for (QDateEdit *d : m_dates)
         d->setDate(today);
+}
+
+void ReminderSettingsPage::saveSettings()
+{
+    if (m_days->text().trimmed().isEmpty())
+        m_days->setText(QStringLiteral("0"));
+    const reminders::SettingsInput in{m_birthday->isChecked(), m_days->text(), m_balance->isChecked(), m_amount->text(),
+                                      m_daily->isChecked()};
+    formutil::runCommand(this, [&] { return reminders::saveSettings(m_ctx.db, in); });
 }
 
 void ReminderSettingsPage::runClearing()
