@@ -6,6 +6,7 @@
 #include "app/NavigationPanel.h"
 #include "consumption/ConsumptionPage.h"
 #include "core/AppContext.h"
+#include "core/ChangeWatch.h"
 #include "core/InputMethod.h"
 #include "core/InputMethodForm.h"
 #include "core/MessageBox.h"
@@ -123,10 +124,11 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
         m_ctx.currentOperator = op;
         showOperator(op);
     });
-    connect(m_goods, &GoodsPage::catalogueChanged, m_points, &PointsPage::reloadGoodsPicker);
-    // Exchanges and the clean-up change members' points.
-    connect(exchangeui::notifier(), &exchangeui::Notifier::pointsChanged, m_memberList, &MemberListPage::reload);
-    // No other list shows employees yet; EmployeesPage::employeesChanged has no listener.
+    // The pages follow the change notifier themselves. The member list
+    // re-reads here until it shares the member roster.
+    changes::watch(m_ctx.db.changes(), m_memberList,
+                   changes::kinds({Changes::Kind::Members, Changes::Kind::Member}),
+                   [this] { m_memberList->reload(); });
 
     setOpener(Window::ReportHub, [this] { m_reportHub->exec(); });
     setOpener(Window::SmsWindow, [this] {
@@ -257,7 +259,6 @@ void TmainForm::buildCentre()
     m_consumption = new ConsumptionPage(m_ctx, m_stack);
     m_consumption->setSmsState(&m_sms);
     m_memberList = new MemberListPage(m_ctx, m_stack);
-    connect(m_consumption, &ConsumptionPage::membersChanged, m_memberList, &MemberListPage::reload);
     m_memberList->setSmsState(&m_sms);
     connect(m_memberList, &MemberListPage::smsRequested, this, [this] {
         if (QAction *a = command(QStringLiteral("短信群发")))

@@ -84,10 +84,6 @@ public:
     TzjhyxfForm *billForm();
     MemberBrowser *memberBrowser();
 
-signals:
-    // A member was added or his points changed: the member lists must be reopened.
-    void membersChanged();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The cashier starts at the lookup.
@@ -101,8 +97,8 @@ private:
     void reloadReminders();
     void reloadHistoryGoods();
     void runBill(const consumption::Bill &bill);
-    void afterCheckout(const consumption::Bill &bill, const consumption::CheckoutResult &r);
-    void rereadCustomer();
+    // Re-reads the member and his lists after a commit that touched them.
+    void refresh();
     QString currentBillNumber() const;
     std::optional<qint64> currentRowId(QTableView *view, RowsModel *model, const QString &column) const;
 

@@ -39,6 +39,7 @@ Outcome save(db::Database &db, const Info &typed)
              {QStringLiteral("dzyx"), v.email},
              {QStringLiteral("gswz"), v.web},
              {QStringLiteral("lxdz"), v.address}});
+    db.changed(Changes::Kind::Settings);
     t.commit();
     return Outcome::done();
 }

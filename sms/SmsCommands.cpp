@@ -59,6 +59,7 @@ Outcome saveSettings(db::Database &db, State &state, bool consumptionSms, bool r
     db::Transaction t(db);
     db.exec(QStringLiteral("update [短信设置] set [消费短信]=:xfdx,[充值短信]=:czdx"),
             {{"xfdx", consumptionSms ? 1 : 0}, {"czdx", rechargeSms ? 1 : 0}});
+    db.changed(Changes::Kind::Settings);
     t.commit();
     state.consumptionSms = consumptionSms;
     state.rechargeSms = rechargeSms;
