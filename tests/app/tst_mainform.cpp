@@ -606,10 +606,18 @@ void TestMainForm::loginAndCompanyDialog()
     QCOMPARE(f.ctx->db.scalar(QStringLiteral("select [联系地址] from [用户信息]")).toString(), QString());
     QCOMPARE(m.windowTitle(), QStringLiteral("沃岚美容院管理系统6.6版     用户名称：丽人坊"));
 
-    // Confirmed: the trimmed inputs rewrite the single row; caption and panel follow at once.
+    // Enter in an input moves on; Enter on the focused 确定 confirms. The
+    // trimmed inputs rewrite the single row; caption and panel follow at once.
     dlg->nameEdit()->setText(QStringLiteral("  沃岚美容院（西湖店） "));
     dlg->emailEdit()->setText(QStringLiteral(" shop@example.com "));
-    QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+    dlg->activateWindow();
+    dlg->emailEdit()->setFocus();
+    QTest::keyClick(dlg->emailEdit(), Qt::Key_Return);
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(dlg->focusWidget(), dlg->findChild<QLineEdit *>(QStringLiteral("companyWeb")));
+    auto *ok = dlg->findChild<QPushButton *>(QStringLiteral("okButton"));
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
     QVERIFY(!dlg->isVisible());
     const db::Rows row = f.ctx->db.query(QStringLiteral("select * from [用户信息]"));
     QCOMPARE(row.count(), 1);
