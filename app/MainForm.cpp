@@ -3,6 +3,7 @@
 #include "app/Icons.h"
 #include "app/InfoForms.h"
 #include "app/MainSetup.h"
+#include "app/ManualWindow.h"
 #include "app/NavigationPanel.h"
 #include "consumption/ConsumptionPage.h"
 #include "core/AppContext.h"
@@ -457,7 +458,9 @@ void TmainForm::openManual()
         ui::error(this, mainsetup::kManualMissing);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!m_manual)
+        m_manual = new ManualWindow(this);
+    m_manual->showManual(path);
 }
 
 bool TmainForm::exitSystem()

@@ -655,6 +655,7 @@ void TestMainForm::missingManual()
     f.main->command(QStringLiteral("操作手册"))->trigger();
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("操作手册不存在！")});
     QCOMPARE(boxes.boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(f.main->manualWindow(), nullptr);  // no empty window either
 }
 
 void TestMainForm::exitCancelled()
