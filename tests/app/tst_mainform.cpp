@@ -167,6 +167,7 @@ class TestMainForm : public QObject {
 private slots:
     void creationBeforeLogin();
     void goodsTreeFollowsCatalogue();
+    void windowsFitTheScreen();
     void navigation_data();
     void navigation();
     void guardedEntries();
@@ -307,6 +308,30 @@ void TestMainForm::goodsTreeFollowsCatalogue()
     f.ctx->db.changed(Changes::Kind::Goods);
     f.ctx->db.rollback();
     QCOMPARE(tree->topLevelItem(0)->child(1)->childCount(), 2);
+}
+
+// Every window made at start-up, and the bill dialog, fits a 1366 x 768
+// screen with its title bar and the task bar (about 1366 x 700 usable).
+void TestMainForm::windowsFitTheScreen()
+{
+    Fixture f;
+    f.logIn(schema::kSuperUser);
+    // The main window is maximised; it must be able to shrink to the room.
+    const QSize least = f.main->minimumSizeHint().expandedTo(f.main->minimumSize());
+    QVERIFY2(least.width() <= 1366 && least.height() <= 700,
+             qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+    f.main->consumptionPage()->billForm();
+    QStringList tooLarge;
+    for (QDialog *d : f.main->findChildren<QDialog *>()) {
+        d->setModal(false);
+        d->show();
+        QCoreApplication::processEvents();
+        // Content at most 1366 x 670: a title bar of about 30 px comes on top.
+        if (d->width() > 1366 || d->height() > 670)
+            tooLarge << QStringLiteral("%1 %2x%3").arg(d->objectName()).arg(d->width()).arg(d->height());
+        d->hide();
+    }
+    QVERIFY2(tooLarge.isEmpty(), qPrintable(tooLarge.join(QStringLiteral(", "))));
 }
 
 void TestMainForm::navigation_data()

@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <QToolButton>
 
 namespace {
@@ -57,6 +58,8 @@ class TestPreview : public QObject {
     Q_OBJECT
 private slots:
     void zoomFollowsTheSlider();
+    void firstFitToHeightFits();
+    void fitsTheScreen();
     void pageButtons();
     void everyControlIsThere();
     void closeDestroysThePreview();
@@ -90,6 +93,41 @@ void TestPreview::zoomFollowsTheSlider()
     // A narrow receipt: fitting the whole page shows it smaller than fitting its width.
     QVERIFY2(p->zoomPercent() < width, qPrintable(QStringLiteral("%1 %2").arg(p->zoomPercent()).arg(width)));
     delete p;
+}
+
+// The first click on "按页面高度显示" fits the page at once, as it does
+// after another zoom was chosen, also while the small receipt is wholly in view.
+void TestPreview::firstFitToHeightFits()
+{
+    auto *p = new TVarnPreview(report::receipt58(2));
+    p->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    QCoreApplication::processEvents();
+    const int start = p->zoomPercent();
+    p->action(QStringLiteral("按页面高度显示"))->trigger();
+    QCoreApplication::processEvents();
+    const int first = p->zoomPercent();
+    p->action(QStringLiteral("按实际大小显示"))->trigger();
+    p->action(QStringLiteral("按页面高度显示"))->trigger();
+    QCoreApplication::processEvents();
+    const int again = p->zoomPercent();
+    QCOMPARE(p->previewWidget()->zoomMode(), QPrintPreviewWidget::FitInView);
+    QVERIFY2(first > start, qPrintable(QStringLiteral("%1 %2").arg(first).arg(start)));
+    QCOMPARE(first, again);
+    QCOMPARE(p->zoomSlider()->value(), std::min(100, int(std::lround(again / 2.0))));
+    delete p;
+}
+
+// On a 1366 x 768 screen the preview, not maximised, keeps to the usable room.
+void TestPreview::fitsTheScreen()
+{
+    TVarnPreview p(report::receipt58(2));
+    p.setAttribute(Qt::WA_DeleteOnClose, false);
+    p.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    p.setWindowState(Qt::WindowNoState);
+    QVERIFY2(p.height() <= 700, qPrintable(QString::number(p.height())));
+    QVERIFY(p.width() <= 1366);
 }
 
 void TestPreview::pageButtons()
