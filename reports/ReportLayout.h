@@ -81,6 +81,9 @@ Document receiptFixed(double lengthMm, double marginMm);
 
 // Page set-up of a printer for a document: custom page size and margins.
 void setUpPrinter(QPrinter &printer, const Document &doc);
+// Only the report's paper, orientation and margins: after the printer set-up
+// dialog, which offers the printer's default paper, the report keeps its own.
+void applyPage(QPrinter &printer, const Document &doc);
 // Number of pages the document takes on the printer's page.
 int pageCount(const Document &doc, QPrinter &printer);
 // Paints every page onto a printer that is already set up (the preview's

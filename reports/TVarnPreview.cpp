@@ -209,8 +209,11 @@ void TVarnPreview::printerSetup()
     if (auto *box = dlg.findChild<QDialogButtonBox *>())
         if (auto *ok = box->button(QDialogButtonBox::Ok))
             ok->setText(QStringLiteral("确定"));
-    if (dlg.exec() == QDialog::Accepted)
-        m_view->updatePreview();
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    // The printer, the copies and the other choices stay; the paper is the report's.
+    report::applyPage(*m_printer, m_doc);
+    m_view->updatePreview();
 }
 
 void TVarnPreview::printReport()
