@@ -25,7 +25,11 @@ class QWidget;
 
 namespace report {
 
-inline const QString kFontFamily = QStringLiteral("Noto Sans CJK SC");
+// The font of printed and saved reports. Its character map gives every glyph
+// one code point: with Noto Sans CJK the PDF text layer would read 无, 金, 面 …
+// back as the Kangxi radicals that share their glyphs (U+2F00..), and a saved
+// receipt could not be searched for "金额".
+inline const QString kFontFamily = QStringLiteral("WenQuanYi Micro Hei");
 
 // A line of the title band or the summary.
 struct Line {
