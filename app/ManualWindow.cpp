@@ -7,8 +7,30 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+
+namespace {
+
+// The manual's head band is white on a gradient, which the text browser does
+// not paint: its title is given the band's colour instead.
+class ManualBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        const QVariant v = QTextBrowser::loadResource(type, name);
+        if (type != QTextDocument::HtmlResource || v.typeId() != QMetaType::QByteArray)
+            return v;
+        QString html = QString::fromUtf8(v.toByteArray());
+        html.replace(QStringLiteral("</head>"),
+                     QStringLiteral("<style>header, header h1, header p { color: #8e2c68; }</style></head>"));
+        return html;
+    }
+};
+
+}  // namespace
 
 ManualWindow::ManualWindow(QWidget *parent) : QDialog(parent)
 {
@@ -19,7 +41,7 @@ ManualWindow::ManualWindow(QWidget *parent) : QDialog(parent)
     setModal(false);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
-    m_browser = new QTextBrowser(this);
+    m_browser = new ManualBrowser(this);
     m_browser->setObjectName(QStringLiteral("manualText"));
     m_browser->setOpenExternalLinks(true);  // web addresses go to the browser, if any
     auto *back = formutil::pushButton(this, QStringLiteral("后退"), QStringLiteral("backButton"), 80);
