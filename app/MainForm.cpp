@@ -126,9 +126,11 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
         showOperator(op);
     });
     // The pages follow the change notifier themselves. The member list
-    // re-reads here until it shares the member roster.
+    // re-reads here, as before on added members and exchanges, until it
+    // shares the member roster (a full re-read after every bill would be
+    // too slow for a large salon).
     changes::watch(m_ctx.db.changes(), m_memberList,
-                   changes::kinds({Changes::Kind::Members, Changes::Kind::Member}),
+                   changes::kinds({Changes::Kind::Members, Changes::Kind::Exchange}),
                    [this] { m_memberList->reload(); });
 
     setOpener(Window::ReportHub, [this] { m_reportHub->exec(); });
