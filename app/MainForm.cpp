@@ -19,6 +19,7 @@
 #include "goods/GoodsPage.h"
 #include "goods/PointsPage.h"
 #include "maintenance/AutoBackup.h"
+#include "maintenance/MaintenanceForms.h"
 #include "members/LevelsPage.h"
 #include "members/MemberListPage.h"
 #include "members/MemberTreePage.h"
@@ -135,6 +136,14 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
                    changes::kinds({Changes::Kind::Members, Changes::Kind::Exchange}),
                    [this] { m_memberList->reload(); });
 
+    m_maintenance = new MaintenanceWindows(m_ctx, this);
+    setOpener(Window::DataBackup, [this] { m_maintenance->openBackup(); });
+    setOpener(Window::DataRestore, [this] { m_maintenance->openRestore(); });
+    setOpener(Window::DataCompaction, [this] { m_maintenance->openCompaction(); });
+    setOpener(Window::DataCleanup, [this] { m_maintenance->openCleanup(); });
+    // A restored, compacted or cleaned file: every list reads it again.
+    connect(&m_ctx.db.changes(), &Changes::everything, this, &TmainForm::reloadLists);
+
     setOpener(Window::ReportHub, [this] { m_reportHub->exec(); });
     setOpener(Window::SmsWindow, [this] {
         m_smsForm->prepare();
@@ -189,6 +198,7 @@ void TmainForm::buildCommands()
     addCommand(QStringLiteral("数据恢复"), [this] { guardedWindow(QStringLiteral("数据恢复"), Window::DataRestore); });
     addCommand(QStringLiteral("数据压缩"), [this] { guardedWindow(QStringLiteral("数据压缩"), Window::DataCompaction); });
     addCommand(QStringLiteral("数据清理"), [this] { guardedWindow(QStringLiteral("数据清理"), Window::DataCleanup); });
+    addCommand(QStringLiteral("修改数据库密码"), [this] { m_maintenance->openKeyChange(); });
     addCommand(QStringLiteral("版权信息"), [this] { m_copyright->exec(); });
     addCommand(QStringLiteral("系统介绍"), [this] { m_about->exec(); });
     addCommand(QStringLiteral("设置输入法"), [this] { m_inputMethod->exec(); });
@@ -211,6 +221,8 @@ void TmainForm::buildMenus()
     for (const QString &c : {QStringLiteral("数据备份"), QStringLiteral("数据恢复"), QStringLiteral("数据压缩"),
                              QStringLiteral("数据清理")})
         maintenance->addAction(command(c));
+    maintenance->addSeparator();
+    maintenance->addAction(command(QStringLiteral("修改数据库密码")));
 
     QMenu *info = bar->addMenu(QStringLiteral("关于系统"));
     info->addAction(command(QStringLiteral("版权信息")));
@@ -417,10 +429,7 @@ void TmainForm::showPage(Page page) { m_stack->setCurrentIndex(int(page)); }
 
 void TmainForm::reloadLists()
 {
-    m_levels->reload();
-    m_goods->reload();
-    m_points->reloadLists();
-    m_employees->reload();
+    // The levels, goods, points and employee pages re-read on their own.
     m_memberList->reload();
     m_memberTree->reloadList();
     m_eventReminders->rebuildToday();
