@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "app/ReminderWindows.h"
 #include "app/Startup.h"
+#include "app/Translations.h"
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
 #include "core/LoginForm.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     app.setWindowIcon(icons::appIcon());
     app.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     app.setQuitOnLastWindowClosed(false);  // the login window ends the program
+    translations::installQt(app);          // a missing package leaves Qt's dialogs in English
 
     auto *splash = new TsplashForm;
     splash->show();

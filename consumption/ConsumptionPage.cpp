@@ -10,6 +10,7 @@
 #include "consumption/PersonalReminders.h"
 #include "consumption/Receipts.h"
 #include "core/AppContext.h"
+#include "core/ChangeWatch.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
@@ -113,11 +114,6 @@ private:
 ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("ConsumptionPage"));
-    // The shown member's figures follow what commands change on his card.
-    connect(&ctx.db.changes(), &Changes::member, this, [this](const QString &card) {
-        if (!m_customer.isEmpty() && card == m_customer.card)
-            rereadCustomer();
-    });
     auto *lay = new QVBoxLayout(this);
 
     // Top: lookup, the member's photo and data.
@@ -359,6 +355,22 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     m_lookup->setToolTip(QStringLiteral("F2 增加消费  F3 浏览会员  F4 散客消费  F6 回到此处"));
 
     showPhoto();
+
+    // The member on the page and his lists follow what commands commit:
+    // bills, hang bills, exchanges, recharges and reminders of his card.
+    changes::watch(
+        ctx.db.changes(), this,
+        [this](Changes::Kind kind, const QString &card) {
+            using K = Changes::Kind;
+            if (m_customer.isEmpty())
+                return false;
+            if (kind == K::Members)
+                return true;  // he may have been deleted
+            const bool his = card.isEmpty() || card == m_customer.card;
+            return his && (kind == K::Member || kind == K::Consumption || kind == K::Exchange ||
+                           kind == K::Recharges || kind == K::Reminders);
+        },
+        [this] { refresh(); });
 }
 
 void ConsumptionPage::setSmsState(sms::State *state)
@@ -559,28 +571,32 @@ void ConsumptionPage::showEvent(QShowEvent *event)
     m_lookup->setFocus();
 }
 
-void ConsumptionPage::rereadCustomer()
+void ConsumptionPage::refresh()
 {
     if (m_customer.isEmpty())
         return;
     std::optional<consumption::Customer> c;
-    ui::guarded(this, [&] {
-        if (m_customer.card == schema::kWalkInCard)
-            c = consumption::walkIn(m_ctx.db);
-        else
-            c = consumption::readCustomer(m_ctx.db, m_customer.card);
-    });
-    if (c) {
-        m_customer = *c;
-        showCustomer();
+    if (!ui::guarded(this, [&] {
+            if (m_customer.card == schema::kWalkInCard)
+                c = consumption::walkIn(m_ctx.db);
+            else
+                c = consumption::readCustomer(m_ctx.db, m_customer.card);
+        }))
+        return;
+    if (!c) {  // deleted, or the data file was replaced
+        clear();
+        return;
     }
+    const QString remark = m_notes->toPlainText();
+    const bool remarkEdited = remark.trimmed() != m_customer.remark;
+    m_customer = *c;
+    showCustomer();
+    if (!remarkEdited)
+        m_notes->setPlainText(m_customer.remark);
+    openLists(m_customer.card);  // the newest bill first, as after a lookup
 }
 
-void ConsumptionPage::addMember()
-{
-    if (members::addMember(m_ctx, *m_sms, this))
-        emit membersChanged();
-}
+void ConsumptionPage::addMember() { members::addMember(m_ctx, *m_sms, this); }
 
 // ---- lists ----------------------------------------------------------------
 
@@ -763,38 +779,16 @@ void ConsumptionPage::deleteHang()
     Outcome o;
     if (!ui::guarded(this, [&] { o = consumption::deleteHang(m_ctx.db, m_ctx.currentOperator, row, asker); }))
         return;
-    if (!ui::present(this, o))
-        return;
-    openLists(m_customer.isEmpty() ? schema::kNoMatch : m_customer.card);
+    ui::present(this, o);
 }
 
 void ConsumptionPage::runBill(const consumption::Bill &bill)
 {
-    const std::optional<consumption::CheckoutResult> r = billForm()->run(bill, m_customer);
-    if (r)
-        afterCheckout(bill, *r);
+    // The committed bill re-reads the member and his lists through the notifier.
+    billForm()->run(bill, m_customer);
     m_lookup->setFocus();
 }
 
-void ConsumptionPage::afterCheckout(const consumption::Bill &bill, const consumption::CheckoutResult &r)
-{
-    switch (bill.mode) {
-    case consumption::BillMode::New:
-        m_customer.points = r.points;
-        m_customer.balance = r.balance;
-        m_customer.cumulative = r.cumulative;
-        if (r.newLevel)
-            m_customer.level = *r.newLevel;
-        break;
-    case consumption::BillMode::SettleHang:
-        m_customer.balance = r.balance;
-        break;
-    case consumption::BillMode::View:
-        break;
-    }
-    showCustomer();
-    openLists(m_customer.card);
-}
 
 void ConsumptionPage::reprint()
 {
@@ -822,44 +816,28 @@ void ConsumptionPage::saveRemark()
         m_customer.remark = m_notes->toPlainText().trimmed();
 }
 
+// The committed exchange re-reads the member and his lists through the notifier.
 void ConsumptionPage::addExchange()
 {
-    if (!peerwindows::exchange(peerwindows::Exchange::Add, m_ctx, m_customer.card, 0, this))
-        return;
-    rereadCustomer();
-    openLists(m_customer.isEmpty() ? schema::kNoMatch : m_customer.card);
-    emit membersChanged();
+    peerwindows::exchange(peerwindows::Exchange::Add, m_ctx, m_customer.card, 0, this);
 }
 
 void ConsumptionPage::correctExchange()
 {
-    const auto row = currentRowId(m_exchangeList, m_exchanges, QStringLiteral("行号"));
-    if (!row || !peerwindows::exchange(peerwindows::Exchange::Correct, m_ctx, m_customer.card, *row, this))
-        return;
-    rereadCustomer();
-    openLists(m_customer.card);
-    emit membersChanged();
+    if (const auto row = currentRowId(m_exchangeList, m_exchanges, QStringLiteral("行号")))
+        peerwindows::exchange(peerwindows::Exchange::Correct, m_ctx, m_customer.card, *row, this);
 }
 
 void ConsumptionPage::undoExchange()
 {
-    const auto row = currentRowId(m_exchangeList, m_exchanges, QStringLiteral("行号"));
-    if (!row || !peerwindows::exchange(peerwindows::Exchange::Undo, m_ctx, m_customer.card, *row, this))
-        return;
-    rereadCustomer();
-    openLists(m_customer.card);
-    emit membersChanged();
+    if (const auto row = currentRowId(m_exchangeList, m_exchanges, QStringLiteral("行号")))
+        peerwindows::exchange(peerwindows::Exchange::Undo, m_ctx, m_customer.card, *row, this);
 }
 
 // ---- count consumption, returns and deletions ------------------------------
 
-void ConsumptionPage::afterUndo()
-{
-    rereadCustomer();
-    openLists(m_customer.isEmpty() ? schema::kNoMatch : m_customer.card);
-    emit membersChanged();
-    m_lookup->setFocus();
-}
+// The committed command re-read the member and his lists through the notifier.
+void ConsumptionPage::afterUndo() { m_lookup->setFocus(); }
 
 void ConsumptionPage::openCountConsumption()
 {

@@ -101,10 +101,6 @@ public:
     TxztkfsForm *refundForm();
     MemberBrowser *memberBrowser();
 
-signals:
-    // A member was added or his points changed: the member lists must be reopened.
-    void membersChanged();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The cashier starts at the lookup.
@@ -118,8 +114,8 @@ private:
     void reloadReminders();
     void reloadHistoryGoods();
     void runBill(const consumption::Bill &bill);
-    void afterCheckout(const consumption::Bill &bill, const consumption::CheckoutResult &r);
-    void rereadCustomer();
+    // Re-reads the member and his lists after a commit that touched them.
+    void refresh();
     void afterUndo();
     QString currentBillNumber() const;
     std::optional<qint64> currentRowId(QTableView *view, RowsModel *model, const QString &column) const;

@@ -313,6 +313,8 @@ void Database::commit()
         const auto pending = std::exchange(m_pending, {});
         for (const auto &[kind, card] : pending)
             m_changes.announce(kind, card);
+        if (!pending.isEmpty())
+            m_changes.finish();
     }
 }
 
@@ -320,6 +322,7 @@ void Database::changed(Changes::Kind kind, const QString &card)
 {
     if (m_depth == 0) {
         m_changes.announce(kind, card);
+        m_changes.finish();
         return;
     }
     const std::pair<Changes::Kind, QString> change{kind, card};

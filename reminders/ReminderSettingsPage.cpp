@@ -180,10 +180,7 @@ void ReminderSettingsPage::runClearing()
     c.pointsAndCumulative = m_clearPoints->isChecked();
     ui::DialogAsker asker(this);
     Outcome o;
-    if (!ui::guarded(this, [&] { o = exchange::clearData(m_ctx.db, m_ctx.currentOperator, c, asker); }))
-        return;
-    if (!ui::present(this, o))
-        return;
-    // The member list shows the points and the cumulative spending.
-    emit exchangeui::notifier()->pointsChanged();
+    // The lists that show points or cumulative spending re-read from the notifier.
+    if (ui::guarded(this, [&] { o = exchange::clearData(m_ctx.db, m_ctx.currentOperator, c, asker); }))
+        ui::present(this, o);
 }
