@@ -111,8 +111,6 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
             m_list->setCurrentIndex(m_list->indexAt(p));
         cards::showMenu(m_ctx, currentCard(), m_list->viewport()->mapToGlobal(p), window());
     });
-    connect(&m_ctx.db.changes(), &Changes::members, this, &MemberListPage::reload);
-    connect(&m_ctx.db.changes(), &Changes::member, this, &MemberListPage::reload);
     bl->addWidget(m_list);
     lay->addWidget(box, 1);
 }

@@ -156,6 +156,7 @@ void rewardIntroducer(db::Database &db, const QString &introducer)
     const qint64 total = before + reward;
     db.exec(QStringLiteral("update [会员信息] set [会员积分]=:hyjf where [会员卡号]=:hykh"),
             {{QStringLiteral("hyjf"), total}, {kHykh, introducer}});
+    db.changed(Changes::Kind::Member, introducer);
     if (!upgrade)
         return;
     const db::Rows levels = db.query(QStringLiteral("select * from [储值卡等级] order by [编号]"));
@@ -238,9 +239,6 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
     const QString name = in.name.trimmed();
     const QString level = in.level.trimmed();
     db::Transaction tx(db);
-    db.changed(Changes::Kind::Member, c);
-    if (!in.introducer.trimmed().isEmpty())
-        db.changed(Changes::Kind::Member, in.introducer.trimmed());  // his referral reward
 
     db::Params p = commonColumns(in, v);
     p.insert(QStringLiteral("hymm"), hashed(in.password));
@@ -308,8 +306,11 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
              {QStringLiteral("txsj"), QStringLiteral("生日前") + QString::number(days) + QStringLiteral("天")},
              {QStringLiteral("txnr"), QStringLiteral("生日提醒")},
              {QStringLiteral("lxjg"), QString()}});
+    db.changed(Changes::Kind::Reminders, c);
 
     rewardIntroducer(db, in.introducer.trimmed());
+    db.changed(Changes::Kind::Member, c);  // one row: the member lists add it, not read all again
+    db.changed(Changes::Kind::Recharges, c);
     tx.commit();
 
     AddResult result{Outcome::done(), {}};
@@ -340,7 +341,6 @@ Outcome modify(db::Database &db, const MemberInput &in)
         return o;
 
     db::Transaction tx(db);
-    db.changed(Changes::Kind::Member, in.card.trimmed());
     db::Params p = commonColumns(in, v);
     if (in.password == kPasswordPlaceholder && in.confirm == kPasswordPlaceholder)
         p.insert(QStringLiteral("hymm"),
@@ -357,6 +357,8 @@ Outcome modify(db::Database &db, const MemberInput &in)
             p);
     db.exec(QStringLiteral("update [事件提醒] set [提醒格式]=:txgs where [会员卡号]=:hykh and [提醒方式]=:txfs"),
             {{QStringLiteral("txgs"), v.birthdayFormat}, {kHykh, in.card.trimmed()}, {QStringLiteral("txfs"), kBirthdayKind}});
+    db.changed(Changes::Kind::Member, in.card.trimmed());
+    db.changed(Changes::Kind::Reminders, in.card.trimmed());
     tx.commit();
     return Outcome::done();
 }
@@ -368,10 +370,13 @@ Outcome remove(db::Database &db, const QString &c, Asker &asker)
     if (!asker.confirm(QStringLiteral("该会员的充值记录、消费记录等所有信息会被删除，是否要删除当前会员？")))
         return Outcome{false, {}, {}};
     db::Transaction tx(db);
-    db.changed(Changes::Kind::Member, c);
     for (const char *table : {"到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒", "消费商品", "员工提成"})
         db.exec(QStringLiteral("delete from [%1] where [会员卡号]=:hykh").arg(QString::fromUtf8(table)), card(c));
     db.exec(QStringLiteral("delete from [会员信息] where [会员卡号]=:hykh"), card(c));
+    for (Changes::Kind k : {Changes::Kind::Member, Changes::Kind::Consumption, Changes::Kind::Recharges})
+        db.changed(k, c);
+    db.changed(Changes::Kind::Reminders, c);
+    db.changed(Changes::Kind::Exchange);
     tx.commit();
     return Outcome::done();
 }
@@ -414,6 +419,7 @@ Outcome deleteDueReminder(db::Database &db, qint64 id, Asker &asker)
         return Outcome{false, {}, {}};
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [到期提醒] where [编号]=:bh"), {{QStringLiteral("bh"), id}});
+    db.changed(Changes::Kind::Reminders);
     tx.commit();
     return Outcome::done();
 }
