@@ -315,6 +315,12 @@ bool Database::exists(const QString &sql, const Params &params) const
     return st.step();
 }
 
+void Database::releaseCache()
+{
+    if (m_db)
+        sqlite3_db_release_memory(m_db);
+}
+
 qint64 Database::lastInsertId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;

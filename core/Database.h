@@ -91,6 +91,8 @@ public:
     QVariant scalar(const QString &sql, const Params &params = {}) const;
     bool exists(const QString &sql, const Params &params = {}) const;
     qint64 lastInsertId() const;
+    // Gives back the page cache's memory (after a one-off read of a whole table).
+    void releaseCache();
 
     void begin();
     void commit();

@@ -159,6 +159,8 @@ void MemberRoster::reload()
     // Read in the table's own order (twice as fast as through the card index)
     // and put in card order here, by UTF-16 units as the binary search goes.
     m_db.forEach(loadSql(QString()), {}, [&](const db::RowView &v) { rows.push_back(makeRow(v)); });
+    // The pages of every member were read once: they need not stay cached.
+    m_db.releaseCache();
     auto cardLess = [](const Row &a, const Row &b) {
         return QStringView(a.texts).left(a.ends[0]) < QStringView(b.texts).left(b.ends[0]);
     };
@@ -610,11 +612,20 @@ QVariant RosterModel::headerData(int section, Qt::Orientation o, int role) const
 ReferralTreeModel::ReferralTreeModel(MemberRoster &roster, QObject *parent)
     : QAbstractItemModel(parent), m_roster(roster)
 {
-    // Nodes name roster rows: a row added or removed renumbers them.
-    connect(&roster, &MemberRoster::reset, this, &ReferralTreeModel::rebuild);
-    connect(&roster, &MemberRoster::inserted, this, &ReferralTreeModel::rebuild);
-    connect(&roster, &MemberRoster::removed, this, &ReferralTreeModel::rebuild);
+    // Nodes name roster rows: a row added or removed renumbers them. A tree
+    // nobody has asked for yet is not built.
+    for (auto sig : {&MemberRoster::inserted, &MemberRoster::removed})
+        connect(&roster, sig, this, [this] {
+            if (m_built)
+                rebuild();
+        });
+    connect(&roster, &MemberRoster::reset, this, [this] {
+        if (m_built)
+            rebuild();
+    });
     connect(&roster, &MemberRoster::changed, this, [this](int row) {
+        if (!m_built)
+            return;
         // A changed introducer moves the member: build again; a changed name repaints.
         const int node = row < int(m_tree.nodeOfRow.size()) ? m_tree.nodeOfRow[row] : -1;
         const int parentRow = node > 0 ? m_tree.member[m_tree.parent[node]] : -1;
@@ -628,13 +639,14 @@ ReferralTreeModel::ReferralTreeModel(MemberRoster &roster, QObject *parent)
             emit dataChanged(i, i);
         }
     });
-    rebuild();
+    m_tree = roster::buildTree(m_roster);  // the root alone until the roster is read
 }
 
 void ReferralTreeModel::rebuild()
 {
     beginResetModel();
     m_tree = roster::buildTree(m_roster);
+    m_built = true;
     endResetModel();
 }
 

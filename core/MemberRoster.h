@@ -229,4 +229,5 @@ private:
     QModelIndex indexOfNode(int node) const;
     MemberRoster &m_roster;
     roster::Tree m_tree;
+    bool m_built = false;
 };
