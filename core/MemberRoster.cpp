@@ -363,8 +363,8 @@ Tree buildTree(const MemberRoster &r)
     t.member.push_back(-1);
     t.parent.push_back(-1);
     t.rowInParent.push_back(0);
-    std::vector<std::vector<int>> childNodes(1);
-    childNodes.reserve(n + 1);
+    std::vector<int> childCount(1, 0);  // per node
+    childCount.reserve(n + 1);
 
     // Depth first in tree order with an explicit stack: no recursion depth to
     // run out of, and a node already placed is never placed again.
@@ -376,9 +376,8 @@ Tree buildTree(const MemberRoster &r)
         const int node = int(t.member.size());
         t.member.push_back(row);
         t.parent.push_back(parentNode);
-        t.rowInParent.push_back(int(childNodes[parentNode].size()));
-        childNodes[parentNode].push_back(node);
-        childNodes.emplace_back();
+        t.rowInParent.push_back(childCount[parentNode]++);
+        childCount.push_back(0);
         t.nodeOfRow[row] = node;
         return node;
     };
@@ -406,12 +405,13 @@ Tree buildTree(const MemberRoster &r)
         walk(place(i, 0), i);
     }
 
-    t.childStart.assign(t.member.size() + 1, 0);
-    for (size_t k = 0; k < childNodes.size(); ++k)
-        t.childStart[k + 1] = t.childStart[k] + int(childNodes[k].size());
-    t.children.reserve(t.childStart.back());
-    for (const auto &c : childNodes)
-        t.children.insert(t.children.end(), c.begin(), c.end());
+    const int nodes = int(t.member.size());
+    t.childStart.assign(nodes + 1, 0);
+    for (int k = 0; k < nodes; ++k)
+        t.childStart[k + 1] = t.childStart[k] + childCount[k];
+    t.children.assign(t.childStart.back(), 0);
+    for (int k = 1; k < nodes; ++k)
+        t.children[t.childStart[t.parent[k]] + t.rowInParent[k]] = k;
     return t;
 }
 
