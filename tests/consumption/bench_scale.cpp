@@ -71,6 +71,8 @@ int child(const QString &file, const QString &key)
     t.start();
     AppContext ctx(iniDir.path() + "/x.INI");
     ctx.db.open(file, key);
+    if (qEnvironmentVariableIsSet("SALON_BENCH_SMALL_CACHE"))  // how much of the memory is the page cache
+        ctx.db.exec(QStringLiteral("PRAGMA cache_size=-2000"));
     const double opened = ms(t);
     TloginForm login(ctx, nullptr);
     const double loginMade = ms(t);
