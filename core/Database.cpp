@@ -1,4 +1,5 @@
 #include "core/Database.h"
+#include "core/Upgrade.h"
 
 #include <QDateTime>
 #include <sqlite3.h>
@@ -171,6 +172,13 @@ void Database::openWith(const QString &path, const QString &key, int flags)
 void Database::open(const QString &path, const QString &key)
 {
     openWith(path, key, SQLITE_OPEN_READWRITE);
+    // A file of an earlier version gains what this version adds (indexes).
+    try {
+        schema::upgrade(*this);
+    } catch (...) {
+        close();
+        throw;
+    }
 }
 
 void Database::create(const QString &path, const QString &key)
