@@ -22,6 +22,7 @@
 #include "members/MemberTreePage.h"
 #include "reminders/EventRemindersPage.h"
 #include "reminders/ReminderSettingsPage.h"
+#include "reports/StatisticsWindows.h"
 #include "reports/TtjbbForm.h"
 #include "sms/FsdxForm.h"
 #include "sms/SmsCommands.h"
@@ -129,6 +130,7 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     // No other list shows employees yet; EmployeesPage::employeesChanged has no listener.
 
     setOpener(Window::ReportHub, [this] { m_reportHub->exec(); });
+    statistics::install(m_ctx, m_reportHub);
     setOpener(Window::SmsWindow, [this] {
         m_smsForm->prepare();
         m_smsForm->exec();

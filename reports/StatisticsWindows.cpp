@@ -1,0 +1,25 @@
+#include "reports/StatisticsWindows.h"
+
+#include "reports/ThycztjForm.h"
+#include "reports/TtjbbForm.h"
+
+namespace statistics {
+
+namespace {
+template <class Form>
+void add(AppContext &ctx, TtjbbForm *hub, const QString &function)
+{
+    auto *form = new Form(ctx, hub);
+    hub->setOpener(function, [form](QWidget *) {
+        form->prepare();
+        form->exec();
+    });
+}
+}  // namespace
+
+void install(AppContext &ctx, TtjbbForm *hub)
+{
+    add<ThycztjForm>(ctx, hub, QStringLiteral("会员充值统计"));
+}
+
+}  // namespace statistics
