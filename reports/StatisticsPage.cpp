@@ -263,6 +263,8 @@ bool StatisticsPage::runQuery()
         return false;
     }
     const bool ok = ui::guarded(this, [&] {
+        if (m_beforeLoad)
+            m_beforeLoad(range);
         if (range) {
             m_range = range;
             m_model->setFilter(filter.predicate());

@@ -59,6 +59,12 @@ public:
     void setQuery(const QString &sql, const db::Params &fixed = {});
     // A page without a range that reads its rows again at every "查询".
     void setRequery(bool on) { m_requery = on; }
+    // Work "查询" runs before it reads the rows (a computation that fills the
+    // table the query reads), with the range typed; a database error stops it.
+    void setBeforeLoad(std::function<void(const std::optional<stats::DayRange> &)> work)
+    {
+        m_beforeLoad = std::move(work);
+    }
 
     // Filter conditions, joined in the order given.
     void filterChoice(QComboBox *box, const QString &column);
@@ -126,6 +132,7 @@ private:
     QString m_exportName;
     bool m_buttonsPlaced = false;
     bool m_requery = false;
+    std::function<void(const std::optional<stats::DayRange> &)> m_beforeLoad;
 
     struct Condition {
         enum Kind { Choice, Contains, From, To } kind;

@@ -2,6 +2,7 @@
 
 #include "reports/ThycztjForm.h"
 #include "reports/TtjbbForm.h"
+#include "reports/TygtctjForm.h"
 
 namespace statistics {
 
@@ -20,6 +21,7 @@ void add(AppContext &ctx, TtjbbForm *hub, const QString &function)
 void install(AppContext &ctx, TtjbbForm *hub)
 {
     add<ThycztjForm>(ctx, hub, QStringLiteral("会员充值统计"));
+    add<TygtctjForm>(ctx, hub, QStringLiteral("员工提成统计"));
 }
 
 }  // namespace statistics
