@@ -1,6 +1,7 @@
 #include "reports/StatisticsWindows.h"
 
 #include "reports/ThycztjForm.h"
+#include "reports/ThyxftjForm.h"
 #include "reports/TtjbbForm.h"
 #include "reports/TygtctjForm.h"
 
@@ -20,6 +21,7 @@ void add(AppContext &ctx, TtjbbForm *hub, const QString &function)
 
 void install(AppContext &ctx, TtjbbForm *hub)
 {
+    add<ThyxftjForm>(ctx, hub, QStringLiteral("会员消费统计"));
     add<ThycztjForm>(ctx, hub, QStringLiteral("会员充值统计"));
     add<TygtctjForm>(ctx, hub, QStringLiteral("员工提成统计"));
 }
