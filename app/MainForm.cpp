@@ -131,6 +131,10 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
 
     setOpener(Window::ReportHub, [this] { m_reportHub->exec(); });
     statistics::install(m_ctx, m_reportHub);
+    setOpener(Window::MemberStatistics, [this] {
+        if (const TtjbbForm::Opener open = m_reportHub->opener(QStringLiteral("会员情况统计")))
+            open(this);
+    });
     setOpener(Window::SmsWindow, [this] {
         m_smsForm->prepare();
         m_smsForm->exec();

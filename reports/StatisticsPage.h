@@ -175,4 +175,6 @@ namespace exporting {
 void exportWithDialog(QWidget *parent, const RowsModel &model, const QTableView *view, const QString &name);
 // Test hook: answers the save dialog with a path (empty: cancelled).
 void setSaveFileHook(std::function<QString(const QString &proposed)> hook);
+// The save dialog (or the hook): a path, or empty when cancelled.
+QString askSavePath(QWidget *parent, const QString &proposed, const QString &filters, QString *chosenFilter = nullptr);
 }  // namespace exporting
