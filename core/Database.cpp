@@ -164,6 +164,9 @@ void Database::openWith(const QString &path, const QString &key, int flags)
         throw Error(text);
     }
     sqlite3_busy_timeout(handle, 2000);
+    // Every page read is decrypted: a larger page cache keeps a year's
+    // statistics from decrypting the same pages again and again.
+    sqlite3_exec(handle, "pragma cache_size = -65536", nullptr, nullptr, nullptr);
     m_db = handle;
     m_path = path;
     m_depth = 0;

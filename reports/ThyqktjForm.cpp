@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -115,10 +116,18 @@ void ThyqktjForm::buildChartPage()
     QFont titleFont(report::kFontFamily, 13);
     titleFont.setBold(true);
     m_chart->setTitleFont(titleFont);
+    m_axisX = new QBarCategoryAxis;
+    m_axisY = new QValueAxis;
+    m_chart->addAxis(m_axisX, Qt::AlignBottom);
+    m_chart->addAxis(m_axisY, Qt::AlignLeft);
     m_view = new QChartView(m_chart, m_chartPage);
     m_view->setObjectName(QStringLiteral("chart"));
     m_view->setRenderHint(QPainter::Antialiasing);
-    top->addWidget(m_view, 1);
+    auto *scroll = new QScrollArea(m_chartPage);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_view);
+    top->addWidget(scroll, 1);
     clearChart();
 }
 
@@ -126,8 +135,11 @@ void ThyqktjForm::clearChart()
 {
     m_bars.clear();
     m_chart->removeAllSeries();
-    for (QAbstractAxis *a : m_chart->axes())
-        m_chart->removeAxis(a);
+    // The axes stay for the chart's life: removed axes linger on screen
+    // until the event loop runs, and a print straight after would show them.
+    m_axisX->clear();
+    m_axisX->hide();
+    m_axisY->hide();
     m_chart->setTitle(QString());
     for (const QString &c : {QStringLiteral("打印"), QStringLiteral("保存图片")})
         if (auto *b = m_chartPage->findChild<QPushButton *>(c))
@@ -165,18 +177,25 @@ void ThyqktjForm::drawChart()
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     series->setLabelsFormat(QStringLiteral("@value"));
+    if (bars.size() > 24) {
+        QFont small(report::kFontFamily, 7);
+        for (QBarSet *set : series->barSets())
+            set->setLabelFont(small);
+    }
     m_chart->addSeries(series);
 
-    auto *x = new QBarCategoryAxis;
+    QBarCategoryAxis *x = m_axisX;
     x->append(labels);
-    if (bars.size() > 12)
-        x->setLabelsAngle(-60);
-    auto *y = new QValueAxis;
+    x->show();
+    m_axisY->show();
+    // Many groups (birth years): a wider chart that scrolls, so that every
+    // bar keeps its label.
+    m_view->setMinimumWidth(bars.size() > 24 ? 120 + 34 * int(bars.size()) : 0);
+    x->setLabelsFont(QFont(report::kFontFamily, bars.size() > 24 ? 7 : 9));
+    QValueAxis *y = m_axisY;
     y->setLabelFormat(QStringLiteral("%d"));
     y->setRange(0, std::max<qint64>(1, highest + highest / 8 + 1));
     y->applyNiceNumbers();
-    m_chart->addAxis(x, Qt::AlignBottom);
-    m_chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
     for (const QString &c : {QStringLiteral("打印"), QStringLiteral("保存图片")})
@@ -187,7 +206,7 @@ void ThyqktjForm::drawChart()
 QImage ThyqktjForm::chartImage() const
 {
     // Drawn at a print size of its own, whatever the window's size.
-    const QSize size(1600, 1000);
+    const QSize size(std::max(1200, 120 + 34 * int(m_bars.size())), 720);
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
     const QSizeF shown = m_chart->size();

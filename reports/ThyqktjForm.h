@@ -6,6 +6,8 @@
 #include "reports/MemberStatistics.h"
 #include "reports/StatisticsPage.h"
 
+class QBarCategoryAxis;
+class QValueAxis;
 class QChart;
 class QChartView;
 
@@ -46,5 +48,7 @@ private:
     QComboBox *m_choice = nullptr;
     QChart *m_chart = nullptr;
     QChartView *m_view = nullptr;
+    QBarCategoryAxis *m_axisX = nullptr;
+    QValueAxis *m_axisY = nullptr;
     QList<stats::Bar> m_bars;
 };

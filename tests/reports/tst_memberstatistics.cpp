@@ -295,7 +295,7 @@ void TestMemberStatistics::chartPrintedAndSaved()
     QCOMPARE(box.boxes.first().icon, QMessageBox::Information);
     QImage img;
     QVERIFY(img.load(png, "PNG"));
-    QCOMPARE(img.size(), QSize(1600, 1000));
+    QCOMPARE(img.size(), QSize(1200, 720));
     // Not a blank page: the bars' colours are in it.
     int coloured = 0;
     for (int y = 0; y < img.height(); y += 10)
