@@ -22,6 +22,7 @@
 #include "members/MemberTreePage.h"
 #include "reminders/EventRemindersPage.h"
 #include "reminders/ReminderSettingsPage.h"
+#include "reports/GoodsStatisticsForms.h"
 #include "reports/StatisticsWindows.h"
 #include "reports/TtjbbForm.h"
 #include "sms/FsdxForm.h"
@@ -117,6 +118,7 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     m_copyright = new TbqxxForm(this);
     m_about = new TxtjsForm(this);
     m_reportHub = new TtjbbForm(m_ctx, this);
+    goodsstats::registerWindows(m_reportHub, m_ctx);
     m_smsForm = new TfsdxForm(m_ctx, m_sms, this);
     connect(m_userInfo, &TuserinfoForm::saved, this, &TmainForm::showCompany);
     connect(m_relogin, &TreloginForm::shifted, this, [this](const QString &op) {

@@ -1,4 +1,5 @@
 #include "consumption/Bill.h"
+#include "stored_value/Recharge.h"
 
 #include "core/Numbers.h"
 #include "core/Permissions.h"
@@ -10,17 +11,59 @@ namespace consumption {
 
 namespace {
 
-std::optional<double> parseQuantity(const QString &text) { return num::parseNumber(text); }
+// A typed quantity: a number within the quantity bound. A sign is allowed:
+// a negative line may offset another one.
+Outcome readBoundedQuantity(const QString &text, const QString &fieldName, double &out)
+{
+    if (!num::parseNumber(text))
+        return Outcome::refuse(num::notANumber(fieldName), Icon::Error, field::quantity);
+    const auto q = num::parseQuantity(text);
+    if (!q)
+        return Outcome::refuse(num::outOfRange(fieldName), Icon::Error, field::quantity);
+    out = *q;
+    return Outcome::done();
+}
 
 // The quantity of a dialog: empty or "0" gives emptyMessage, text that is not a number a refusal naming the field.
 Outcome readQuantity(const QString &trimmed, const QString &emptyMessage, const QString &fieldName, double &out)
 {
     if (trimmed.isEmpty() || trimmed == QStringLiteral("0"))
         return Outcome::refuse(emptyMessage, Icon::Error, field::quantity);
-    const auto q = parseQuantity(trimmed);
-    if (!q)
-        return Outcome::refuse(num::notANumber(fieldName), Icon::Error, field::quantity);
-    out = *q;
+    return readBoundedQuantity(trimmed, fieldName, out);
+}
+
+// A typed rate: a number not below zero (above 1 the field has made it 1).
+Outcome readRate(const QString &text, double &out)
+{
+    const QString label = QStringLiteral("折扣率");
+    const auto d = num::parseNumber(rateLeft(text));
+    if (!d)
+        return Outcome::refuse(num::notANumber(label), Icon::Error, field::rate);
+    if (*d < 0)
+        return Outcome::refuse(num::belowZero(label), Icon::Error, field::rate);
+    out = *d;
+    return Outcome::done();
+}
+
+// A typed unit price: the money rule, not below zero.
+Outcome readPrice(const QString &text, const QString &label, double &out)
+{
+    if (!num::parseNumber(text))
+        return Outcome::refuse(num::notANumber(label), Icon::Error, field::price);
+    const auto c = num::parseMoney(text);
+    if (!c)
+        return Outcome::refuse(num::outOfRange(label), Icon::Error, field::price);
+    if (*c < 0)
+        return Outcome::refuse(num::belowZero(label), Icon::Error, field::price);
+    out = *c;
+    return Outcome::done();
+}
+
+// A line amount that leaves the money range is refused before it is written.
+Outcome checkLineAmount(double amount)
+{
+    if (!num::money(amount))
+        return Outcome::refuse(num::outOfRange(QStringLiteral("合计金额")), Icon::Error, field::quantity);
     return Outcome::done();
 }
 
@@ -116,10 +159,15 @@ LineAdded Bill::addGoods(db::Database &db, const GoodsInfo &g, double quantity)
 {
     if (!editable())
         return {Outcome::refuse(QString()), 0, std::nullopt};
+    if (!num::quantity(quantity))
+        return {Outcome::refuse(num::outOfRange(QStringLiteral("消费数量")), Icon::Error, field::quantity), 0,
+                std::nullopt};
     const double p = g.price;
     const double d = rateFor(rates, g.category, g.minDiscount);
     const double unitAfter = num::centsHalfEven((100.0 * p) * d);
     const double amount = num::centsHalfEven(((100.0 * p) * d) * quantity);
+    if (Outcome refused = checkLineAmount(amount); !refused.ok)
+        return {refused, 0, std::nullopt};
     LineAdded out = append(db, g.number, g.name, p, d, quantity, unitAfter, amount, g.commissionKind,
                            g.commission, num::shortest(quantity));
     quantityTotal += quantity;
@@ -156,15 +204,14 @@ LineAdded Bill::addFromPanel(db::Database &db, const QString &goodsNumber, const
     if (!editable() || goodsNumber.isEmpty())
         return {Outcome::refuse(QString()), 0, std::nullopt};
     const QString t = quantityText.trimmed().isEmpty() ? QStringLiteral("1") : quantityText.trimmed();
-    const auto q = parseQuantity(t);
-    if (!q)
-        return {Outcome::refuse(num::notANumber(QStringLiteral("消费数量")), Icon::Error, field::quantity), 0,
-                std::nullopt};
+    double q = 0;
+    if (Outcome refused = readBoundedQuantity(t, QStringLiteral("消费数量"), q); !refused.ok)
+        return {refused, 0, std::nullopt};
     const auto g = readGoods(db, goodsNumber);
     if (!g)
         return {Outcome::refuse(QString()), 0, std::nullopt};
-    LineAdded out = addGoods(db, *g, *q);
-    if (out.commission)
+    LineAdded out = addGoods(db, *g, q);
+    if (out.outcome.ok && out.commission)
         out.commission->quantityText = t;
     return out;
 }
@@ -193,6 +240,8 @@ LineAdded Bill::addChosen(db::Database &db, const Selection &s, const QString &q
     const double d = s.rate;
     const double unitAfter = num::centsHalfEven((p * 100.0) * d);
     const double amount = num::centsHalfEven(q * ((p * 100.0) * d));
+    if (Outcome refused = checkLineAmount(amount); !refused.ok)
+        return {refused, 0, std::nullopt};
     const auto g = readGoods(db, s.number);
     LineAdded out = append(db, s.number, s.name, p, d, q, unitAfter, amount, g ? g->commissionKind : 1,
                            g ? g->commission : 0.0, t);
@@ -209,20 +258,18 @@ LineAdded Bill::addCustom(db::Database &db, const Selection &s, const QString &r
     double q = 0;
     if (Outcome refused = readQuantity(qt, msg::kCustomQuantityEmpty, QStringLiteral("消费数量"), q); !refused.ok)
         return {refused, 0, std::nullopt};
-    const auto d = num::parseNumber(rateLeft(rateText));
-    if (!d)
-        return {Outcome::refuse(num::notANumber(QStringLiteral("折扣率")), Icon::Error, field::rate), 0,
-                std::nullopt};
-    const auto c = num::parseNumber(priceText);
-    if (!c)
-        return {Outcome::refuse(num::notANumber(QStringLiteral("现单价")), Icon::Error, field::price), 0,
-                std::nullopt};
-    if (*d + 0.0001 < s.minDiscount && !asker.confirm(msg::belowMinimumRate(s.minDiscount)))
-        return {Outcome::refuse(QString()), 0, std::nullopt};
-    const double price = num::moneyField(*c);
+    double d = 0, price = 0;
+    if (Outcome refused = readRate(rateText, d); !refused.ok)
+        return {refused, 0, std::nullopt};
+    if (Outcome refused = readPrice(priceText, QStringLiteral("现单价"), price); !refused.ok)
+        return {refused, 0, std::nullopt};
     const double amount = num::centsHalfEven((price * 100.0) * q);
+    if (Outcome refused = checkLineAmount(amount); !refused.ok)
+        return {refused, 0, std::nullopt};
+    if (d + 0.0001 < s.minDiscount && !asker.confirm(msg::belowMinimumRate(s.minDiscount)))
+        return {Outcome::refuse(QString()), 0, std::nullopt};
     const auto g = readGoods(db, s.number);
-    LineAdded out = append(db, s.number, s.name, s.price, *d, q, price, amount, g ? g->commissionKind : 1,
+    LineAdded out = append(db, s.number, s.name, s.price, d, q, price, amount, g ? g->commissionKind : 1,
                            g ? g->commission : 0.0, qt);
     takeShownTotals(q, price * q);
     return out;
@@ -260,22 +307,22 @@ Outcome Bill::changeLine(db::Database &db, qint64 lineId, const QString &rateTex
     const db::Rows r = db.query(QStringLiteral("select * from [临时消费商品] where [编号]=:bh"), {{"bh", lineId}});
     if (r.isEmpty())
         return Outcome::refuse(QString());
-    const auto d = num::parseNumber(rateLeft(rateText));
-    if (!d)
-        return Outcome::refuse(num::notANumber(QStringLiteral("折扣率")), Icon::Error, field::rate);
-    const auto c = num::parseNumber(priceText);
-    if (!c)
-        return Outcome::refuse(num::notANumber(QStringLiteral("折后价")), Icon::Error, field::price);
+    double d = 0, price = 0;
+    if (Outcome refused = readRate(rateText, d); !refused.ok)
+        return refused;
+    if (Outcome refused = readPrice(priceText, QStringLiteral("折后价"), price); !refused.ok)
+        return refused;
+    const double q = r.number(0, "数量");
+    if (Outcome refused = checkLineAmount(price * q); !refused.ok)
+        return refused;
     const auto g = readGoods(db, r.text(0, "商品编号"));
     const double m = g ? g->minDiscount : 0.0;
-    if (*d + 0.0001 < m && !asker.confirm(msg::belowMinimumRate(m)))
+    if (d + 0.0001 < m && !asker.confirm(msg::belowMinimumRate(m)))
         return Outcome::refuse(QString());
-    const double price = num::moneyField(*c);
-    const double q = r.number(0, "数量");
     const double oldAmount = r.number(0, "合计金额");
     db::Transaction t(db);
     db.exec(QStringLiteral("update [临时消费商品] set [打折率]=:dzl,[折后单价]=:zhdj,[合计金额]=:hjje where [编号]=:bh"),
-            {{"dzl", *d}, {"zhdj", price}, {"hjje", price * q}, {"bh", lineId}});
+            {{"dzl", d}, {"zhdj", price}, {"hjje", price * q}, {"bh", lineId}});
     t.commit();
     amountTotal = amountTotal - oldAmount + price * q;
     return Outcome::done();
@@ -364,18 +411,11 @@ BillOpening openViewBill(db::Database &db, const Customer &customer, const QStri
 
 Outcome canRecharge(const db::Database &db, const QString &op, const QString &card)
 {
-    if (auto denied = permissions::check(db, op, QStringLiteral("会员续费")))
-        return Outcome::refuse(*denied, Icon::Error);
-    if (card == schema::kWalkInCard)
-        return Outcome::refuse(msg::kWalkInRecharge, Icon::Warning);
-    const auto c = readCustomer(db, card);
-    if (!c)
-        return Outcome::refuse(QString());
-    if (c->state != kUsable)
-        return Outcome::refuse(msg::kRechargeUnusable, Icon::Warning);
-    if (!db.exists(QStringLiteral("select 1 from [优惠方式] where [优惠名称]=:yhmc"), {{"yhmc", c->discountMethod}}))
-        return Outcome::refuse(QString());
-    return Outcome::done();
+    // The recharge dialog's own opening checks, in its bill mode.
+    const recharge::Opening o = recharge::open(db, op, card, recharge::Mode::Bill);
+    if (o.member)
+        return Outcome::done();
+    return o.outcome.ok ? Outcome::refuse(QString()) : o.outcome;
 }
 
 // ---- lists and fields

@@ -13,6 +13,7 @@
 #include "core/Numbers.h"
 #include "sms/Notice.h"
 #include "sms/SmsState.h"
+#include "stored_value/RechargeForms.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -101,8 +102,7 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     m_recharge = commandButton(items, QStringLiteral("续费"), QStringLiteral("rechargeButton"));
     m_browse->setToolTip(QStringLiteral("选择消费商品（F5）"));
     m_remove->setToolTip(QStringLiteral("删除当前商品（列表中按 Delete）"));
-    // The recharge dialog of the bill comes with the stored-value functions.
-    m_recharge->setEnabled(false);
+    m_recharge->setToolTip(QStringLiteral("给当前会员的储值卡续费"));
     for (QPushButton *b : {m_query, m_browse, m_remove, m_recharge})
         entryRow->addWidget(b);
     il->addLayout(entryRow);
@@ -254,6 +254,7 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     connect(m_query, &QPushButton::clicked, this, &TzjhyxfForm::query);
     connect(m_browse, &QPushButton::clicked, this, &TzjhyxfForm::browse);
     connect(m_remove, &QPushButton::clicked, this, &TzjhyxfForm::removeLine);
+    connect(m_recharge, &QPushButton::clicked, this, &TzjhyxfForm::recharge);
     connect(m_confirm, &QPushButton::clicked, this, &TzjhyxfForm::confirm);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_panel, &GoodsPanel::chosen, this, &TzjhyxfForm::addFromPanel);
@@ -345,6 +346,22 @@ void TzjhyxfForm::fill()
         m_remark->setFocus();
     else
         channelButton(m_bill.channel)->setFocus();
+}
+
+void TzjhyxfForm::recharge()
+{
+    if (!m_sms)
+        return;
+    const auto done = rechargeui::rechargeFromBill(m_ctx, *m_sms, m_bill.card, this);
+    if (!done)
+        return;
+    // The card now holds the money: the bill shows it and may pay from it.
+    m_customer.balance = done->balance;
+    m_customer.points = done->points;
+    m_bill.storedValueAvailable = true;
+    m_balanceValue->setText(num::yuan(done->balance));
+    m_pointsValue->setText(num::points(done->points) + QStringLiteral("分"));
+    channelButton(Channel::StoredValue)->setEnabled(true);
 }
 
 void TzjhyxfForm::reloadLines()

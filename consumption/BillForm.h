@@ -46,6 +46,7 @@ public:
     void removeLine();    // "删除"
     void changeLine();    // "修改单价及折扣"
     void confirm();       // "收费确定"
+    void recharge();      // "续费": the recharge dialog for the bill's card
 
     const consumption::Bill &bill() const { return m_bill; }
     QLineEdit *entryEdit() const { return m_entry; }

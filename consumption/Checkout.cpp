@@ -1,6 +1,7 @@
 #include "consumption/Checkout.h"
 
 #include "consumption/ConsumptionNumber.h"
+#include "consumption/Returns.h"
 #include "core/Database.h"
 #include "core/Numbers.h"
 #include "core/Schema.h"
@@ -13,7 +14,7 @@ namespace consumption {
 
 namespace {
 
-qint64 cents(double v) { return qint64(std::llround(v * 100.0)); }
+using num::cents;
 
 // 卡内余额, 累计消费, 积分余额, 会员积分, 自动升级 and the level, 0 when the row is missing.
 struct MemberFigures {
@@ -70,7 +71,7 @@ Payment takePayment(const Bill &bill, Channel channel, double x, double balance,
         p.outcome = checkCash(x, *tendered);
         if (!p.outcome.ok)
             return p;
-        p.change = num::moneyField(*num::parseNumber(*tendered)) - x;
+        p.change = *num::parseMoney(*tendered) - x;
         p.paid.cash = x;
         p.paid.method = channelName(channel);
         return p;
@@ -128,18 +129,31 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
                        PaymentDialogs &dialogs, double x)
 {
     CheckoutResult res;
+    // Lines may offset each other, but together they are not a return.
+    const auto lineSum =
+        num::money(db.scalar(QStringLiteral("select coalesce(sum([合计金额]),0) from [临时消费商品]")).toDouble());
+    const QString sumLabel = QStringLiteral("商品金额合计");
+    if (!lineSum || *lineSum < 0) {
+        res.outcome = Outcome::refuse(lineSum ? num::belowZero(sumLabel) : num::outOfRange(sumLabel), Icon::Error);
+        return res;
+    }
     const MemberFigures before = readFigures(db, bill.card);
     const QString proposed = nextConsumptionNumber(db, bill.date);
     const points::Settings ps = points::read(db);
     const bool m = points::activeForBill(ps, bill.card);
     double base = 0;
     if (m) {
-        const auto b = num::parseNumber(in.pointsBaseText);
-        if (!b) {
-            res.outcome = Outcome::refuse(num::notANumber(QStringLiteral("积分基数")), Icon::Error, field::pointsBase);
+        const QString label = QStringLiteral("积分基数");
+        if (!num::parseNumber(in.pointsBaseText)) {
+            res.outcome = Outcome::refuse(num::notANumber(label), Icon::Error, field::pointsBase);
             return res;
         }
-        base = num::moneyField(*b);
+        const auto b = num::parseMoney(in.pointsBaseText);
+        if (!b) {
+            res.outcome = Outcome::refuse(num::outOfRange(label), Icon::Error, field::pointsBase);
+            return res;
+        }
+        base = *b;
         // A negative base would take points away.
         if (base <= 0) {
             res.outcome = Outcome::refuse(msg::kPointsBaseZero, Icon::Error, field::pointsBase);
@@ -324,6 +338,15 @@ CheckoutResult settleHang(db::Database &db, const Bill &bill, const CheckoutInpu
     return res;
 }
 
+// A return's remark names the bill it undoes; editing the remark keeps that.
+QString keepReturnTag(const db::Database &db, const QString &number, const QString &remark)
+{
+    const QString old =
+        db.scalar(QStringLiteral("select [消费备注] from [会员消费] where [消费编号]=:xfbh"), {{"xfbh", number}}).toString();
+    const QString tag = returnTagOf(old);
+    return tag.isEmpty() || remark.startsWith(tag) ? remark : tag + remark;
+}
+
 }  // namespace
 
 double cashConversion(const db::Database &db, const QString &discountMethod, double cumulative, double amount)
@@ -353,18 +376,28 @@ CheckoutResult checkout(db::Database &db, const Bill &bill, const Customer &cust
     if (bill.mode == BillMode::View) {
         db::Transaction t(db);
         db.exec(QStringLiteral("update [会员消费] set [消费备注]=:xfbz where [消费编号]=:xfbh"),
-                {{"xfbz", in.remark.trimmed()}, {"xfbh", bill.number}});
+                {{"xfbz", keepReturnTag(db, bill.number, in.remark.trimmed())}, {"xfbh", bill.number}});
         t.commit();
         res.written = true;
         res.number = bill.number;
         return res;
     }
-    const auto parsed = num::parseNumber(in.billAmountText);
-    if (!parsed) {
-        res.outcome = Outcome::refuse(num::notANumber(QStringLiteral("此次消费金额")), Icon::Error, field::billAmount);
+    const QString label = QStringLiteral("此次消费金额");
+    if (!num::parseNumber(in.billAmountText)) {
+        res.outcome = Outcome::refuse(num::notANumber(label), Icon::Error, field::billAmount);
         return res;
     }
-    const double x = num::moneyField(*parsed);
+    const auto parsed = num::parseMoney(in.billAmountText);
+    if (!parsed) {
+        res.outcome = Outcome::refuse(num::outOfRange(label), Icon::Error, field::billAmount);
+        return res;
+    }
+    // A bill below zero would pay money onto the card; returns go through "会员退货".
+    if (*parsed < 0) {
+        res.outcome = Outcome::refuse(num::belowZero(label), Icon::Error, field::billAmount);
+        return res;
+    }
+    const double x = *parsed;
     if (bill.mode == BillMode::SettleHang)
         return settleHang(db, bill, in, dialogs, x);
     return newBill(db, bill, customer, in, dialogs, x);

@@ -1,6 +1,7 @@
 #include "consumption/Commission.h"
 
 #include "core/Numbers.h"
+#include "goods/Catalogue.h"
 
 namespace consumption {
 
@@ -73,9 +74,17 @@ Outcome CommissionSession::addShare(const QString &employee, const QString &shar
         !m_db.exists(QStringLiteral("select 1 from [所有员工] where [员工姓名]=:ygxm"), {{"ygxm", employee}}))
         return Outcome::refuse(QString());
     const QString t = shareText.trimmed().isEmpty() ? QStringLiteral("0") : shareText.trimmed();
+    const QString label = shareLabel().chopped(1);
     const auto share = num::parseNumber(t);
     if (!share)
-        return Outcome::refuse(num::notANumber(shareLabel().chopped(1)), Icon::Error, field::share);
+        return Outcome::refuse(num::notANumber(label), Icon::Error, field::share);
+    if (!num::quantity(*share))
+        return Outcome::refuse(num::outOfRange(label), Icon::Error, field::share);
+    // A share below zero would raise what remains for the others.
+    if (*share < 0)
+        return Outcome::refuse(num::belowZero(label), Icon::Error, field::share);
+    if (byRatio() && *share > 100.0 + 0.0001)
+        return Outcome::refuse(goods::msg::kCommissionRatioRange, Icon::Warning, field::share);
     if (*share > m_remaining + 0.0001)
         return Outcome::refuse(msg::kShareOverRemaining, Icon::Warning, field::share);
     db::Transaction tx(m_db);
@@ -106,7 +115,7 @@ CommissionSession::Confirmed CommissionSession::confirm()
     Confirmed out;
     if (r.isEmpty())
         return out;
-    const auto quantity = num::parseNumber(m_request.quantityText);
+    const auto quantity = num::parseQuantity(m_request.quantityText);
     if (!quantity) {
         out.outcome = Outcome::refuse(num::notANumber(QStringLiteral("消费数量")), Icon::Error);
         return out;

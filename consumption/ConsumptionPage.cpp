@@ -1,6 +1,8 @@
 #include "consumption/ConsumptionPage.h"
 
 #include "consumption/BillForm.h"
+#include "consumption/CountForms.h"
+#include "consumption/ReturnForms.h"
 #include "consumption/TillUi.h"
 #include "consumption/HangBills.h"
 #include "consumption/MemberBrowser.h"
@@ -69,7 +71,7 @@ QPushButton *pageButton(const QString &caption, QWidget *parent, const QString &
     return b;
 }
 
-// Commands that come with count consumption, returns and reminder editing.
+// Commands that come with reminder editing.
 QPushButton *laterButton(const QString &caption, QWidget *parent)
 {
     QPushButton *b = pageButton(caption, parent);
@@ -115,6 +117,11 @@ private:
 ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("ConsumptionPage"));
+    // The shown member's figures follow what commands change on his card.
+    connect(&ctx.db.changes(), &Changes::member, this, [this](const QString &card) {
+        if (!m_customer.isEmpty() && card == m_customer.card)
+            rereadCustomer();
+    });
     auto *lay = new QVBoxLayout(this);
 
     // Top: lookup, the member's photo and data.
@@ -192,7 +199,8 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     auto *addBill = pageButton(QStringLiteral("增加消费"), bills, QStringLiteral("增加消费（F2）"));
     addBill->setStyleSheet(QStringLiteral("QPushButton { font-weight: bold; color: #8e2c68; }"));
     billButtons->addWidget(addBill);
-    billButtons->addWidget(laterButton(QStringLiteral("计次消费"), bills));
+    auto *countBill = pageButton(QStringLiteral("计次消费"), bills);
+    billButtons->addWidget(countBill);
     auto *hint = new QLabel(QStringLiteral("双击或回车查看消费单，右键（菜单键）更多操作"), bills);
     hint->setStyleSheet(QStringLiteral("color: #7a6a80;"));
     billButtons->addSpacing(16);
@@ -217,11 +225,11 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
 
     m_historyMenu = new QMenu(this);
     m_historyMenu->setObjectName(QStringLiteral("historyMenu"));
-    m_historyMenu->addAction(QStringLiteral("删除当前消费"))->setEnabled(false);
+    m_historyMenu->addAction(QStringLiteral("删除当前消费"), this, &ConsumptionPage::deleteConsumption);
     m_historyMenu->addAction(QStringLiteral("增加消费"), this, &ConsumptionPage::openNewBill);
-    m_historyMenu->addAction(QStringLiteral("计次消费"))->setEnabled(false);
+    m_historyMenu->addAction(QStringLiteral("计次消费"), this, &ConsumptionPage::openCountConsumption);
     m_historyMenu->addAction(QStringLiteral("修改消费"), this, &ConsumptionPage::openViewBill);
-    m_historyMenu->addAction(QStringLiteral("会员退货"))->setEnabled(false);
+    m_historyMenu->addAction(QStringLiteral("会员退货"), this, &ConsumptionPage::openReturn);
     m_historyMenu->addAction(QStringLiteral("打印小票"), this, &ConsumptionPage::reprint);
     m_historyMenu->addSeparator();
     m_historyMenu->addAction(QStringLiteral("兑换商品"), this, [this] { m_tabs->setCurrentIndex(2); });
@@ -309,6 +317,7 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     });
     connect(addMemberButton, &QPushButton::clicked, this, &ConsumptionPage::addMember);
     connect(addBill, &QPushButton::clicked, this, &ConsumptionPage::openNewBill);
+    connect(countBill, &QPushButton::clicked, this, &ConsumptionPage::openCountConsumption);
     connect(m_historyList, &QTableView::doubleClicked, this, &ConsumptionPage::openViewBill);
     tillui::onEnter(m_historyList, [this] { openViewBill(); });
     connect(m_historyList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
@@ -382,6 +391,28 @@ TzjhyxfForm *ConsumptionPage::billForm()
         m_bill->setSmsState(m_sms);
     }
     return m_bill;
+}
+
+TxfcsForm *ConsumptionPage::countForm()
+{
+    if (!m_count)
+        m_count = new TxfcsForm(m_ctx, this);
+    return m_count;
+}
+
+ThythForm *ConsumptionPage::returnForm()
+{
+    if (!m_return)
+        m_return = new ThythForm(m_ctx, this);
+    m_return->setSmsState(m_sms);
+    return m_return;
+}
+
+TxztkfsForm *ConsumptionPage::refundForm()
+{
+    if (!m_refund)
+        m_refund = new TxztkfsForm(this);
+    return m_refund;
 }
 
 MemberBrowser *ConsumptionPage::memberBrowser()
@@ -747,4 +778,61 @@ void ConsumptionPage::undoExchange()
     rereadCustomer();
     openLists(m_customer.card);
     emit membersChanged();
+}
+
+// ---- count consumption, returns and deletions ------------------------------
+
+void ConsumptionPage::afterUndo()
+{
+    rereadCustomer();
+    openLists(m_customer.isEmpty() ? schema::kNoMatch : m_customer.card);
+    emit membersChanged();
+    m_lookup->setFocus();
+}
+
+void ConsumptionPage::openCountConsumption()
+{
+    PasswordDialog password(m_ctx, this);
+    Outcome o;
+    if (!ui::guarded(this, [&] {
+            o = consumption::openCountConsumption(m_ctx.db, m_ctx.currentOperator, m_customer, password);
+        }))
+        return;
+    if (!ui::present(this, o))
+        return;
+    if (countForm()->run(m_customer))
+        afterUndo();
+}
+
+void ConsumptionPage::openReturn()
+{
+    PasswordDialog password(m_ctx, this);
+    consumption::ReturnOpening o;
+    if (!ui::guarded(this, [&] {
+            o = consumption::openReturn(m_ctx.db, m_ctx.currentOperator, m_customer, currentBillNumber(), password);
+        }))
+        return;
+    if (!o.session) {
+        ui::present(this, o.outcome);
+        return;
+    }
+    if (returnForm()->run(*o.session, m_customer))
+        afterUndo();
+}
+
+void ConsumptionPage::deleteConsumption()
+{
+    ui::DialogAsker asker(this);
+    RefundByDialog refund(refundForm());
+    consumption::DeleteResult r;
+    if (!ui::guarded(this, [&] {
+            r = consumption::deleteConsumption(m_ctx.db, m_ctx.currentOperator, m_customer, currentBillNumber(), asker,
+                                               refund);
+        }))
+        return;
+    if (!r.written) {
+        ui::present(this, r.outcome);
+        return;
+    }
+    afterUndo();
 }

@@ -22,6 +22,9 @@ class MemberBrowser;
 class PhotoWindow;
 class RowsModel;
 class TzjhyxfForm;
+class TxfcsForm;
+class ThythForm;
+class TxztkfsForm;
 struct AppContext;
 namespace consumption { class Bill; }
 
@@ -56,6 +59,9 @@ public:
     void openNewBill();    // "增加消费"
     void openViewBill();   // "修改消费", double click on a bill
     void reprint();        // "打印小票"
+    void openCountConsumption();  // "计次消费"
+    void openReturn();            // "会员退货"
+    void deleteConsumption();     // "删除当前消费"
     void takeUpHang();     // "取单", double click on a hang bill
     void deleteHang();     // "删除" of the hang bills
     void saveRemark();     // "保存备注"
@@ -82,6 +88,10 @@ public:
     QMenu *historyMenu() const { return m_historyMenu; }
     // The bill dialog and the member browser, made on first use.
     TzjhyxfForm *billForm();
+    // The count, return and refund dialogs, made on first use.
+    TxfcsForm *countForm();
+    ThythForm *returnForm();
+    TxztkfsForm *refundForm();
     MemberBrowser *memberBrowser();
 
 signals:
@@ -103,6 +113,7 @@ private:
     void runBill(const consumption::Bill &bill);
     void afterCheckout(const consumption::Bill &bill, const consumption::CheckoutResult &r);
     void rereadCustomer();
+    void afterUndo();
     QString currentBillNumber() const;
     std::optional<qint64> currentRowId(QTableView *view, RowsModel *model, const QString &column) const;
 
@@ -130,6 +141,9 @@ private:
     QPlainTextEdit *m_notes;
     QMenu *m_historyMenu;
     TzjhyxfForm *m_bill = nullptr;
+    TxfcsForm *m_count = nullptr;
+    ThythForm *m_return = nullptr;
+    TxztkfsForm *m_refund = nullptr;
     MemberBrowser *m_browser = nullptr;
     PhotoWindow *m_photoWindow = nullptr;
 };

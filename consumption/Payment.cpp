@@ -2,15 +2,7 @@
 
 #include "core/Numbers.h"
 
-#include <cmath>
-
 namespace consumption {
-
-namespace {
-
-qint64 cents(double v) { return qint64(std::llround(v * 100.0)); }
-
-}  // namespace
 
 QString channelName(Channel c)
 {
@@ -29,18 +21,21 @@ QString channelName(Channel c)
 
 QString changeText(double due, const QString &tenderedText)
 {
-    const auto t = num::parseNumber(tenderedText);
+    const auto t = num::parseMoney(tenderedText);
     if (!t)
         return {};
-    return num::twoDecimals(num::moneyField(*t) - due);
+    return num::twoDecimals(*t - due);
 }
 
 Outcome checkCash(double due, const QString &tenderedText)
 {
-    const auto t = num::parseNumber(tenderedText);
+    const QString label = QStringLiteral("付款金额");
+    if (!num::parseNumber(tenderedText))
+        return Outcome::refuse(num::notANumber(label), Icon::Error, field::tendered);
+    const auto t = num::parseMoney(tenderedText);
     if (!t)
-        return Outcome::refuse(num::notANumber(QStringLiteral("付款金额")), Icon::Error, field::tendered);
-    if (cents(num::moneyField(*t)) < cents(due))
+        return Outcome::refuse(num::outOfRange(label), Icon::Error, field::tendered);
+    if (num::cents(*t) < num::cents(due))
         return Outcome::refuse(msg::kTenderedShort, Icon::Warning, field::tendered);
     return Outcome::done();
 }
@@ -69,20 +64,30 @@ JointCheck checkJoint(double billAmount, double balance, const JointInput &in, A
     for (Part &p : parts) {
         if (!p.ticked)
             continue;  // an unticked amount is 0
-        const auto v = num::parseNumber(*p.text);
-        if (!v) {
-            out.outcome = Outcome::refuse(num::notANumber(QString::fromUtf8(p.label)), Icon::Error, *p.focus);
+        const QString label = QString::fromUtf8(p.label);
+        if (!num::parseNumber(*p.text)) {
+            out.outcome = Outcome::refuse(num::notANumber(label), Icon::Error, *p.focus);
             return out;
         }
-        p.value = num::moneyField(*v);
-        sum += cents(p.value);
+        const auto v = num::parseMoney(*p.text);
+        if (!v) {
+            out.outcome = Outcome::refuse(num::outOfRange(label), Icon::Error, *p.focus);
+            return out;
+        }
+        // A part below zero would pay money onto the card or out of the till.
+        if (*v < 0) {
+            out.outcome = Outcome::refuse(num::belowZero(label), Icon::Error, *p.focus);
+            return out;
+        }
+        p.value = *v;
+        sum += num::cents(p.value);
         ++ticked;
     }
-    if (sum != cents(billAmount)) {
+    if (sum != num::cents(billAmount)) {
         out.outcome = Outcome::refuse(msg::kSplitMismatch, Icon::Warning);
         return out;
     }
-    if (in.storedValue && cents(parts[0].value) > cents(balance)) {
+    if (in.storedValue && num::cents(parts[0].value) > num::cents(balance)) {
         out.outcome = Outcome::refuse(msg::kSplitOverBalance, Icon::Warning, field::jointStoredValue);
         return out;
     }

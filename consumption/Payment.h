@@ -59,8 +59,9 @@ struct JointCheck {
     Outcome outcome;
     Paid paid;  // when accepted
 };
-// "确定": amounts must add up to X to the cent, the card amount must not pass
-// the balance, then "确定要结帐吗？" (no question when asker is null).
+// "确定": no ticked amount below zero, amounts must add up to X to the cent,
+// the card amount must not pass the balance, then "确定要结帐吗？" (no
+// question when asker is null).
 JointCheck checkJoint(double billAmount, double balance, const JointInput &in, Asker *asker);
 
 // ---- hang dialog "挂帐单"

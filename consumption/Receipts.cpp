@@ -120,6 +120,9 @@ void addFooterAndFit(report::Document &d, const Receipt &r)
 
 }  // namespace
 
+report::Line fittedLine(const report::Document &d, const report::Line &line) { return fitted(d, line); }
+void fitToOnePage(report::Document &d) { fitOnOnePage(d); }
+
 Shop shop(const db::Database &db)
 {
     const db::Rows rows = db.query(QStringLiteral("select * from [用户信息]"));

@@ -93,6 +93,12 @@ std::optional<report::Document> reprint(const db::Database &db, const QString &x
 int copiesFromText(const QString &text);
 inline constexpr int kMaxCopies = 99;
 
+// For the other 58 mm slips (the recharge receipts): a long line set a
+// little smaller to stay on one line, and every text smaller until the slip
+// fits its one page.
+report::Line fittedLine(const report::Document &d, const report::Line &line);
+void fitToOnePage(report::Document &d);
+
 // Opens the receipt in the print preview (TVarnPreview), printing that many copies.
 void print(report::Document doc, int copies, QWidget *parent = nullptr);
 

@@ -24,7 +24,11 @@ bool passwordMatches(const db::Database &db, const QString &op, const QString &t
 QStringList names(const db::Database &db)
 {
     QStringList out;
-    const db::Rows r = db.query(QStringLiteral("select [操作人员] from [操作人员]"));
+    // In the order they were created, the super user first; the unique index
+    // on the name would otherwise hand them back sorted by name.
+    const db::Rows r = db.query(QStringLiteral("select [操作人员] from [操作人员] "
+                                               "order by [操作人员]<>:czry, rowid"),
+                                czry(schema::kSuperUser));
     for (const QVariantList &row : r.rows)
         out << row.value(0).toString();
     return out;
@@ -32,7 +36,8 @@ QStringList names(const db::Database &db)
 
 db::Rows listedOperators(const db::Database &db)
 {
-    return db.query(QStringLiteral("select [操作人员] from [操作人员] where [操作人员]<>:czry"), czry(schema::kSuperUser));
+    return db.query(QStringLiteral("select [操作人员] from [操作人员] where [操作人员]<>:czry order by rowid"),
+                    czry(schema::kSuperUser));
 }
 
 db::Rows grants(const db::Database &db, const QString &op)

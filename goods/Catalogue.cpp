@@ -53,6 +53,22 @@ std::optional<double> field(const QString &text, double fallback, const QString 
     return std::nullopt;
 }
 
+// A money field: the money rule and no sign.
+std::optional<double> amountField(const QString &text, const QString &label, const QString &focus, Outcome &refusal)
+{
+    const auto v = field(text, 0, label, focus, refusal);
+    if (!v)
+        return std::nullopt;
+    const auto m = num::money(*v);
+    if (!m)
+        refusal = Outcome::refuse(num::outOfRange(label), Icon::Error, focus);
+    else if (*m < 0)
+        refusal = Outcome::refuse(num::belowZero(label), Icon::Error, focus);
+    else
+        return m;
+    return std::nullopt;
+}
+
 Outcome cancelled() { return {false, {}, {}}; }
 
 }  // namespace
@@ -127,15 +143,23 @@ Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QStri
         return Outcome::refuse(msg::kNumberExists, Icon::Error, QStringLiteral("number"));
 
     Outcome refusal;
-    const auto sale = field(in.salePrice, 0, QStringLiteral("预售单价"), QStringLiteral("salePrice"), refusal);
+    const auto sale = amountField(in.salePrice, QStringLiteral("预售单价"), QStringLiteral("salePrice"), refusal);
     if (!sale)
         return refusal;
-    const auto purchase = field(in.purchasePrice, 0, QStringLiteral("进货单价"), QStringLiteral("purchasePrice"), refusal);
+    const auto purchase = amountField(in.purchasePrice, QStringLiteral("进货单价"), QStringLiteral("purchasePrice"), refusal);
     if (!purchase)
         return refusal;
     std::optional<double> quantity = 0.0;
-    if (adding && !(quantity = field(in.quantity, 1, QStringLiteral("商品数量"), QStringLiteral("quantity"), refusal)))
-        return refusal;
+    if (adding) {
+        const QString label = QStringLiteral("商品数量");
+        if (!(quantity = field(in.quantity, 1, label, QStringLiteral("quantity"), refusal)))
+            return refusal;
+        if (!num::quantity(*quantity))
+            return Outcome::refuse(num::outOfRange(label), Icon::Error, QStringLiteral("quantity"));
+        // Goods sent back to a supplier go through stock in/out, never an opening stock.
+        if (*quantity < 0)
+            return Outcome::refuse(num::belowZero(label), Icon::Error, QStringLiteral("quantity"));
+    }
     const auto minDiscount = field(in.minDiscount, 0, QStringLiteral("最低折扣"), QStringLiteral("minDiscount"), refusal);
     if (!minDiscount)
         return refusal;
@@ -143,9 +167,16 @@ Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QStri
     if (*minDiscount < 0 || *minDiscount > 1)
         return Outcome::refuse(msg::kMinDiscountRange, Icon::Error, QStringLiteral("minDiscount"));
     const QString commissionLabel = in.byRatio ? QStringLiteral("提成比例") : QStringLiteral("提成金额");
-    const auto commission = field(in.commission, 0, commissionLabel, QStringLiteral("commission"), refusal);
-    if (!commission)
+    std::optional<double> commission;
+    if (in.byRatio) {
+        commission = field(in.commission, 0, commissionLabel, QStringLiteral("commission"), refusal);
+        if (!commission)
+            return refusal;
+        if (*commission < 0 || *commission > 100)
+            return Outcome::refuse(msg::kCommissionRatioRange, Icon::Error, QStringLiteral("commission"));
+    } else if (!(commission = amountField(in.commission, commissionLabel, QStringLiteral("commission"), refusal))) {
         return refusal;
+    }
 
     const QString category = in.category.trimmed();
     db::Params p{{QStringLiteral("spbh"), number},
@@ -153,8 +184,8 @@ Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QStri
                  {QStringLiteral("sptm"), in.barcode.trimmed()},
                  {QStringLiteral("ggxh"), in.modelNo.trimmed()},
                  {QStringLiteral("dw"), in.unit.trimmed()},
-                 {QStringLiteral("ysdj"), num::moneyField(*sale)},
-                 {QStringLiteral("jhdj"), num::moneyField(*purchase)},
+                 {QStringLiteral("ysdj"), *sale},
+                 {QStringLiteral("jhdj"), *purchase},
                  {QStringLiteral("zdzk"), *minDiscount},
                  {QStringLiteral("tcbl"), *commission},
                  {QStringLiteral("sslb"), category},

@@ -100,6 +100,7 @@ inline const QString kNumberEmpty = QStringLiteral("商品编号不能为空！"
 inline const QString kNameEmpty = QStringLiteral("商品名称不能为空！");
 inline const QString kNumberExists = QStringLiteral("该商品编号已存在！");
 inline const QString kMinDiscountRange = QStringLiteral("最低折扣必须在0到1之间！");
+inline const QString kCommissionRatioRange = QStringLiteral("提成比例必须在0到100之间！");
 inline const QString kCategoryNameEmpty = QStringLiteral("类别名称不能为空！");
 inline const QString kReservedModify = QStringLiteral("[服务类]是系统保留类别，不能被修改！");
 inline const QString kReservedDelete = QStringLiteral("[服务类]是系统保留类别，不能被删除！");

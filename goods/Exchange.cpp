@@ -36,16 +36,32 @@ void setPoints(db::Database &db, const QString &card, qint64 points)
             {{"hyjf", points}, {"hykh", card}});
 }
 
-// A quantity of at least 1; nothing for empty, "0" or anything else.
-std::optional<qint64> quantityOf(const QString &text)
+// A quantity of at least 1 within the count bound; otherwise the refusal.
+Outcome quantityOf(const QString &text, qint64 &out)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty() || t == QStringLiteral("0"))
-        return std::nullopt;
     const auto q = num::parseInteger(t);
-    if (!q || *q < 1)
-        return std::nullopt;
-    return q;
+    if (t.isEmpty() || t == QStringLiteral("0") || !q || *q < 1)
+        return Outcome::refuse(msg::kQuantityEmpty, Icon::Warning, field::quantity);
+    if (!num::quantity(double(*q)))
+        return Outcome::refuse(num::outOfRange(QStringLiteral("兑换数量")), Icon::Error, field::quantity);
+    out = *q;
+    return Outcome::done();
+}
+
+// A typed stock or points figure of the catalogue: empty is 0; a whole number
+// within the count bound, no sign.
+Outcome catalogueFigure(const QString &text, const QString &label, const QString &focus, qint64 &out)
+{
+    const auto v = num::parseInteger(orZero(text));
+    if (!v)
+        return Outcome::refuse(num::notANumber(label), Icon::Error, focus);
+    if (!num::quantity(double(*v)))
+        return Outcome::refuse(num::outOfRange(label), Icon::Error, focus);
+    if (*v < 0)
+        return Outcome::refuse(num::belowZero(label), Icon::Error, focus);
+    out = *v;
+    return Outcome::done();
 }
 
 }  // namespace
@@ -67,15 +83,14 @@ Outcome saveGoods(db::Database &db, std::optional<qint64> rowId, const GoodsInpu
         return Outcome::refuse(msg::kNameEmpty, Icon::Error, field::name);
     if (!rowId && db.exists(QStringLiteral("select 1 from [兑换商品] where [商品编号]=:spbh"), {{"spbh", number}}))
         return Outcome::refuse(msg::kNumberExists, Icon::Error, field::number);
-    const auto stock = num::parseInteger(orZero(in.stock));
-    if (!stock)
-        return Outcome::refuse(num::notANumber(QStringLiteral("库存数量")), Icon::Error, field::stock);
-    const auto points = num::parseInteger(orZero(in.points));
-    if (!points)
-        return Outcome::refuse(num::notANumber(QStringLiteral("兑换积分")), Icon::Error, field::points);
+    qint64 stock = 0, points = 0;
+    if (Outcome o = catalogueFigure(in.stock, QStringLiteral("库存数量"), field::stock, stock); !o.ok)
+        return o;
+    if (Outcome o = catalogueFigure(in.points, QStringLiteral("兑换积分"), field::points, points); !o.ok)
+        return o;
 
     db::Transaction t(db);
-    db::Params p{{"spbh", number}, {"spmc", name}, {"kcsl", *stock}, {"dhjf", *points}};
+    db::Params p{{"spbh", number}, {"spmc", name}, {"kcsl", stock}, {"dhjf", points}};
     if (rowId) {
         p.insert(QStringLiteral("bh"), *rowId);
         db.exec(QStringLiteral("update [兑换商品] set [商品编号]=:spbh,[商品名称]=:spmc,[库存数量]=:kcsl,[兑换积分]=:dhjf "
@@ -150,17 +165,22 @@ Outcome ExchangeSession::add(const QString &goodsNumber, const QString &quantity
         m_db.query(QStringLiteral("select * from [兑换商品] where [商品编号]=:spbh"), {{"spbh", goodsNumber}});
     if (g.isEmpty())
         return Outcome::refuse(QString());
-    const auto q = quantityOf(quantityText);
-    if (!q)
-        return Outcome::refuse(msg::kQuantityEmpty, Icon::Warning, field::quantity);
+    qint64 q = 0;
+    if (Outcome o = quantityOf(quantityText, q); !o.ok)
+        return o;
     const QString name = g.text(0, "商品名称");
     if (m_db.exists(QStringLiteral("select 1 from [临时兑换商品] where [商品名称]=:spmc"), {{"spmc", name}}))
         return Outcome::refuse(msg::kAlreadyChosen, Icon::Warning);
-    const qint64 linePoints = *q * g.integer(0, "兑换积分");
+    // Checked as a double first, so the product cannot overflow; a total past
+    // the count bound is more than any member holds.
+    const double wanted = double(q) * double(g.integer(0, "兑换积分"));
+    if (!num::quantity(wanted) || !num::quantity(double(m_total) + wanted))
+        return Outcome::refuse(num::outOfRange(QStringLiteral("兑换积分")), Icon::Error, field::quantity);
+    const qint64 linePoints = q * g.integer(0, "兑换积分");
     db::Transaction t(m_db);
     m_db.exec(QStringLiteral("insert into [临时兑换商品] ([商品编号],[商品名称],[数量],[兑换积分]) "
                              "values(:spbh,:spmc,:sl,:dhjf)"),
-              {{"spbh", goodsNumber}, {"spmc", name}, {"sl", *q}, {"dhjf", linePoints}});
+              {{"spbh", goodsNumber}, {"spmc", name}, {"sl", q}, {"dhjf", linePoints}});
     t.commit();
     m_total += linePoints;
     return Outcome::done();
@@ -245,9 +265,9 @@ Changed correct(db::Database &db, qint64 recordRowId, const QString &quantityTex
         out.outcome = Outcome::refuse(QString());
         return out;
     }
-    const auto q = quantityOf(quantityText);
-    if (!q) {
-        out.outcome = Outcome::refuse(msg::kQuantityEmpty, Icon::Warning, field::quantity);
+    qint64 q = 0;
+    if (Outcome o = quantityOf(quantityText, q); !o.ok) {
+        out.outcome = o;
         return out;
     }
     const QString card = rec.text(0, "会员卡号");
@@ -257,16 +277,16 @@ Changed correct(db::Database &db, qint64 recordRowId, const QString &quantityTex
     const qint64 r0 = rec.integer(0, "剩余积分");
     const qint64 u = q0 > 0 ? p0 / q0 : 0;  // points per item
     const qint64 m = memberPointsNow(db, card);
-    const qint64 m2 = m + p0 - *q * u;
+    const qint64 m2 = m + p0 - q * u;
     out.points = m;
     if (m2 < 0) {
         out.outcome = Outcome::refuse(msg::kPointsShort, Icon::Warning);
         return out;
     }
     db::Transaction t(db);
-    setStock(db, number, stockOf(db, number) + q0 - *q);
+    setStock(db, number, stockOf(db, number) + q0 - q);
     db.exec(QStringLiteral("update [兑换商品记录] set [兑换数量]=:dhsl,[兑换分数]=:dhfs,[剩余积分]=:syjf where rowid=:hh"),
-            {{"dhsl", *q}, {"dhfs", *q * u}, {"syjf", r0 + p0 - *q * u}, {"hh", recordRowId}});
+            {{"dhsl", q}, {"dhfs", q * u}, {"syjf", r0 + p0 - q * u}, {"hh", recordRowId}});
     setPoints(db, card, m2);
     t.commit();
     out.points = m2;

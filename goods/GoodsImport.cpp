@@ -177,6 +177,15 @@ Outcome importWorkbook(db::Database &db, const Workbook &book, const QString &op
                                            Icon::Error);
                 value[c] = *v;
             }
+            // The money rule for the prices, the quantity bound for the stock; neither below zero.
+            const auto bounded = c == Quantity ? num::quantity(value[c]) : num::money(value[c]);
+            if (!bounded)
+                return Outcome::refuse(where(sheetRow, c) + QStringLiteral("的数值超出允许的范围（最多九位整数）") + nothingImported(),
+                                       Icon::Error);
+            if (*bounded < 0)
+                return Outcome::refuse(where(sheetRow, c) + QStringLiteral("不能小于零") + nothingImported(),
+                                       Icon::Error);
+            value[c] = *bounded;
         }
         const QString &number = text[Number];
         if (number.isEmpty())

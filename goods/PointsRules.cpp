@@ -22,34 +22,64 @@ Settings read(const db::Database &db)
     return s;
 }
 
+namespace {
+
+// A typed amount of the points page: empty holds 0; the money rule, no sign.
+Outcome readAmount(const QString &text, const QString &label, const QString &focus, double &out)
+{
+    const QString t = text.trimmed().isEmpty() ? QStringLiteral("0") : text;
+    if (!num::parseNumber(t))
+        return Outcome::refuse(num::notANumber(label), Icon::Error, focus);
+    const auto v = num::parseMoney(t);
+    if (!v)
+        return Outcome::refuse(num::outOfRange(label), Icon::Error, focus);
+    if (*v < 0)
+        return Outcome::refuse(num::belowZero(label), Icon::Error, focus);
+    out = *v;
+    return Outcome::done();
+}
+
+// Typed points: a whole number within the count bound, no sign.
+Outcome readPoints(const QString &text, const QString &label, const QString &focus, qint64 &out)
+{
+    const auto v = num::parseInteger(text);
+    if (!v)
+        return Outcome::refuse(num::notANumber(label), Icon::Error, focus);
+    if (!num::quantity(double(*v)))
+        return Outcome::refuse(num::outOfRange(label), Icon::Error, focus);
+    if (*v < 0)
+        return Outcome::refuse(num::belowZero(label), Icon::Error, focus);
+    out = *v;
+    return Outcome::done();
+}
+
+}  // namespace
+
 Outcome saveSettings(db::Database &db, const SettingsInput &in)
 {
-    // An empty money field holds 0.
-    const QString baseText = in.base.trimmed().isEmpty() ? QStringLiteral("0") : in.base;
-    const auto base = num::parseNumber(baseText);
-    if (!base)
-        return Outcome::refuse(num::notANumber(QStringLiteral("消费积分")), Icon::Error, field::base);
-    if (in.enabled && num::moneyField(*base) == 0.0)
+    double base = 0;
+    if (Outcome o = readAmount(in.base, QStringLiteral("消费积分"), field::base, base); !o.ok)
+        return o;
+    if (in.enabled && base == 0.0)
         return Outcome::refuse(msg::kBaseZero, Icon::Warning, field::base);
 
     const QString referralText = in.referralPoints.trimmed().isEmpty() ? QStringLiteral("0") : in.referralPoints;
-    const auto referral = num::parseInteger(referralText);
-    if (!referral)
-        return Outcome::refuse(num::notANumber(QStringLiteral("推荐分数")), Icon::Error, field::referralPoints);
+    qint64 referral = 0;
+    if (Outcome o = readPoints(referralText, QStringLiteral("推荐分数"), field::referralPoints, referral); !o.ok)
+        return o;
 
-    const QString thresholdText = in.threshold.trimmed().isEmpty() ? QStringLiteral("0") : in.threshold;
-    const auto threshold = num::parseNumber(thresholdText);
-    if (!threshold)
-        return Outcome::refuse(num::notANumber(QStringLiteral("累计积分")), Icon::Error, field::threshold);
+    double threshold = 0;
+    if (Outcome o = readAmount(in.threshold, QStringLiteral("累计积分"), field::threshold, threshold); !o.ok)
+        return o;
 
     db::Transaction t(db);
     db.exec(QStringLiteral("update [积分设置] set [启用积分]=:qyjf,[消费积分]=:xfjf,[推荐奖励]=:tjjl,[推荐分数]=:tjfs,"
                            "[累计积分]=:ljjf,[积分规则]=:jfgz,[余额累计]=:yelj"),
             {{"qyjf", in.enabled ? 1 : 0},
-             {"xfjf", num::moneyField(*base)},
+             {"xfjf", base},
              {"tjjl", in.referral ? 1 : 0},
-             {"tjfs", *referral},
-             {"ljjf", num::moneyField(*threshold)},
+             {"tjfs", referral},
+             {"ljjf", threshold},
              {"jfgz", in.rule == 0 ? 0 : 1},
              {"yelj", in.carry ? 1 : 0}});
     t.commit();
@@ -64,13 +94,13 @@ Outcome addSpecialGoods(db::Database &db, const QString &goodsNumber, const QStr
     const QString t = pointsText.trimmed();
     if (t.isEmpty() || t == QStringLiteral("0"))
         return Outcome::refuse(msg::kPointsEmpty, Icon::Error, field::itemPoints);
-    const auto pts = num::parseInteger(t);
-    if (!pts)
-        return Outcome::refuse(num::notANumber(QStringLiteral("积分数")), Icon::Error, field::itemPoints);
+    qint64 pts = 0;
+    if (Outcome o = readPoints(t, QStringLiteral("积分数"), field::itemPoints, pts); !o.ok)
+        return o;
 
     db::Transaction tx(db);
     db.exec(QStringLiteral("insert into [积分商品] ([商品编号],[商品名称],[所得积分]) values(:spbh,:spmc,:sdjf)"),
-            {{"spbh", goodsNumber}, {"spmc", goodsName}, {"sdjf", *pts}});
+            {{"spbh", goodsNumber}, {"spmc", goodsName}, {"sdjf", pts}});
     tx.commit();
     return Outcome::done();
 }

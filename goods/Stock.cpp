@@ -31,12 +31,14 @@ Outcome move(db::Database &db, const QString &number, Direction dir, const QStri
     const QString label = dir == Direction::In ? QStringLiteral("进货数量") : QStringLiteral("退货数量");
     double q = 0;
     if (!quantityText.trimmed().isEmpty()) {
-        const auto v = num::parseNumber(quantityText);
-        if (!v)
+        if (!num::parseNumber(quantityText))
             return Outcome::refuse(num::notANumber(label), Icon::Error, QStringLiteral("quantity"));
+        const auto v = num::parseQuantity(quantityText);
+        if (!v)
+            return Outcome::refuse(num::outOfRange(label), Icon::Error, QStringLiteral("quantity"));
         // The direction carries the sign.
         if (*v < 0)
-            return Outcome::refuse(label + QStringLiteral("不能是负数！"), Icon::Error, QStringLiteral("quantity"));
+            return Outcome::refuse(num::belowZero(label), Icon::Error, QStringLiteral("quantity"));
         q = *v;
     }
     const auto g = goods::findByNumber(db, number);
@@ -47,6 +49,8 @@ Outcome move(db::Database &db, const QString &number, Direction dir, const QStri
         return allowed;
 
     const double signedQ = dir == Direction::In ? q : -q;
+    if (!num::quantity(g->quantity + signedQ))
+        return Outcome::refuse(num::outOfRange(QStringLiteral("库存数量")), Icon::Error, QStringLiteral("quantity"));
     db::Transaction tx(db);
     addRecord(db, today, number, signedQ, op, note.trimmed());
     db.exec(QStringLiteral("update [商品信息] set [数量]=[数量]+:sl where [商品编号]=:spbh"),

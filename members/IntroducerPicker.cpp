@@ -4,6 +4,7 @@
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
+#include "members/CardOperations.h"
 #include "members/MemberWidgets.h"
 #include "members/Members.h"
 
@@ -48,9 +49,12 @@ IntroducerPicker::IntroducerPicker(db::Database &db, QWidget *parent) : QDialog(
             m_model->clearFilter();
             return;
         }
-        m_model->setFilter([text](const RowsModel &m, int row) {
-            return members::cardOrNameContains(m.sourceValue(row, QStringLiteral("会员卡号")).toString(),
-                                               m.sourceValue(row, QStringLiteral("会员姓名")).toString(), text);
+        const bool cardsOnly = m_cardsOnly;
+        m_model->setFilter([text, cardsOnly](const RowsModel &m, int row) {
+            const QString card = m.sourceValue(row, QStringLiteral("会员卡号")).toString();
+            if (cardsOnly)
+                return card.contains(text);
+            return members::cardOrNameContains(card, m.sourceValue(row, QStringLiteral("会员姓名")).toString(), text);
         });
     });
     connect(ok, &QPushButton::clicked, this, &IntroducerPicker::take);
@@ -60,9 +64,25 @@ IntroducerPicker::IntroducerPicker(db::Database &db, QWidget *parent) : QDialog(
 
 bool IntroducerPicker::prepare()
 {
+    setWindowTitle(QStringLiteral("查找介绍人"));
+    m_cardsOnly = false;
+    return load([this] { return members::introducers(m_db); }, {});
+}
+
+bool IntroducerPicker::prepareTargets(const QString &cardText)
+{
+    setWindowTitle(QStringLiteral("选择转入会员卡"));
+    m_cardsOnly = true;
+    return load([this] { return cards::targetCards(m_db); }, cardText.trimmed());
+}
+
+bool IntroducerPicker::load(const std::function<db::Rows()> &rows, const QString &text)
+{
     m_chosen.clear();
     m_search->clear();
-    const bool ok = ui::guarded(this, [&] { m_model->setRows(members::introducers(m_db)); });
+    m_model->clearFilter();
+    const bool ok = ui::guarded(this, [&] { m_model->setRows(rows()); });
+    m_search->setText(text);
     m_list->horizontalHeader()->setStretchLastSection(true);
     formutil::fitColumns(m_list);
     if (m_model->shownCount() > 0)

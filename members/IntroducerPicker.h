@@ -1,13 +1,16 @@
 #pragma once
-// Picks the member who introduced a new one: every member but the walk-in
-// card, narrowed by "会员查询：".
+// Picks a member: the introducer of a new one (every member but the walk-in
+// card, narrowed by card or name), or the target card of a transfer (every
+// card, narrowed by card number).
 
 #include <QDialog>
+#include <functional>
+
+#include "core/Database.h"
 
 class QLineEdit;
 class QTableView;
 class RowsModel;
-namespace db { class Database; }
 
 class IntroducerPicker : public QDialog {
     Q_OBJECT
@@ -15,6 +18,8 @@ public:
     explicit IntroducerPicker(db::Database &db, QWidget *parent = nullptr);
     // Loads the members and empties the search; false on a database error.
     bool prepare();
+    // The transfer's target: every card, narrowed to numbers containing cardText.
+    bool prepareTargets(const QString &cardText);
     // The card number taken by "确定" or a double click.
     QString chosen() const { return m_chosen; }
     QLineEdit *searchEdit() const { return m_search; }
@@ -22,9 +27,11 @@ public:
     RowsModel *model() const { return m_model; }
 private:
     void take();
+    bool load(const std::function<db::Rows()> &rows, const QString &text);
     db::Database &m_db;
     QLineEdit *m_search;
     QTableView *m_list;
     RowsModel *m_model;
     QString m_chosen;
+    bool m_cardsOnly = false;
 };

@@ -64,6 +64,15 @@ QLabel *label(QWidget *parent, const QString &text)
 
 void selectText(QComboBox *box, const QString &text) { box->setCurrentIndex(box->findText(text)); }
 
+// A member keeps a level or a discount method that was renamed or deleted
+// since: his own name is offered so that he can still be saved unchanged.
+void selectKept(QComboBox *box, const QString &text)
+{
+    if (!text.isEmpty() && box->findText(text) < 0)
+        box->addItem(text);
+    selectText(box, text);
+}
+
 QString dateOf(const db::Rows &r, const QString &column)
 {
     const QVariant v = r.value(0, column);
@@ -421,11 +430,11 @@ bool ThyxxForm::prepareModify(sms::State &sms, const QString &card)
     m_cardEdit->setReadOnly(true);
     m_cardEdit->setFocusPolicy(Qt::NoFocus);
     m_name->setText(r.text(0, QStringLiteral("会员姓名")));
-    selectText(m_level, r.text(0, QStringLiteral("会员卡等级")));
+    selectKept(m_level, r.text(0, QStringLiteral("会员卡等级")));
     const bool hasPassword = !r.text(0, QStringLiteral("会员密码")).isEmpty();
     m_password->setText(hasPassword ? members::kPasswordPlaceholder : QString());
     m_confirm->setText(m_password->text());
-    selectText(m_method, r.text(0, QStringLiteral("优惠方式")));
+    selectKept(m_method, r.text(0, QStringLiteral("优惠方式")));
     m_method->setEnabled(false);
     m_points->setText(QString::number(r.integer(0, QStringLiteral("会员积分"))));
     m_deposit->setText(num::twoDecimals(r.number(0, QStringLiteral("卡内余额"))));

@@ -5,11 +5,14 @@
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
+#include "members/CardForms.h"
 #include "members/MemberActions.h"
 #include "members/MemberForm.h"
 #include "sms/Notice.h"
 #include "sms/SmsState.h"
+#include "stored_value/RechargeForms.h"
 
+#include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,9 +69,20 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     command(QStringLiteral("添加会员"), &MemberListPage::addMember);
     command(QStringLiteral("修改信息"), &MemberListPage::modifyMember);
     command(QStringLiteral("删除会员"), &MemberListPage::deleteMember);
-    for (const QString &caption : {QStringLiteral("会员续费"), QStringLiteral("计次卡续费"), QStringLiteral("套餐续费"),
-                                   QStringLiteral("其它操作")})
-        later(caption, commands);
+    // The recharges of the current member; the list shows the new figures.
+    using Recharge = bool (*)(AppContext &, sms::State &, const QString &, QWidget *);
+    for (const auto &[caption, run] : {std::pair<QString, Recharge>{QStringLiteral("会员续费"), &rechargeui::rechargeMember},
+                                       std::pair<QString, Recharge>{QStringLiteral("计次卡续费"), &rechargeui::countRecharge},
+                                       std::pair<QString, Recharge>{QStringLiteral("套餐续费"), &rechargeui::packageRecharge}}) {
+        auto *b = new QPushButton(caption, top);
+        b->setObjectName(caption);
+        connect(b, &QPushButton::clicked, this, [this, run = run] {
+            if (m_sms && m_model->shownCount() > 0 && run(m_ctx, *m_sms, currentCard(), window()))
+                reload();
+        });
+        commands->addWidget(b);
+    }
+    command(QStringLiteral("其它操作"), &MemberListPage::cardMenu);
     command(QStringLiteral("短信群发"), &MemberListPage::smsRequested);
     later(QStringLiteral("导入会员"), commands);
     commands->addStretch();
@@ -87,6 +101,14 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     m_list->setObjectName(QStringLiteral("memberList"));
     ui::setupList(m_list, m_model);
     connect(m_list, &QTableView::doubleClicked, this, &MemberListPage::modifyMember);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QTableView::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (m_list->indexAt(p).isValid())
+            m_list->setCurrentIndex(m_list->indexAt(p));
+        cards::showMenu(m_ctx, currentCard(), m_list->viewport()->mapToGlobal(p), window());
+    });
+    connect(&m_ctx.db.changes(), &Changes::members, this, &MemberListPage::reload);
+    connect(&m_ctx.db.changes(), &Changes::member, this, &MemberListPage::reload);
     bl->addWidget(m_list);
     lay->addWidget(box, 1);
 }
@@ -109,12 +131,13 @@ void MemberListPage::setSmsState(sms::State *state)
         };
 }
 
+// The clicked row, or the first one when none was clicked (as on the levels page).
 QString MemberListPage::currentCard() const
 {
-    const QModelIndex i = m_list->currentIndex();
-    if (!i.isValid())
+    const int r = formutil::currentRow(m_list);
+    if (r < 0)
         return {};
-    return m_model->text(i.row(), QStringLiteral("会员卡号"));
+    return m_model->text(r, QStringLiteral("会员卡号"));
 }
 
 QPushButton *MemberListPage::button(const QString &caption) const { return findChild<QPushButton *>(caption); }
@@ -125,19 +148,19 @@ void MemberListPage::addMember()
         reload();
 }
 
+// The permission check comes first; an empty list then does nothing.
 void MemberListPage::modifyMember()
 {
-    if (m_model->shownCount() == 0 || !m_sms)
+    if (!m_sms)
         return;
-    const QString card = currentCard();
-    if (members::modifyMember(m_ctx, *m_sms, card, window()))
+    if (members::modifyMember(m_ctx, *m_sms, currentCard(), window()))
         reload();
 }
 
+void MemberListPage::cardMenu() { cards::showMenu(m_ctx, currentCard(), QCursor::pos(), window()); }
+
 void MemberListPage::deleteMember()
 {
-    if (m_model->shownCount() == 0)
-        return;
     if (members::deleteMember(m_ctx, currentCard(), window()))
         reload();
 }

@@ -35,6 +35,8 @@ public:
     void addMember();
     void modifyMember();
     void deleteMember();
+    // "其它操作": the card menu at the mouse position.
+    void cardMenu();
     QString currentCard() const;
     QPushButton *button(const QString &caption) const;
 

@@ -47,21 +47,33 @@ Outcome convert(const MemberInput &in, bool withDeposit, Values &v)
 {
     const QString points = in.points.trimmed();
     if (!points.isEmpty()) {
+        const QString label = QStringLiteral("会员积分");
         const auto p = num::parseInteger(points);
         if (!p)
-            return Outcome::refuse(num::notANumber(QStringLiteral("会员积分")), Icon::Error, field::points);
+            return Outcome::refuse(num::notANumber(label), Icon::Error, field::points);
+        if (!num::quantity(double(*p)))
+            return Outcome::refuse(num::outOfRange(label), Icon::Error, field::points);
+        if (*p < 0)
+            return Outcome::refuse(num::belowZero(label), Icon::Error, field::points);
         v.points = *p;
     }
     if (withDeposit && !in.deposit.trimmed().isEmpty()) {
-        const auto d = num::parseNumber(in.deposit);
-        if (!d || *d < 0)
-            return Outcome::refuse(num::notANumber(QStringLiteral("储值金额")), Icon::Error, field::deposit);
+        const QString label = QStringLiteral("储值金额");
+        if (!num::parseNumber(in.deposit))
+            return Outcome::refuse(num::notANumber(label), Icon::Error, field::deposit);
+        const auto d = num::parseMoney(in.deposit);
+        if (!d)
+            return Outcome::refuse(num::outOfRange(label), Icon::Error, field::deposit);
+        if (*d < 0)
+            return Outcome::refuse(num::belowZero(label), Icon::Error, field::deposit);
         v.deposit = *d;
     }
     if (!in.discount.trimmed().isEmpty()) {
         const auto d = num::parseNumber(in.discount);
         if (!d)
             return Outcome::refuse(num::notANumber(QStringLiteral("会员折扣")), Icon::Error, field::discount);
+        if (!num::quantity(*d))
+            return Outcome::refuse(num::outOfRange(QStringLiteral("会员折扣")), Icon::Error, field::discount);
         v.discount = *d;
     }
     if (!in.validDate.trimmed().isEmpty()) {
@@ -211,7 +223,11 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
 
     const double countFees =
         db.scalar(QStringLiteral("select coalesce(sum([本次交费]),0) from [临时计次充值]")).toDouble();
-    const double total = v.deposit + countFees;
+    // The count fees were bounded one by one; together with the deposit they must stay in range too.
+    const auto summed = num::money(v.deposit + countFees);
+    if (!summed)
+        return {Outcome::refuse(num::outOfRange(QStringLiteral("收款金额")), Icon::Error, field::deposit), {}};
+    const double total = *summed;
     if (total != 0 && sms.rechargeSms && !sms.loggedIn())
         return {Outcome::refuse(QStringLiteral("请先登录再发短信！"), Icon::Warning), {}};
     const QString payment = in.payment.trimmed();

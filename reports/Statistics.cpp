@@ -52,6 +52,14 @@ void Filter::contains(const QString &column, const QString &text)
     m_conditions.append({Kind::Contains, column, t, {}});
 }
 
+void Filter::containsAny(const QStringList &columns, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || columns.isEmpty())
+        return;
+    m_conditions.append({Kind::Contains, columns.first(), t, {}, columns.mid(1)});
+}
+
 void Filter::onOrAfter(const QString &column, const std::optional<QDate> &date)
 {
     if (date)
@@ -100,10 +108,14 @@ bool Filter::matches(const RowsModel &model, int sourceRow) const
             if (cellText(v).compare(c.text, Qt::CaseInsensitive) != 0)
                 return false;
             break;
-        case Kind::Contains:
-            if (!cellText(v).contains(c.text, Qt::CaseInsensitive))
+        case Kind::Contains: {
+            bool found = cellText(v).contains(c.text, Qt::CaseInsensitive);
+            for (int i = 0; !found && i < c.alsoColumns.size(); ++i)
+                found = cellText(model.sourceValue(sourceRow, c.alsoColumns[i])).contains(c.text, Qt::CaseInsensitive);
+            if (!found)
                 return false;
             break;
+        }
         case Kind::OnOrAfter:
         case Kind::OnOrBefore: {
             const auto dt = cellDateTime(v);

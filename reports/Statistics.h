@@ -57,6 +57,8 @@ public:
     // contain the text. The text is matched literally, quotes and wildcard
     // characters included.
     void contains(const QString &column, const QString &text);
+    // The same over several columns: any of them may contain the text.
+    void containsAny(const QStringList &columns, const QString &text);
     // Date bounds: the column's day on or after / on or before the date.
     // A row whose column holds no date fails an active bound.
     void onOrAfter(const QString &column, const std::optional<QDate> &date);
@@ -75,6 +77,7 @@ private:
         QString column;
         QString text;
         QDateTime bound;
+        QStringList alsoColumns;  // Contains: any of these may hold the text instead
     };
     QList<Condition> m_conditions;
 };

@@ -196,6 +196,10 @@ void StatisticsPage::filterContains(QLineEdit *edit, const QString &column)
 {
     m_conditions.append({Condition::Contains, edit, column, {}});
 }
+void StatisticsPage::filterContainsAny(QLineEdit *edit, const QStringList &columns)
+{
+    m_conditions.append({Condition::ContainsAny, edit, {}, {}, columns});
+}
 void StatisticsPage::filterFrom(DateInput *input, const QString &column)
 {
     m_conditions.append({Condition::From, input, column, {}});
@@ -214,6 +218,9 @@ bool StatisticsPage::buildFilter(stats::Filter &out, Outcome &refusal) const
         }
         case Condition::Contains:
             f.contains(c.column, static_cast<QLineEdit *>(c.input)->text());
+            break;
+        case Condition::ContainsAny:
+            f.containsAny(c.columns, static_cast<QLineEdit *>(c.input)->text());
             break;
         case Condition::From:
         case Condition::To: {

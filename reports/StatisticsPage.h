@@ -69,6 +69,8 @@ public:
     // Filter conditions, joined in the order given.
     void filterChoice(QComboBox *box, const QString &column);
     void filterContains(QLineEdit *edit, const QString &column);
+    // The text may stand in any of the columns.
+    void filterContainsAny(QLineEdit *edit, const QStringList &columns);
     void filterFrom(DateInput *input, const QString &column);
     void filterTo(DateInput *input, const QString &column);
 
@@ -135,10 +137,11 @@ private:
     std::function<void(const std::optional<stats::DayRange> &)> m_beforeLoad;
 
     struct Condition {
-        enum Kind { Choice, Contains, From, To } kind;
+        enum Kind { Choice, Contains, ContainsAny, From, To } kind;
         QWidget *input;
         QString column;
         QString field;  // label text for refusals
+        QStringList columns;  // ContainsAny
     };
     QList<Condition> m_conditions;
     QHash<QWidget *, QString> m_labels;

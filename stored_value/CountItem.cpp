@@ -28,24 +28,45 @@ Outcome addItem(db::Database &db, const ItemInput &in, double *feeAdded, const Q
     const QString number = in.number.trimmed();
     if (number.isEmpty())
         return Outcome::refuse(QStringLiteral("服务项目不能为空！"), Icon::Error, field::number);
+    const QString countsLabel = QStringLiteral("可用次数");
     qint64 counts = 0;
     if (!in.counts.trimmed().isEmpty()) {
         const auto c = num::parseInteger(in.counts);
-        if (!c || *c < 0)
-            return Outcome::refuse(num::notANumber(QStringLiteral("可用次数")), Icon::Error, field::counts);
+        if (!c)
+            return Outcome::refuse(num::notANumber(countsLabel), Icon::Error, field::counts);
+        if (!num::quantity(double(*c)))
+            return Outcome::refuse(num::outOfRange(countsLabel), Icon::Error, field::counts);
+        if (*c < 0)
+            return Outcome::refuse(num::belowZero(countsLabel), Icon::Error, field::counts);
         counts = *c;
     }
+    const QString feeLabel = QStringLiteral("此次交费");
     double fee = 0;
     if (!in.fee.trimmed().isEmpty()) {
-        const auto f = num::parseNumber(in.fee);
-        if (!f || *f < 0)
-            return Outcome::refuse(num::notANumber(QStringLiteral("此次交费")), Icon::Error, field::fee);
+        if (!num::parseNumber(in.fee))
+            return Outcome::refuse(num::notANumber(feeLabel), Icon::Error, field::fee);
+        const auto f = num::parseMoney(in.fee);
+        if (!f)
+            return Outcome::refuse(num::outOfRange(feeLabel), Icon::Error, field::fee);
+        if (*f < 0)
+            return Outcome::refuse(num::belowZero(feeLabel), Icon::Error, field::fee);
         fee = *f;
     }
+    // A fee for no counts would be taken and booked nowhere.
+    if (counts == 0 && num::cents(fee) != 0)
+        return Outcome::refuse(kFeeWithoutCounts, Icon::Error, field::counts);
 
-    db::Transaction tx(db);
     const db::Params key{{QStringLiteral("fwbh"), number}};
-    if (db.exists(QStringLiteral("select * from [临时计次充值] where [服务编号]=:fwbh"), key)) {
+    const db::Rows held = db.query(QStringLiteral("select [剩余次数],[本次交费] from [临时计次充值] where [服务编号]=:fwbh"), key);
+    // An item topped up again must stay within the same bounds.
+    if (!held.isEmpty()) {
+        if (!num::quantity(held.number(0, "剩余次数") + double(counts)))
+            return Outcome::refuse(num::outOfRange(countsLabel), Icon::Error, field::counts);
+        if (!num::money(held.number(0, "本次交费") + fee))
+            return Outcome::refuse(num::outOfRange(feeLabel), Icon::Error, field::fee);
+    }
+    db::Transaction tx(db);
+    if (!held.isEmpty()) {
         db.exec(QStringLiteral("update [临时计次充值] set [剩余次数]=[剩余次数]+:cs,[本次次数]=[本次次数]+:cs,"
                                "[本次交费]=[本次交费]+:bcjf where [服务编号]=:fwbh"),
                 {{QStringLiteral("fwbh"), number}, {QStringLiteral("cs"), counts}, {QStringLiteral("bcjf"), fee}});

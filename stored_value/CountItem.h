@@ -17,6 +17,8 @@ inline const QString counts = QStringLiteral("countsEdit");
 inline const QString fee = QStringLiteral("feeEdit");
 }  // namespace field
 
+inline const QString kFeeWithoutCounts = QStringLiteral("可用次数为零时不能收取此次交费！");
+
 // "delete from [临时计次充值]".
 void clearScratch(db::Database &db);
 // The scratch rows in table order, all six columns.

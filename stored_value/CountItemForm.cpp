@@ -121,6 +121,20 @@ void TjcxfForm::prepareAddMember()
     m_number->setFocus();
 }
 
+void TjcxfForm::prepareTopUp(const QString &number, const QString &name)
+{
+    m_addedFee = 0;
+    m_number->setText(number);
+    m_number->setReadOnly(true);
+    m_name->setText(name);
+    m_searchButton->setVisible(false);
+    m_counts->setText(QStringLiteral("0"));
+    m_fee->setText(QStringLiteral("0.00"));
+    hideSearch();
+    m_counts->setFocus();
+    m_counts->selectAll();
+}
+
 void TjcxfForm::openSearch()
 {
     const QString text = m_number->text().trimmed();

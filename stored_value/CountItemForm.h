@@ -1,6 +1,7 @@
 #pragma once
 // "计次续费": picks one service item and the counts bought for it, and puts
-// them into 临时计次充值. Used by the member add dialog (add-member mode).
+// them into 临时计次充值. One dialog for the member add dialog (add-member
+// mode) and the count recharge dialog (top-up and add modes).
 
 #include <QDialog>
 
@@ -19,6 +20,10 @@ public:
 
     // Add-member mode: an empty, editable number with the search.
     void prepareAddMember();
+    // Add mode of the count recharge: the same empty number with the search.
+    void prepareAdd() { prepareAddMember(); }
+    // Top-up mode: the item's number and name fixed, the search hidden.
+    void prepareTopUp(const QString &number, const QString &name);
     // The fee the last confirm put into the scratch table (the caller's total rises by it).
     double addedFee() const { return m_addedFee; }
 

@@ -9,6 +9,7 @@
 #include "consumption/Customer.h"
 #include "core/Numbers.h"
 #include "core/Schema.h"
+#include "goods/Catalogue.h"
 #include "tests/TestSupport.h"
 
 #include <QtTest>
@@ -72,6 +73,8 @@ private slots:
     void entryByBarcodeElsePanel();
     void typedQuantityMustBeANumber();
     void customPriceBelowMinimumAsks();
+    void lineInputsAreBounded_data();
+    void lineInputsAreBounded();
     void changeLineKeepsShares();
 
     void removingALineRemovesItsShares();
@@ -386,6 +389,63 @@ void TestBill::customPriceBelowMinimumAsks()
     QCOMPARE(b.lines(t.db()).number(2, "打折率"), 1.0);
 }
 
+void TestBill::lineInputsAreBounded_data()
+{
+    QTest::addColumn<QString>("command");  // panel, chosen, custom or change (of a line of 1 × 30)
+    QTest::addColumn<double>("price");     // the goods' list price
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("unitPrice");  // 现单价 / 折后价
+    QTest::addColumn<QString>("message");
+    QTest::newRow("panel quantity 1e308") << "panel" << 30.0 << "1e308" << "" << "" << num::outOfRange("消费数量");
+    QTest::newRow("panel quantity past nine digits") << "panel" << 30.0 << "-1000000000" << "" << ""
+                                                     << num::outOfRange("消费数量");
+    QTest::newRow("panel line past the money range") << "panel" << 999999999.0 << "2" << "" << ""
+                                                     << num::outOfRange("合计金额");
+    QTest::newRow("chosen quantity 1e10") << "chosen" << 30.0 << "1e10" << "" << "" << num::outOfRange("消费数目");
+    QTest::newRow("custom price below zero") << "custom" << 30.0 << "1" << "1" << "-5" << num::belowZero("现单价");
+    QTest::newRow("custom price 1e308") << "custom" << 30.0 << "1" << "1" << "1e308" << num::outOfRange("现单价");
+    QTest::newRow("custom rate below zero") << "custom" << 30.0 << "1" << "-0.5" << "15" << num::belowZero("折扣率");
+    QTest::newRow("custom quantity 1e308") << "custom" << 30.0 << "1e308" << "1" << "30" << num::outOfRange("消费数量");
+    QTest::newRow("change price below zero") << "change" << 30.0 << "" << "1" << "-1" << num::belowZero("折后价");
+    QTest::newRow("change price 1e308") << "change" << 30.0 << "" << "1" << "1e308" << num::outOfRange("折后价");
+    QTest::newRow("change rate below zero") << "change" << 30.0 << "" << "-1" << "30" << num::belowZero("折扣率");
+}
+
+void TestBill::lineInputsAreBounded()
+{
+    QFETCH(QString, command);
+    QFETCH(double, price);
+    QFETCH(QString, quantity);
+    QFETCH(QString, rate);
+    QFETCH(QString, unitPrice);
+    QFETCH(QString, message);
+    TestDatabase t;
+    addMember(t.db(), {.card = "0001"});
+    addGoods(t.db(), {.number = "1001", .name = "面膜", .price = price});
+    Bill b = newBill(t.db(), "0001");
+    if (command == "change")
+        QVERIFY(b.addFromPanel(t.db(), "1001", "1").outcome.ok);
+    const double totalBefore = b.amountTotal;
+    const qint64 linesBefore = b.lines(t.db()).count();
+    ScriptedAsker yes;
+    Outcome o;
+    if (command == "panel")
+        o = b.addFromPanel(t.db(), "1001", quantity).outcome;
+    else if (command == "chosen")
+        o = b.addChosen(t.db(), b.select(t.db(), "1001", "面膜", price), quantity).outcome;
+    else if (command == "custom")
+        o = b.addCustom(t.db(), b.select(t.db(), "1001", "面膜", price), rate, quantity, unitPrice, yes).outcome;
+    else
+        o = b.changeLine(t.db(), b.lines(t.db()).integer(0, "编号"), rate, unitPrice, yes);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.notice.text, message);
+    QCOMPARE(b.lines(t.db()).count(), linesBefore);
+    QCOMPARE(b.amountTotal, totalBefore);
+    if (command == "change")
+        QCOMPARE(b.lines(t.db()).number(0, "合计金额"), 30.0);
+}
+
 void TestBill::changeLineKeepsShares()
 {
     TestDatabase t;
@@ -444,25 +504,39 @@ void TestBill::removingALineRemovesItsShares()
 
 void TestBill::shareTolerance_data()
 {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("ratio");  // the goods' 提成比例/金额
     QTest::addColumn<QString>("share");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("within 0.0001") << "10.00005" << true;
-    QTest::newRow("past the remainder") << "10.001" << false;
-    QTest::newRow("empty is 0") << "" << true;
-    QTest::newRow("not a number") << "." << false;
+    QTest::addColumn<QString>("message");  // empty: accepted
+    const QString overRemaining = msg::kShareOverRemaining;
+    QTest::newRow("within 0.0001") << 1 << 10.0 << "10.00005" << "";
+    QTest::newRow("past the remainder") << 1 << 10.0 << "10.001" << overRemaining;
+    QTest::newRow("empty is 0") << 1 << 10.0 << "" << "";
+    QTest::newRow("not a number") << 1 << 10.0 << "." << num::notANumber("本员工提成比例");
+    QTest::newRow("ratio below zero") << 1 << 10.0 << "-10" << num::belowZero("本员工提成比例");
+    QTest::newRow("amount below zero") << 2 << 10.0 << "-1" << num::belowZero("本员工提成金额");
+    QTest::newRow("amount 1e308") << 2 << 10.0 << "1e308" << num::outOfRange("本员工提成金额");
+    // A goods stored with 150 % before ratios were checked still gives at most 100 %.
+    QTest::newRow("ratio past 100 %") << 1 << 150.0 << "150" << goods::msg::kCommissionRatioRange;
+    QTest::newRow("100 % of such goods") << 1 << 150.0 << "100" << "";
 }
 
 void TestBill::shareTolerance()
 {
+    QFETCH(int, kind);
+    QFETCH(double, ratio);
     QFETCH(QString, share);
-    QFETCH(bool, accepted);
+    QFETCH(QString, message);
+    const bool accepted = message.isEmpty();
     TestDatabase t;
     addEmployee(t.db(), "甲");
-    CommissionRequest r{.lineId = 7, .kind = 1, .ratio = 10, .unitPrice = 100, .quantityText = "2"};
+    CommissionRequest r{.lineId = 7, .kind = kind, .ratio = ratio, .unitPrice = 100, .quantityText = "2"};
     CommissionSession s(t.db(), r);
     const Outcome o = s.addShare("甲", share);
     QCOMPARE(o.ok, accepted);
+    QCOMPARE(o.notice.text, message);
     QCOMPARE(count(t.db(), "临时提成"), accepted ? 1 : 0);
+    QCOMPARE(s.remaining(), accepted ? ratio - num::parseNumber(share).value_or(0) : ratio);
     if (!accepted)
         QCOMPARE(o.focus, field::share);
 }

@@ -73,6 +73,8 @@ private slots:
     void channels();
     void refusals_data();
     void refusals();
+    void negativeLineMayOnlyOffset_data();
+    void negativeLineMayOnlyOffset();
     void newBillWritesEveryRow();
     void pointsOnCheckout_data();
     void pointsOnCheckout();
@@ -131,8 +133,16 @@ void TestCheckout::channels_data()
                                             << L{} << 100.0 << 0.0;
     QTest::newRow("joint, a cent over") << joint << 100.0 << "" << "60,40.01,," << msg::kSplitMismatch << ""
                                         << L{} << 100.0 << 0.0;
-    QTest::newRow("joint, card over its balance") << joint << 100.0 << "" << "120,-20,," << msg::kSplitOverBalance
-                                                  << "" << L{} << 100.0 << 0.0;
+    QTest::newRow("joint, card over its balance") << joint << 50.0 << "" << "60,40,," << msg::kSplitOverBalance
+                                                  << "" << L{} << 50.0 << 0.0;
+    QTest::newRow("joint, card part below zero") << joint << 100.0 << "" << "-12,112,," << num::belowZero("储值卡支付")
+                                                 << "" << L{} << 100.0 << 0.0;
+    QTest::newRow("joint, cash part below zero") << joint << 200.0 << "" << "120,-20,," << num::belowZero("用现金支付")
+                                                 << "" << L{} << 200.0 << 0.0;
+    QTest::newRow("joint, part past nine digits") << joint << 100.0 << "" << "1e308,-1e308,,"
+                                                  << num::outOfRange("储值卡支付") << "" << L{} << 100.0 << 0.0;
+    QTest::newRow("cash tendered past nine digits") << cash << 0.0 << "1e308" << "" << num::outOfRange("付款金额")
+                                                    << "" << L{} << 0.0 << 0.0;
     QTest::newRow("joint, amount not a number") << joint << 100.0 << "" << "6o,40,," << num::notANumber("储值卡支付")
                                                 << "" << L{} << 100.0 << 0.0;
 }
@@ -208,6 +218,15 @@ void TestCheckout::refusals_data()
                                           << field::pointsBase;
     QTest::newRow("points base not a number") << true << "100" << "." << "0001" << num::notANumber("积分基数")
                                               << field::pointsBase;
+    QTest::newRow("points base past nine digits") << true << "100" << "1e308" << "0001" << num::outOfRange("积分基数")
+                                                  << field::pointsBase;
+    // A bill below zero paid from the card would raise the balance.
+    QTest::newRow("amount below zero") << true << "-100" << "10" << "0001" << num::belowZero("此次消费金额")
+                                       << field::billAmount;
+    QTest::newRow("amount past nine digits") << true << "100000000000000000" << "10" << "0001"
+                                             << num::outOfRange("此次消费金额") << field::billAmount;
+    QTest::newRow("amount 1e308") << true << "1e308" << "10" << "0001" << num::outOfRange("此次消费金额")
+                                  << field::billAmount;
 }
 
 void TestCheckout::refusals()
@@ -233,6 +252,45 @@ void TestCheckout::refusals()
     QCOMPARE(r.outcome.focus, focus);
     QCOMPARE(count(t.db(), "会员消费"), 0);
     QCOMPARE(memberValue(t.db(), "0001", "卡内余额").toDouble(), 500.0);
+}
+
+void TestCheckout::negativeLineMayOnlyOffset_data()
+{
+    QTest::addColumn<QString>("firstQuantity");  // 精华 at 100; "" for no such line
+    QTest::addColumn<QString>("amount");         // the bill amount as left in the field
+    QTest::addColumn<QString>("message");        // empty: accepted
+    QTest::newRow("offsets a line, bill 40") << "1" << "40" << "";
+    QTest::newRow("lines below zero, amount typed 0") << "" << "0" << num::belowZero("商品金额合计");
+    QTest::newRow("lines below zero, amount below zero") << "" << "-60" << num::belowZero("此次消费金额");
+}
+
+void TestCheckout::negativeLineMayOnlyOffset()
+{
+    QFETCH(QString, firstQuantity);
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    TestDatabase t;
+    addMember(t.db(), {.card = "0001", .balance = 200});
+    addGoods(t.db(), {.number = "1001", .name = "精华", .price = 100, .stock = 10});
+    addGoods(t.db(), {.number = "1002", .name = "面膜", .price = 30, .stock = 10});
+    Bill b = openBill(t.db(), "0001");
+    if (!firstQuantity.isEmpty())
+        QVERIFY(b.addFromPanel(t.db(), "1001", firstQuantity).outcome.ok);
+    QVERIFY(b.addFromPanel(t.db(), "1002", "-2").outcome.ok);
+    ScriptedDialogs d;
+    const CheckoutResult r = checkout(t.db(), b, customerOf(t.db(), "0001"), input(Channel::StoredValue, amount), d);
+    QCOMPARE(r.outcome.notice.text, message);
+    if (!message.isEmpty()) {
+        QVERIFY(!r.written);
+        QCOMPARE(count(t.db(), "会员消费"), 0);
+        QCOMPARE(memberValue(t.db(), "0001", "卡内余额").toDouble(), 200.0);
+        QCOMPARE(stockOf(t.db(), "1002"), 10.0);
+        return;
+    }
+    QVERIFY(r.written);
+    QCOMPARE(memberValue(t.db(), "0001", "卡内余额").toDouble(), 160.0);
+    QCOMPARE(stockOf(t.db(), "1001"), 9.0);
+    QCOMPARE(stockOf(t.db(), "1002"), 12.0);  // the offset line came back
 }
 
 void TestCheckout::newBillWritesEveryRow()

@@ -128,6 +128,8 @@ void TestOperatorWindows::loginWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.operators()->count(), 2);
     QCOMPARE(form.operators()->currentIndex(), 0);
+    // The super user stays first, though 小李 sorts before him.
+    QCOMPARE(form.operators()->currentText(), QStringLiteral("超级用户"));
     QCOMPARE(form.focusWidget(), form.passwordEdit());
     QCOMPARE(form.passwordEdit()->echoMode(), QLineEdit::Password);
     QVERIFY(form.minimumSize() == form.maximumSize());
@@ -192,7 +194,8 @@ void TestOperatorWindows::shiftChange()
     form.passwordEdit()->setText(QStringLiteral("left over"));
     form.prepare();
     QCOMPARE(form.operators()->count(), 2);
-    QCOMPARE(form.operators()->itemText(0), operators::names(f.ctx.db).value(0));
+    QCOMPARE(form.operators()->itemText(0), QStringLiteral("超级用户"));
+    QCOMPARE(form.operators()->itemText(1), QStringLiteral("小李"));
     QCOMPARE(form.operators()->currentIndex(), 0);
     QVERIFY(form.passwordEdit()->text().isEmpty());
     form.show();

@@ -68,6 +68,7 @@ private slots:
     void addRefusals_data();
     void addRefusals();
     void addWritesOperatorAndDeniedGrants();
+    void operatorsInTheOrderTheyWereCreated();
     void addIsAllOrNothing();
     void deleteAsksAndRemovesGrants();
     void deleteNeverTouchesSuperUser();
@@ -263,6 +264,20 @@ void TestOperators::addRefusals()
     QCOMPARE(o.clear, clear);
     QCOMPARE(count(t.db(), QStringLiteral("select count(*) from [操作人员]")), 2);
     QCOMPARE(count(t.db(), QStringLiteral("select count(*) from [工作人员操作权限]")), grantsBefore);
+}
+
+void TestOperators::operatorsInTheOrderTheyWereCreated()
+{
+    TestDatabase t;
+    // Created in an order that differs from the order of their names.
+    for (const QString &name : {QStringLiteral("王芳"), QStringLiteral("小赵"), QStringLiteral("阿明")})
+        QVERIFY(operators::addOperator(t.db(), name, QStringLiteral("p"), QStringLiteral("p")).ok);
+    QCOMPARE(operators::names(t.db()), (QStringList{"超级用户", "王芳", "小赵", "阿明"}));
+    const db::Rows listed = operators::listedOperators(t.db());
+    QStringList shown;
+    for (int i = 0; i < listed.count(); ++i)
+        shown << listed.text(i, "操作人员");
+    QCOMPARE(shown, (QStringList{"王芳", "小赵", "阿明"}));
 }
 
 void TestOperators::addWritesOperatorAndDeniedGrants()

@@ -128,6 +128,21 @@ void TestCatalogue::dialogChecks_data()
     QTest::newRow("minimum discount above 1") << "minDiscount" << "8" << "最低折扣必须在0到1之间！" << "minDiscount" << error;
     QTest::newRow("commission not a number") << "commission" << "5.5." << "提成比例必须是数字！" << "commission" << error;
     QTest::newRow("amount commission not a number") << "commissionAmount" << "5.5." << "提成金额必须是数字！" << "commission" << error;
+    // The money rule and the signs.
+    QTest::newRow("sale price below zero") << "salePrice" << "-5" << num::belowZero("预售单价") << "salePrice" << error;
+    QTest::newRow("sale price 1e308") << "salePrice" << "1e308" << num::outOfRange("预售单价") << "salePrice" << error;
+    QTest::newRow("purchase price past nine digits") << "purchasePrice" << "1000000000" << num::outOfRange("进货单价")
+                                                     << "purchasePrice" << error;
+    QTest::newRow("opening stock below zero") << "quantity" << "-1" << num::belowZero("商品数量") << "quantity" << error;
+    QTest::newRow("opening stock 1e308") << "quantity" << "1e308" << num::outOfRange("商品数量") << "quantity" << error;
+    QTest::newRow("commission ratio 150 %") << "commission" << "150" << goods::msg::kCommissionRatioRange
+                                            << "commission" << error;
+    QTest::newRow("commission ratio -10 %") << "commission" << "-10" << goods::msg::kCommissionRatioRange
+                                            << "commission" << error;
+    QTest::newRow("commission amount below zero") << "commissionAmount" << "-1" << num::belowZero("提成金额")
+                                                  << "commission" << error;
+    QTest::newRow("commission amount 1e308") << "commissionAmount" << "1e308" << num::outOfRange("提成金额")
+                                             << "commission" << error;
 }
 
 void TestCatalogue::dialogChecks()

@@ -17,6 +17,8 @@ const QString kOp = QStringLiteral("收银员甲");
 
 }  // namespace
 
+Q_DECLARE_METATYPE(goodsimport::Cell)
+
 class TestGoodsImport : public QObject {
     Q_OBJECT
 private slots:
@@ -25,6 +27,8 @@ private slots:
     void refusedFilesLeaveTheCatalogueAsItWas();
     void headerOnly();
     void dataComesFromTheFirstWorksheet();
+    void numbersFollowTheMoneyRule_data();
+    void numbersFollowTheMoneyRule();
     void shippedTemplate();
 };
 
@@ -84,6 +88,51 @@ void TestGoodsImport::goodFile()
     QVERIFY(!again.ok);
     QCOMPARE(again.notice.text, QStringLiteral("第2行A列（商品编号）的“0101”已存在，没有导入任何商品！"));
     QCOMPARE(count(t.db(), QStringLiteral("select count(*) from [商品信息]")), 4);
+}
+
+void TestGoodsImport::numbersFollowTheMoneyRule_data()
+{
+    using goodsimport::Cell;
+    QTest::addColumn<int>("column");  // 5 F 预售单价, 6 G 进货单价, 7 H 数量
+    QTest::addColumn<Cell>("cell");
+    QTest::addColumn<QString>("message");  // empty: imported
+    QTest::addColumn<double>("stored");
+    QTest::newRow("price below zero") << 5 << Cell::ofNumber(-5) << "第2行F列（预售单价）不能小于零，没有导入任何商品！" << 0.0;
+    QTest::newRow("price 1e308 as text") << 5 << Cell::ofText("1e308")
+                                         << "第2行F列（预售单价）的数值超出允许的范围（最多九位整数），没有导入任何商品！"
+                                         << 0.0;
+    QTest::newRow("purchase price past nine digits") << 6 << Cell::ofNumber(1e9)
+                                                     << "第2行G列（进货单价）的数值超出允许的范围（最多九位整数），没有导入任何商品！"
+                                                     << 0.0;
+    QTest::newRow("stock below zero") << 7 << Cell::ofNumber(-1) << "第2行H列（数量）不能小于零，没有导入任何商品！" << 0.0;
+    QTest::newRow("price rounded to the cent") << 5 << Cell::ofNumber(100.123456) << "" << 100.12;
+}
+
+void TestGoodsImport::numbersFollowTheMoneyRule()
+{
+    QFETCH(int, column);
+    QFETCH(goodsimport::Cell, cell);
+    QFETCH(QString, message);
+    QFETCH(double, stored);
+    using goodsimport::Cell;
+    goodsimport::Workbook book;
+    book.sheetNames << QStringLiteral("sheet1");
+    book.rows << QList<Cell>{Cell::ofText("商品编号")};
+    QList<Cell> row{Cell::ofText("0201"), Cell::ofText("玫瑰精油"), {}, {}, {}, Cell::ofNumber(10), Cell::ofNumber(5),
+                    Cell::ofNumber(2), Cell::ofText("护理品")};
+    row[column] = cell;
+    book.rows << row;
+    TestDatabase t;
+    const Outcome o = goodsimport::importWorkbook(t.db(), book, kOp);
+    if (!message.isEmpty()) {
+        QVERIFY(!o.ok);
+        QCOMPARE(o.notice.text, message);
+        QCOMPARE(count(t.db(), QStringLiteral("select count(*) from [商品信息]")), 0);
+        QCOMPARE(count(t.db(), QStringLiteral("select count(*) from [商品进退单]")), 0);
+        return;
+    }
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0201"))->salePrice, stored);
 }
 
 void TestGoodsImport::refusedFilesLeaveTheCatalogueAsItWas_data()

@@ -68,6 +68,8 @@ private slots:
     void saveSettings_data();
     void saveSettings();
     void specialGoods();
+    void numbersAtTheDoor_data();
+    void numbersAtTheDoor();
 
     void catalogueDialog();
     void exchangeChecksAndRows();
@@ -243,6 +245,56 @@ void TestPoints::specialGoods()
     QVERIFY(points::goodsMatches("3001", "积分小样", " 小样 "));
     QVERIFY(points::goodsMatches("3001", "积分小样", "30"));
     QVERIFY(!points::goodsMatches("3001", "积分小样", "面膜"));
+}
+
+void TestPoints::numbersAtTheDoor_data()
+{
+    QTest::addColumn<QString>("input");  // which command takes the text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("points base below zero") << "base" << "-10" << num::belowZero("消费积分");
+    QTest::newRow("points base 1e308") << "base" << "1e308" << num::outOfRange("消费积分");
+    QTest::newRow("referral points below zero") << "referral" << "-5" << num::belowZero("推荐分数");
+    QTest::newRow("referral points past nine digits") << "referral" << "10000000000" << num::outOfRange("推荐分数");
+    QTest::newRow("threshold below zero") << "threshold" << "-1" << num::belowZero("累计积分");
+    QTest::newRow("points per item below zero") << "itemPoints" << "-5" << num::belowZero("积分数");
+    QTest::newRow("catalogue stock below zero") << "stock" << "-1" << num::belowZero("库存数量");
+    QTest::newRow("catalogue points below zero") << "catalogue points" << "-10" << num::belowZero("兑换积分");
+    QTest::newRow("catalogue points past nine digits") << "catalogue points" << "1000000000" << num::outOfRange("兑换积分");
+    QTest::newRow("exchange quantity past nine digits") << "quantity" << "10000000000" << num::outOfRange("兑换数量");
+    // 999999999 × 20 points is more than anyone holds.
+    QTest::newRow("exchange line points past nine digits") << "quantity" << "999999999" << num::outOfRange("兑换积分");
+}
+
+void TestPoints::numbersAtTheDoor()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    TestDatabase t;
+    addMember(t.db(), "0001", 100);
+    addCatalogue(t.db(), "D01", "毛巾", 5, 20);
+    Outcome o;
+    if (input == "base" || input == "referral" || input == "threshold")
+        o = points::saveSettings(t.db(), {true, input == "base" ? text : "10", true, input == "referral" ? text : "5",
+                                          input == "threshold" ? text : "0", 1, true});
+    else if (input == "itemPoints")
+        o = points::addSpecialGoods(t.db(), "3001", "小样", text);
+    else if (input == "stock")
+        o = exchange::saveGoods(t.db(), std::nullopt, {"D02", "梳子", text, "1"});
+    else if (input == "catalogue points")
+        o = exchange::saveGoods(t.db(), std::nullopt, {"D02", "梳子", "1", text});
+    else
+        o = exchange::ExchangeSession(t.db(), "0001", "王五").add("D01", text);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.notice.text, message);
+    QCOMPARE(o.notice.icon, Icon::Error);
+    const points::Settings s = points::read(t.db());
+    QCOMPARE(s.base, 10.0);  // as delivered
+    QVERIFY(!s.referral);
+    QCOMPARE(count(t.db(), "积分商品"), 0);
+    QCOMPARE(count(t.db(), "兑换商品"), 1);
+    QCOMPARE(count(t.db(), "临时兑换商品"), 0);
 }
 
 void TestPoints::catalogueDialog()

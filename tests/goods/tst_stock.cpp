@@ -1,5 +1,6 @@
 // Stock in and out: records of 商品进退单 and the goods' quantity.
 
+#include "core/Numbers.h"
 #include "goods/Catalogue.h"
 #include "goods/Stock.h"
 #include "tests/TestSupport.h"
@@ -66,7 +67,10 @@ void TestStock::refusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("two points") << int(Direction::In) << "1.2.3" << "进货数量必须是数字！";
     QTest::newRow("text on a return") << int(Direction::Out) << "三" << "退货数量必须是数字！";
-    QTest::newRow("negative") << int(Direction::In) << "-2" << "进货数量不能是负数！";
+    QTest::newRow("negative") << int(Direction::In) << "-2" << "进货数量不能小于零！";
+    QTest::newRow("stock-in 1e308") << int(Direction::In) << "1e308" << num::outOfRange("进货数量");
+    QTest::newRow("return past nine digits") << int(Direction::Out) << "1000000000" << num::outOfRange("退货数量");
+    QTest::newRow("stock would pass nine digits") << int(Direction::In) << "999999995" << num::outOfRange("库存数量");
 }
 
 void TestStock::refusals()

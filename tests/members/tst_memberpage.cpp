@@ -22,6 +22,10 @@ private slots:
     void walkInCannotBeModifiedOrDeleted_data();
     void walkInCannotBeModifiedOrDeleted();
     void deleteAsksThenRemovesAndReloads();
+    void withoutAClickTheFirstRowIsTaken_data();
+    void withoutAClickTheFirstRowIsTaken();
+    void permissionComesBeforeTheEmptyList_data();
+    void permissionComesBeforeTheEmptyList();
     void depositNoticeReachesTheGateway();
 };
 
@@ -91,6 +95,56 @@ void TestMemberPage::deleteAsksThenRemovesAndReloads()
     QCOMPARE(ok.texts(), QStringList{"该会员的充值记录、消费记录等所有信息会被删除，是否要删除当前会员？"});
     QCOMPARE(page.model()->shownCount(), 1);
     QVERIFY(!f.ctx.db.exists("select 1 from [会员消费] where [会员卡号]='0008'"));
+}
+
+void TestMemberPage::withoutAClickTheFirstRowIsTaken_data() { walkInCannotBeModifiedOrDeleted_data(); }
+
+// The list is ordered by card, so its first row is the walk-in card.
+void TestMemberPage::withoutAClickTheFirstRowIsTaken()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    Fixture f;
+    MemberListPage page(f.ctx);
+    page.setSmsState(&f.sms);
+    page.reload();
+    QVERIFY(!page.list()->currentIndex().isValid());
+    BoxCatcher boxes;
+    page.button(button)->click();
+    QCOMPARE(boxes.texts(), QStringList{message});
+}
+
+void TestMemberPage::permissionComesBeforeTheEmptyList_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("function");
+    QTest::newRow("modify") << "修改信息" << "修改会员";
+    QTest::newRow("delete") << "删除会员" << "删除会员";
+}
+
+void TestMemberPage::permissionComesBeforeTheEmptyList()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, function);
+    Fixture f;
+    f.ctx.db.exec("delete from [会员信息]");
+    f.ctx.db.exec("insert into [工作人员操作权限] ([操作人员],[系统功能名称],[操作权限]) values('前台',:gnmc,0)",
+                  {{"gnmc", function}});
+    f.ctx.currentOperator = "前台";
+    MemberListPage page(f.ctx);
+    page.setSmsState(&f.sms);
+    page.reload();
+    QCOMPARE(page.model()->shownCount(), 0);
+    {
+        BoxCatcher boxes;
+        page.button(button)->click();
+        QCOMPARE(boxes.texts(), QStringList{"对不起，您无权进行" + function + "操作！"});
+    }
+    // Allowed, an empty list does nothing.
+    f.ctx.currentOperator = "超级用户";
+    BoxCatcher none;
+    page.button(button)->click();
+    QCOMPARE(none.texts(), QStringList{});
 }
 
 void TestMemberPage::depositNoticeReachesTheGateway()

@@ -1,6 +1,7 @@
 // Member records: the add with its deposit, counts, birthday reminder and
 // referral reward; modify; delete; the member password check.
 
+#include "core/Numbers.h"
 #include "core/Password.h"
 #include "members/Members.h"
 #include "sms/SmsState.h"
@@ -70,6 +71,7 @@ private slots:
     void birthdayForms();
     void referralReward_data();
     void referralReward();
+    void depositRoundedToTheCent();
     void addRefusals_data();
     void addRefusals();
     void failurePartWayLeavesNothing();
@@ -172,8 +174,12 @@ void TestMembers::addWithDepositAndCountsBooksEveryRecharge()
 
 void TestMembers::countItemWithoutCountsOnlyRaisesTheAmount()
 {
+    // A fee for no counts would be asked for and booked nowhere: the count
+    // item dialog refuses it, so the new member pays only what is booked.
     TestDatabase t;
-    addCountItem(t.db(), "0005", "面部护理", 0, 20);
+    const Outcome refused = countitems::addItem(t.db(), {"0005", "面部护理", "0", "20"});
+    QCOMPARE(refused.notice.text, countitems::kFeeWithoutCounts);
+    addCountItem(t.db(), "0007", "修眉", 0, 0);
     ScriptedAsker asker;
     members::MemberInput in = newMember();
     in.payment = QStringLiteral("微信");
@@ -183,9 +189,8 @@ void TestMembers::countItemWithoutCountsOnlyRaisesTheAmount()
     s.rechargeSms = true;
     const members::AddResult r = members::add(t.db(), kOperator, s, in, asker);
     QVERIFY(r.outcome.ok);
-    QCOMPARE(asker.asked, QStringList{QStringLiteral("微信收款：20元，是否确定？")});
-    QVERIFY(r.notice);
-    QCOMPARE(r.notice->amount, 20.0);
+    QVERIFY(asker.asked.isEmpty());
+    QVERIFY(!r.notice);
     QCOMPARE(rowsOf(t.db(), "会员充值", "1001"), 0);
     QCOMPARE(rowsOf(t.db(), "会员计次充值", "1001"), 0);
     QCOMPARE(members::read(t.db(), "1001").integer(0, "剩余次数"), 0);
@@ -268,6 +273,21 @@ void TestMembers::referralReward()
     QCOMPARE(n.integer(0, "会员积分"), 5);  // the new member himself earns nothing
 }
 
+void TestMembers::depositRoundedToTheCent()
+{
+    TestDatabase t;
+    ScriptedAsker asker;
+    members::MemberInput in = newMember();
+    in.deposit = "100.123456";
+    QVERIFY(members::add(t.db(), kOperator, sms::State{}, in, asker).outcome.ok);
+    QCOMPARE(asker.asked, QStringList{"现金收款：100.12元，是否确定？"});
+    QCOMPARE(members::read(t.db(), "1001").number(0, "卡内余额"), 100.12);
+    const db::Rows r = t.db().query("select [交费金额],[实际到账] from [会员充值] where [会员卡号]='1001'");
+    QCOMPARE(r.count(), 1);
+    QCOMPARE(r.number(0, "交费金额"), 100.12);
+    QCOMPARE(r.number(0, "实际到账"), 100.12);
+}
+
 void TestMembers::addRefusals_data()
 {
     QTest::addColumn<QString>("change");
@@ -288,6 +308,13 @@ void TestMembers::addRefusals_data()
     QTest::newRow("validity date unreadable") << "valid=2027-02-30" << "有效日期不是有效的日期（格式：yyyy-mm-dd）！" << E
                                               << "validDateEdit";
     QTest::newRow("deposit not a number") << "deposit=." << "储值金额必须是数字！" << E << "depositEdit";
+    QTest::newRow("deposit 1e308") << "deposit=1e308" << num::outOfRange("储值金额") << E << "depositEdit";
+    QTest::newRow("deposit past nine digits") << "deposit=1000000000" << num::outOfRange("储值金额") << E << "depositEdit";
+    QTest::newRow("deposit below zero") << "deposit=-100" << num::belowZero("储值金额") << E << "depositEdit";
+    QTest::newRow("points below zero") << "points=-5" << num::belowZero("会员积分") << E << "pointsEdit";
+    QTest::newRow("points past nine digits") << "points=10000000000" << num::outOfRange("会员积分") << E << "pointsEdit";
+    QTest::newRow("deposit and count fees past nine digits") << "deposit=999999999;count" << num::outOfRange("收款金额")
+                                                             << E << "depositEdit";
     QTest::newRow("duplicate card") << "card=0000" << "重复的会员卡号！" << E << "cardEdit";
     QTest::newRow("duplicate before the SMS check") << "card=0000;deposit=10;sms" << "重复的会员卡号！" << E << "cardEdit";
     QTest::newRow("SMS not logged in") << "deposit=10;sms" << "请先登录再发短信！" << W << "";
@@ -315,6 +342,8 @@ void TestMembers::addRefusals()
         else if (key == "birth") in.birthDate = value;
         else if (key == "valid") in.validDate = value;
         else if (key == "deposit") in.deposit = value;
+        else if (key == "points") in.points = value;
+        else if (key == "count") QVERIFY(countitems::addItem(t.db(), {"0005", "面部护理", "1", "999999999"}).ok);
         else if (key == "sms") s.rechargeSms = true;
         else if (key == "cancel") asker.answers = {false};
     }
@@ -482,6 +511,13 @@ void TestMembers::modifyRewritesTheRecordAndTheBirthdayFormat()
     QVERIFY(!bad.ok);
     QCOMPARE(bad.focus, QStringLiteral("birthDateEdit"));
     QCOMPARE(members::read(db, "1001").text(0, "生日格式"), QStringLiteral("11-02"));
+
+    in.birthDate = "1991-11-02";
+    in.points = "-5";
+    const Outcome negative = members::modify(db, in);
+    QCOMPARE(negative.notice.text, num::belowZero("会员积分"));
+    QCOMPARE(negative.focus, QStringLiteral("pointsEdit"));
+    QCOMPARE(members::read(db, "1001").integer(0, "会员积分"), 0);
 }
 
 void TestMembers::walkInCardIsNeverModifiedOrDeleted()

@@ -11,6 +11,7 @@
 #include "stored_value/CountItemForm.h"
 #include "sms/SmsState.h"
 #include "tests/TestSupport.h"
+#include "tests/app/BoxCatcher.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -105,6 +106,8 @@ private slots:
     void levelChoiceSetsDiscountAndPoints();
     void enterMovesToTheNextInput();
     void modifyShowsTheRecordAndKeepsThePassword();
+    void memberWithAGoneMethodOrLevelIsModified_data();
+    void memberWithAGoneMethodOrLevelIsModified();
     void refusalFocusesTheInputOnItsPage();
     void entryCommandsCheckFirst();
     void countItemsPage();
@@ -248,6 +251,62 @@ void TestMemberForms::modifyShowsTheRecordAndKeepsThePassword()
     QVERIFY(child<QComboBox>(&form, "methodBox")->isEnabled());
     QVERIFY(tabs->isTabVisible(2));
     QVERIFY(child<QLineEdit>(&form, "nameEdit")->text().isEmpty());
+}
+
+void TestMemberForms::memberWithAGoneMethodOrLevelIsModified_data()
+{
+    QTest::addColumn<QString>("gone");  // what happened since the member was added
+    QTest::newRow("discount method deleted") << "method";
+    QTest::newRow("level renamed") << "level";
+    QTest::newRow("both") << "both";
+}
+
+void TestMemberForms::memberWithAGoneMethodOrLevelIsModified()
+{
+    QFETCH(QString, gone);
+    Fixture f;
+    db::Database &db = f.ctx.db;
+    db.exec("insert into [优惠方式] ([编号],[优惠名称],[优惠种类],[优惠量],[累计消费],[转换现金],[优惠说明],[优惠编号]) "
+            "values('08','充一千送一百','存款优惠',1.1,0,0,'实际款=所付存款*1.1',1)");
+    db.exec("insert into [储值卡等级] ([会员卡编号],[会员卡等级],[服务折扣],[产品折扣],[积分区间（上）],[积分区间（下）]) "
+            "values('02','金卡',0.8,0.9,100,199)");
+    db.exec("insert into [会员信息] ([会员卡号],[会员姓名],[会员卡等级],[优惠方式],[会员积分],[当前状态],[卡内余额],"
+            "[会员折扣],[自动升级]) values('3002','钱芳','金卡','充一千送一百',150,'可用',300,0.8,0)");
+    if (gone != "level")
+        db.exec("delete from [优惠方式] where [优惠名称]='充一千送一百'");
+    if (gone != "method")
+        db.exec("update [储值卡等级] set [会员卡等级]='钻石卡' where [会员卡等级]='金卡'");
+
+    sms::State sms;
+    ThyxxForm form(f.ctx);
+    QVERIFY(form.prepareModify(sms, "3002"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(child<QComboBox>(&form, "methodBox")->currentText(), QStringLiteral("充一千送一百"));
+    QVERIFY(!child<QComboBox>(&form, "methodBox")->isEnabled());
+    QCOMPARE(child<QComboBox>(&form, "levelBox")->currentText(), QStringLiteral("金卡"));
+    QCOMPARE(child<QLineEdit>(&form, "pointsEdit")->text(), QStringLiteral("150"));
+
+    type(&form, "mobileEdit", "13900001111");
+    child<QCheckBox>(&form, "usableCheck")->setChecked(false);
+    {
+        BoxCatcher boxes;  // answers a refusal, should one come
+        click(&form, "confirmButton");
+        QCOMPARE(boxes.texts(), QStringList{});
+    }
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    const db::Rows m = members::read(db, "3002");
+    QCOMPARE(m.text(0, "联系电话"), QStringLiteral("13900001111"));
+    QCOMPARE(m.text(0, "当前状态"), QStringLiteral("不可用"));
+    QCOMPARE(m.text(0, "优惠方式"), QStringLiteral("充一千送一百"));
+    QCOMPARE(m.text(0, "会员卡等级"), QStringLiteral("金卡"));
+    QCOMPARE(m.integer(0, "会员积分"), 150);
+    QCOMPARE(m.number(0, "会员折扣"), 0.8);
+
+    // The next member's dialog offers only the levels and methods that exist.
+    QVERIFY(form.prepareAdd(sms));
+    QCOMPARE(child<QComboBox>(&form, "methodBox")->findText(QStringLiteral("充一千送一百")), gone == "level" ? 1 : -1);
+    QCOMPARE(child<QComboBox>(&form, "levelBox")->findText(QStringLiteral("金卡")), gone == "method" ? 1 : -1);
 }
 
 void TestMemberForms::refusalFocusesTheInputOnItsPage()

@@ -1,6 +1,7 @@
 // The count item dialog "计次续费" in its add-member mode and the scratch
 // table 临时计次充值 it fills.
 
+#include "core/Numbers.h"
 #include "stored_value/CountItem.h"
 #include "stored_value/CountItemForm.h"
 #include "tests/TestSupport.h"
@@ -79,6 +80,11 @@ void TestCountItems::itemsMergeByNumber()
     QCOMPARE(r.text(1, "服务名称"), QString());  // typed without the search: no name
     QCOMPARE(r.number(1, "本次交费"), 30.5);
 
+    // A top-up that would carry the item past nine digits is refused and changes nothing.
+    const Outcome over = countitems::addItem(t.db(), {"0005", "面部护理", "1", "999999999"});
+    QCOMPARE(over.notice.text, num::outOfRange("此次交费"));
+    QCOMPARE(countitems::scratchRows(t.db()).number(0, "本次交费"), 125.0);
+
     countitems::clearScratch(t.db());
     QVERIFY(countitems::scratchRows(t.db()).isEmpty());
 }
@@ -91,11 +97,24 @@ void TestCountItems::inputs_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
     QTest::addColumn<qint64>("storedCounts");
-    QTest::newRow("empty number") << "  " << "5" << "10" << "服务项目不能为空！" << "serviceNumberEdit" << qint64(0);
-    QTest::newRow("empty counts become 0") << "0005" << "" << "20" << "" << "" << qint64(0);
-    QTest::newRow("fee not a number") << "0005" << "1" << "." << "此次交费必须是数字！" << "feeEdit" << qint64(0);
-    QTest::newRow("counts not a number") << "0005" << "x" << "1" << "可用次数必须是数字！" << "countsEdit" << qint64(0);
-    QTest::newRow("plain") << "0005" << "7" << "" << "" << "" << qint64(7);
+    QTest::addColumn<double>("storedFee");
+    QTest::newRow("empty number") << "  " << "5" << "10" << "服务项目不能为空！" << "serviceNumberEdit" << qint64(0) << 0.0;
+    QTest::newRow("empty counts become 0") << "0005" << "" << "0" << "" << "" << qint64(0) << 0.0;
+    QTest::newRow("a fee for no counts") << "0005" << "" << "20" << "可用次数为零时不能收取此次交费！" << "countsEdit"
+                                         << qint64(0) << 0.0;
+    QTest::newRow("fee not a number") << "0005" << "1" << "." << "此次交费必须是数字！" << "feeEdit" << qint64(0) << 0.0;
+    QTest::newRow("counts not a number") << "0005" << "x" << "1" << "可用次数必须是数字！" << "countsEdit" << qint64(0)
+                                         << 0.0;
+    QTest::newRow("plain") << "0005" << "7" << "" << "" << "" << qint64(7) << 0.0;
+    QTest::newRow("fee 1e308") << "0005" << "1" << "1e308" << num::outOfRange("此次交费") << "feeEdit" << qint64(0)
+                               << 0.0;
+    QTest::newRow("fee below zero") << "0005" << "1" << "-1" << num::belowZero("此次交费") << "feeEdit" << qint64(0)
+                                    << 0.0;
+    QTest::newRow("counts below zero") << "0005" << "-1" << "10" << num::belowZero("可用次数") << "countsEdit"
+                                       << qint64(0) << 0.0;
+    QTest::newRow("counts past nine digits") << "0005" << "1000000000" << "10" << num::outOfRange("可用次数")
+                                             << "countsEdit" << qint64(0) << 0.0;
+    QTest::newRow("fee rounded to the cent") << "0005" << "1" << "100.123456" << "" << "" << qint64(1) << 100.12;
 }
 
 void TestCountItems::inputs()
@@ -106,15 +125,20 @@ void TestCountItems::inputs()
     QFETCH(QString, message);
     QFETCH(QString, focus);
     QFETCH(qint64, storedCounts);
+    QFETCH(double, storedFee);
     TestDatabase t;
-    const Outcome o = countitems::addItem(t.db(), {number, "", counts, fee});
+    double feeAdded = -1;
+    const Outcome o = countitems::addItem(t.db(), {number, "", counts, fee}, &feeAdded);
     QCOMPARE(o.ok, message.isEmpty());
     QCOMPARE(o.notice.text, message);
     QCOMPARE(o.focus, focus);
     const db::Rows r = countitems::scratchRows(t.db());
     QCOMPARE(r.count(), message.isEmpty() ? 1 : 0);
-    if (!r.isEmpty())
+    if (!r.isEmpty()) {
         QCOMPARE(r.integer(0, "本次次数"), storedCounts);
+        QCOMPARE(r.number(0, "本次交费"), storedFee);
+        QCOMPARE(feeAdded, storedFee);  // what the dialog's fee total rises by
+    }
 }
 
 void TestCountItems::removeAsksFirst()

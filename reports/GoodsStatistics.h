@@ -1,0 +1,26 @@
+#pragma once
+// The statements behind the exchange, stock and goods consumption
+// statistics. A ranged statement takes :time1 and :time2 (stats::DayRange).
+
+#include "core/Database.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace goodsstats {
+
+// 兑换商品记录 of the range, by 兑换日期.
+QString exchanges();
+// Every goods with its stock value at purchase price, in table order.
+QString stock();
+// Stock movements of the range with their goods; records whose goods are gone are left out.
+QString movements();
+// Bill lines of the range summed per goods, name and category, by 商品编号.
+QString soldSummary();
+// Bill lines of the range, by 消费日期.
+QString soldDetail();
+
+// "所有类别" followed by every category name.
+QStringList categoryChoices(const db::Database &db);
+
+}  // namespace goodsstats

@@ -1,0 +1,307 @@
+// Exchange, stock and goods consumption statistics: the statements over a
+// range, the filters of each window, and the printed lists.
+
+#include "core/AppContext.h"
+#include "reports/DateInput.h"
+#include "reports/GoodsStatistics.h"
+#include "reports/GoodsStatisticsForms.h"
+#include "reports/ReportLayout.h"
+#include "reports/Statistics.h"
+#include "reports/TtjbbForm.h"
+#include "tests/TestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QDate kDay(2026, 3, 31);
+
+void addGoods(db::Database &db, const QString &number, const QString &name, const QString &category, double buy,
+              double sell, double stock)
+{
+    db.exec(QStringLiteral("insert into [商品信息] ([商品编号],[商品名称],[所属类别],[进货单价],[预售单价],[数量],[单位],"
+                           "[最低折扣]) values(:n,:m,:c,:b,:s,:q,'瓶',0.8)"),
+            {{"n", number}, {"m", name}, {"c", category}, {"b", buy}, {"s", sell}, {"q", stock}});
+}
+
+void addMovement(db::Database &db, const QString &number, const QDate &day, double quantity)
+{
+    db.exec(QStringLiteral("insert into [商品进退单] ([日期],[商品编号],[数量],[操作员],[备注]) values(:d,:n,:q,'小王','')"),
+            {{"d", db::dateText(day)}, {"n", number}, {"q", quantity}});
+}
+
+void addLine(db::Database &db, const QString &when, const QString &number, const QString &name,
+             const QString &category, double quantity, double amount)
+{
+    db.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号],[消费日期],[商品编号],[商品名称],[所属类别],[单价],"
+                           "[数量],[折扣率],[折后金额],[操作员]) values('x','0000',:d,:n,:m,:c,10,:q,1,:a,'小王')"),
+            {{"d", when}, {"n", number}, {"m", name}, {"c", category}, {"q", quantity}, {"a", amount}});
+}
+
+void addExchange(db::Database &db, const QString &card, const QString &name, const QDate &day, int quantity)
+{
+    db.exec(QStringLiteral("insert into [兑换商品记录] ([会员卡号],[会员姓名],[兑换日期],[商品编号],[商品名称],[兑换数量],"
+                           "[兑换分数]) values(:k,:m,:d,'D1','毛巾',:q,:f)"),
+            {{"k", card}, {"m", name}, {"d", db::dateText(day)}, {"q", quantity}, {"f", quantity * 50}});
+}
+
+db::Rows run(db::Database &db, const QString &sql, const QDate &from, const QDate &to)
+{
+    return db.query(sql, stats::DayRange{from, to}.params());
+}
+
+void setRange(StatisticsPage *p, const QDate &from, const QDate &to)
+{
+    p->rangeFrom()->setDate(from);
+    p->rangeTo()->setDate(to);
+}
+
+QStringList texts(const QList<report::Line> &lines)
+{
+    QStringList out;
+    for (const report::Line &l : lines)
+        out << (l.kind == report::Line::Kind::Cells ? l.cells.join('|') : l.text + l.right);
+    return out;
+}
+
+}  // namespace
+
+class TestGoodsStatistics : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { report::setPreviewHook([this](const report::Document &d) { printed << d; }); }
+    void cleanup()
+    {
+        report::setPreviewHook({});
+        printed.clear();
+    }
+    void movementsOfARange();
+    void stockValueAndFilters_data();
+    void stockValueAndFilters();
+    void soldGoodsOfARange();
+    void soldFilters_data();
+    void soldFilters();
+    void exchangesByCardOrName();
+    void hubOpensTheWindows();
+
+private:
+    QList<report::Document> printed;
+};
+
+void TestGoodsStatistics::movementsOfARange()
+{
+    TestDatabase t;
+    auto &d = t.db();
+    addGoods(d, "G1", "洗发水", "洗护类", 12.5, 30, 4);
+    addGoods(d, "G2", "护发素", "洗护类", 8, 20, 0);
+    addMovement(d, "G1", kDay, 10);
+    addMovement(d, "G1", kDay, -3);  // a return to the supplier
+    addMovement(d, "G2", kDay.addDays(1), 5);
+    addMovement(d, "GONE", kDay, 7);  // goods deleted since
+    const db::Rows r = run(d, goodsstats::movements(), kDay, kDay);
+    QCOMPARE(r.count(), 2);
+    QCOMPARE(r.number(1, "进货数量"), -3.0);
+    QCOMPARE(r.number(1, "进货总价"), -37.5);
+    QCOMPARE(r.number(0, "进价"), 12.5);
+    QCOMPARE(r.number(0, "售价"), 30.0);
+    QCOMPARE(r.text(0, "所属类别"), QString("洗护类"));
+
+    AppContext ctx;
+    ctx.db.open(t.path(), TestDatabase::kKey);
+    TkcsptjForm form(ctx);
+    form.prepare();
+    StatisticsPage *p = form.movementPage();
+    setRange(p, kDay, kDay);
+    QVERIFY(p->runQuery());
+    QCOMPARE(p->model()->shownCount(), 2);
+    p->print();
+    QCOMPARE(printed.size(), 1);
+    const QStringList lines = texts(printed[0].title) + texts(printed[0].summary);
+    QVERIFY2(lines.contains("商品进退货情况表"), qPrintable(lines.join('\n')));
+    QVERIFY(lines.join('\n').contains("统计时间：2026-03-31 至 2026-03-31"));
+    QVERIFY(lines.join('\n').contains("记录数：2"));
+    QVERIFY2(lines.join('\n').contains("7") && lines.join('\n').contains("87.50"), qPrintable(lines.join('\n')));
+    QCOMPARE(printed[0].columns.size(), 8);
+    QVERIFY(printed[0].pageMm.width() < printed[0].pageMm.height());  // A4 portrait
+}
+
+void TestGoodsStatistics::stockValueAndFilters_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("everything") << "所有类别" << "" << QStringList{"G1", "G2", "S1"};
+    QTest::newRow("category is exact") << "洗护" << "" << QStringList{"G3"};
+    QTest::newRow("category") << "洗护类" << "" << QStringList{"G1", "G2"};
+    QTest::newRow("name contains") << "所有类别" << "发" << QStringList{"G1", "G2", "G3"};
+    QTest::newRow("both") << "洗护类" << "素" << QStringList{"G2"};
+}
+
+void TestGoodsStatistics::stockValueAndFilters()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, name);
+    QFETCH(QStringList, shown);
+    TestDatabase t;
+    AppContext ctx;
+    ctx.db.open(t.path(), TestDatabase::kKey);
+    auto &d = ctx.db;
+    d.exec("insert into [商品类别] ([类别编号],[类别名称]) values('02','洗护类'),('03','洗护')");
+    addGoods(d, "G1", "洗发水", "洗护类", 12.5, 30, 4);
+    addGoods(d, "G2", "护发素", "洗护类", 8, 20, 2);
+    addGoods(d, "S1", "面部护理", "服务类", 0, 100, 3);  // a service keeps whatever it carries
+    TkcsptjForm form(ctx);
+    form.prepare();  // opens with every goods
+    QCOMPARE(form.stockPage()->model()->shownCount(), 3);
+    addGoods(d, "G3", "发蜡", "洗护", 5, 15, 1);  // added while the window is open: the next query sees it
+    StatisticsPage *p = form.stockPage();
+    QCOMPARE(p->choice("splb")->itemText(0), QString("所有类别"));
+    p->choice("splb")->setCurrentText(category);
+    p->text("spmc")->setText(name);
+    QVERIFY(p->runQuery());
+    QStringList got;
+    for (int i = 0; i < p->model()->shownCount(); ++i)
+        got << p->model()->text(i, "商品编号");
+    if (category == "所有类别" && name.isEmpty())
+        shown << "G3";
+    QCOMPARE(got, shown);
+    if (got.contains("G1"))
+        QCOMPARE(p->model()->value(got.indexOf("G1"), "库存总价").toDouble(), 50.0);
+    p->print();
+    QCOMPARE(printed.size(), 1);
+    QVERIFY(texts(printed[0].summary).join('\n').contains(QStringLiteral("记录数：%1").arg(got.size())));
+}
+
+void TestGoodsStatistics::soldGoodsOfARange()
+{
+    TestDatabase t;
+    auto &d = t.db();
+    addLine(d, "2026-03-30 23:59:59", "G1", "洗发水", "洗护类", 1, 30);      // the day before
+    addLine(d, "2026-03-31 00:00:00", "G1", "洗发水", "洗护类", 2, 60);
+    addLine(d, "2026-03-31 23:30:00", "G1", "洗发水", "洗护类", 1, 27);
+    addLine(d, "2026-03-31 12:00:00", "G1", "洗发水（大）", "洗护类", 1, 45);  // another name: its own group
+    addLine(d, "2026-03-31 13:00:00", "G1", "洗发水", "洗护类", -1, -30);   // a return counts like any line
+    addLine(d, "2026-04-01 00:00:00", "G1", "洗发水", "洗护类", 5, 150);     // the day after
+    const db::Rows s = run(d, goodsstats::soldSummary(), kDay, kDay);
+    QCOMPARE(s.count(), 2);
+    QCOMPARE(s.text(0, "商品名称"), QString("洗发水"));
+    QCOMPARE(s.number(0, "消费数量"), 2.0);
+    QCOMPARE(s.number(0, "合计金额"), 57.0);
+    QCOMPARE(s.number(1, "合计金额"), 45.0);
+    const db::Rows detail = run(d, goodsstats::soldDetail(), kDay, kDay);
+    QCOMPARE(detail.count(), 4);
+    QCOMPARE(detail.text(0, "消费日期"), QString("2026-03-31 00:00:00"));
+    QCOMPARE(detail.text(3, "消费日期"), QString("2026-03-31 23:30:00"));
+    QVERIFY(run(d, goodsstats::soldDetail(), kDay, kDay.addDays(-1)).isEmpty());  // to before from
+}
+
+void TestGoodsStatistics::soldFilters_data()
+{
+    QTest::addColumn<bool>("summary");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("sum");
+    QTest::newRow("summary, all") << true << "所有类别" << "" << 3 << "135.00";
+    QTest::newRow("summary, category") << true << "服务类" << "" << 1 << "100.00";
+    QTest::newRow("summary, name") << true << "所有类别" << "洗发" << 1 << "30.00";
+    QTest::newRow("detail, category exact") << false << "洗护" << "" << 1 << "5.00";
+    QTest::newRow("detail, category and name") << false << "洗护类" << "水" << 1 << "30.00";
+}
+
+void TestGoodsStatistics::soldFilters()
+{
+    QFETCH(bool, summary);
+    QFETCH(QString, category);
+    QFETCH(QString, name);
+    QFETCH(int, rows);
+    QFETCH(QString, sum);
+    TestDatabase t;
+    AppContext ctx;
+    ctx.db.open(t.path(), TestDatabase::kKey);
+    auto &d = ctx.db;
+    d.exec("insert into [商品类别] ([类别编号],[类别名称]) values('02','洗护类'),('03','洗护')");
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    addLine(d, today + " 09:00:00", "G1", "洗发水", "洗护类", 1, 30);
+    addLine(d, today + " 10:00:00", "S1", "面部护理", "服务类", 1, 100);
+    addLine(d, today + " 11:00:00", "G3", "发蜡", "洗护", 1, 5);
+    TspxftjForm form(ctx);
+    form.prepare();  // today, the summary first
+    QCOMPARE(form.tabs()->currentIndex(), 0);
+    QCOMPARE(form.summaryPage()->model()->shownCount(), 3);
+    QCOMPARE(form.detailPage()->model()->shownCount(), 3);
+    StatisticsPage *p = summary ? form.summaryPage() : form.detailPage();
+    p->choice("sslb")->setCurrentText(category);
+    p->text("spmc")->setText(name);
+    QVERIFY(p->runQuery());
+    QCOMPARE(p->model()->shownCount(), rows);
+    p->print();
+    QCOMPARE(printed.size(), 1);
+    const report::Document &doc = printed[0];
+    QCOMPARE(texts(doc.title).first(), summary ? QString("商品消费汇总表") : QString("商品消费明细表"));
+    QCOMPARE(doc.columns.size(), summary ? 5 : 8);
+    const QString foot = texts(doc.summary).join('\n');
+    QVERIFY2(foot.contains(sum) && foot.contains(QStringLiteral("记录数：%1").arg(rows)), qPrintable(foot));
+}
+
+void TestGoodsStatistics::exchangesByCardOrName()
+{
+    TestDatabase t;
+    AppContext ctx;
+    ctx.db.open(t.path(), TestDatabase::kKey);
+    const QDate today = QDate::currentDate();
+    addExchange(ctx.db, "1001", "王丽", today, 2);
+    addExchange(ctx.db, "2002", "李1001", today, 1);  // name holds the other card's digits
+    addExchange(ctx.db, "3003", "张三", today.addDays(-1), 4);
+    TdhsptjForm form(ctx);
+    form.prepare();
+    StatisticsPage *p = form.page();
+    QCOMPARE(p->model()->shownCount(), 2);  // today's only
+    p->text("hykh")->setText("王");          // a name, not a card number
+    QVERIFY(p->runQuery());
+    QCOMPARE(p->model()->shownCount(), 1);
+    QCOMPARE(p->model()->text(0, "会员卡号"), QString("1001"));
+    p->text("hykh")->setText("1001");
+    QVERIFY(p->runQuery());
+    QCOMPARE(p->model()->shownCount(), 2);
+    p->print();
+    QVERIFY(texts(printed.last().summary).join('\n').contains("数量合计："));
+    QVERIFY(texts(printed.last().summary).join('\n').contains("3"));
+
+    // An empty range lists nothing; the report then counts 0.
+    p->text("hykh")->clear();
+    setRange(p, today, today.addDays(-1));
+    QVERIFY(p->runQuery());
+    QCOMPARE(p->model()->shownCount(), 0);
+    p->print();
+    QVERIFY(texts(printed.last().summary).join('\n').contains("记录数：0"));
+    QVERIFY(texts(printed.last().title).join('\n').contains("兑换时间："));
+}
+
+void TestGoodsStatistics::hubOpensTheWindows()
+{
+    TestDatabase t;
+    AppContext ctx;
+    ctx.db.open(t.path(), TestDatabase::kKey);
+    ctx.currentOperator = "超级用户";
+    TtjbbForm hub(ctx);
+    goodsstats::registerWindows(&hub, ctx);
+    for (const QString &f : {QStringLiteral("兑换商品统计"), QStringLiteral("库存商品统计"), QStringLiteral("商品消费统计")}) {
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            if (auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                caption = w->windowTitle();
+                QVERIFY(w->height() <= 700 && w->width() <= 1366);
+                w->reject();
+            }
+        });
+        QVERIFY(hub.open(f));
+        QCOMPARE(caption, f);
+    }
+}
+
+QTEST_MAIN(TestGoodsStatistics)
+#include "tst_goodsstatistics.moc"
