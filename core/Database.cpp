@@ -1,7 +1,7 @@
 #include "core/Database.h"
-#include "core/Upgrade.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <sqlite3.h>
 
 namespace db {
@@ -175,18 +175,31 @@ void Database::openWith(const QString &path, const QString &key, int flags)
 void Database::open(const QString &path, const QString &key)
 {
     openWith(path, key, SQLITE_OPEN_READWRITE);
-    // A file of an earlier version gains what this version adds (indexes).
-    try {
-        schema::upgrade(*this);
-    } catch (...) {
-        close();
-        throw;
-    }
 }
 
 void Database::create(const QString &path, const QString &key)
 {
+    // The engine would make the file with the usual permissions; the data
+    // must not be readable by other users, so it starts as an empty file of ours.
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw Error(f.errorString());
+    }
     openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void Database::rekey(const QString &newKey)
+{
+    if (!m_db)
+        fail();
+    if (m_depth > 0)
+        throw Error(QStringLiteral("cannot change the key inside a transaction"));
+    const QByteArray k = newKey.toUtf8();
+    if (k.isEmpty())
+        throw Error(QStringLiteral("empty key"));
+    if (sqlite3_rekey(m_db, k.constData(), int(k.size())) != SQLITE_OK)
+        fail();
 }
 
 void Database::close()
