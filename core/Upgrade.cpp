@@ -18,6 +18,14 @@ const QList<UpgradeStep> &upgradeSteps()
              QStringLiteral("create index if not exists [ix兑换商品记录_兑换日期] on [兑换商品记录] ([兑换日期])"),
              QStringLiteral("create index if not exists [ix商品进退单_日期] on [商品进退单] ([日期])"),
          }},
+        // The goods consumption summary of a year adds up every bill line of
+        // it: an index that holds the summed columns spares reading the lines.
+        {2,
+         QStringLiteral("goods consumption summary index"),
+         {
+             QStringLiteral("create index if not exists [ix消费商品_消费日期_汇总] on [消费商品] "
+                            "([消费日期],[商品编号],[商品名称],[所属类别],[数量],[折后金额])"),
+         }},
     };
     return steps;
 }

@@ -242,7 +242,7 @@ bool StatisticsPage::buildFilter(stats::Filter &out, Outcome &refusal) const
 
 void StatisticsPage::load()
 {
-    if (m_sql.isEmpty())
+    if (m_sql.isEmpty() && !m_source)
         return;
     db::Params p = m_fixed;
     if (m_range) {
@@ -250,7 +250,10 @@ void StatisticsPage::load()
         for (auto it = r.begin(); it != r.end(); ++it)
             p.insert(it.key(), it.value());
     }
-    m_model->load(m_ctx.db, m_sql, p);
+    if (m_source)
+        m_model->setRows(m_source(p));
+    else
+        m_model->load(m_ctx.db, m_sql, p);
 }
 
 bool StatisticsPage::runQuery()

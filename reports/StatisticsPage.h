@@ -59,6 +59,9 @@ public:
     // range; without a range it is run when the page is opened and "查询"
     // only filters the rows loaded.
     void setQuery(const QString &sql, const db::Params &fixed = {});
+    // Rows made by a command instead of one statement (given the range's
+    // :time1 and :time2 and the fixed parameters).
+    void setRowsSource(std::function<db::Rows(const db::Params &)> source) { m_source = std::move(source); }
     // A page without a range that reads its rows again at every "查询".
     void setRequery(bool on) { m_requery = on; }
     // Work "查询" runs before it reads the rows (a computation that fills the
@@ -133,6 +136,7 @@ private:
     db::Params m_fixed;
     std::optional<stats::DayRange> m_range;
     std::function<report::ListReport()> m_report;
+    std::function<db::Rows(const db::Params &)> m_source;
     QString m_exportName;
     bool m_buttonsPlaced = false;
     bool m_requery = false;

@@ -10,8 +10,11 @@
 
 #include "core/AppContext.h"
 #include "core/Schema.h"
+#include "core/Upgrade.h"
 #include "reports/CommissionStatistics.h"
 #include "reports/ConsumptionStatistics.h"
+#include "reports/GoodsStatistics.h"
+#include "reports/GoodsStatisticsForms.h"
 #include "reports/DateInput.h"
 #include "reports/MemberStatistics.h"
 #include "reports/RechargeStatistics.h"
@@ -61,6 +64,8 @@ private slots:
     void rechargesYear();
     void rechargeListYear();
     void commissionYear();
+    void goodsYear_data();
+    void goodsYear();
 
 private:
     QTemporaryDir m_dir;
@@ -87,6 +92,7 @@ void BenchStatistics::initTestCase()
     m_ctx->db.open(path, key);
     m_ctx->currentOperator = schema::kSuperUser;
     db::Database &db = m_ctx->db;
+    schema::upgrade(db);  // a file of an earlier version gains its indexes, as at start-up
     QVERIFY(db.scalar("select count(*) from [会员信息]").toLongLong() >= 100000);
     QVERIFY(db.scalar("select count(*) from [会员消费]").toLongLong() >= 300000);
     QVERIFY(db.scalar("select count(*) from [消费商品]").toLongLong() >= 1000000);
@@ -111,6 +117,10 @@ void BenchStatistics::rangeQueriesUseTheirDateIndex_data()
         << "select t.[日期] from [员工提成] t where t.[员工姓名]=:ygxm and t.[日期]>=:time1 and t.[日期]<=:time2 "
            "order by t.rowid"
         << "ix员工提成_员工姓名_日期";
+    QTest::newRow("exchanges") << goodsstats::exchanges() << "ix兑换商品记录_兑换日期";
+    QTest::newRow("stock movements") << goodsstats::movements() << "ix商品进退单_日期";
+    QTest::newRow("goods sold, summary") << goodsstats::soldLines() << "COVERING INDEX ix消费商品_消费日期_汇总";
+    QTest::newRow("goods sold, detail") << goodsstats::soldDetail() << "(消费日期>? AND 消费日期<?)";
     QTest::newRow("goods name of a share") << "select [商品名称] from [消费商品] where [标记编号]=:ygxm"
                                            << "ix消费商品_标记编号";
 }
@@ -214,6 +224,56 @@ void BenchStatistics::commissionYear()
     }
     QCOMPARE(form.page()->model()->shownCount(), 20);
     QVERIFY(form.detail()->shownCount() > 1000);
+}
+
+void BenchStatistics::goodsYear_data()
+{
+    QTest::addColumn<int>("window");  // 0 exchanges, 1 stock movements, 2 goods summary, 3 goods detail
+    QTest::addColumn<QString>("sum");
+    QTest::newRow("兑换商品统计") << 0 << "兑换数量";
+    QTest::newRow("商品进退货情况") << 1 << "进货总价";
+    QTest::newRow("商品消费汇总") << 2 << "合计金额";
+    QTest::newRow("商品消费明细") << 3 << "折后金额";
+}
+
+void BenchStatistics::goodsYear()
+{
+    QFETCH(int, window);
+    QFETCH(QString, sum);
+    std::unique_ptr<StatisticsForm> form;
+    StatisticsPage *p = nullptr;
+    if (window == 0) {
+        auto *f = new TdhsptjForm(*m_ctx);
+        p = f->page();
+        form.reset(f);
+    } else if (window == 1) {
+        // The generator books no stock movements: a year of them, once.
+        db::Database &db = m_ctx->db;
+        if (db.scalar("select count(*) from [商品进退单]").toLongLong() == 0) {
+            const QString goods = db.scalar("select [商品编号] from [商品信息] limit 1").toString();
+            db::Transaction tx(db);
+            for (int i = 0; i < 20000; ++i)
+                db.exec("insert into [商品进退单] ([日期],[商品编号],[数量],[操作员],[备注]) values(:d,:n,:q,'小王','')",
+                        {{"d", db::dateText(QDate(2024, 1, 1).addDays(i % 366))}, {"n", goods}, {"q", i % 7 - 2}});
+            tx.commit();
+        }
+        auto *f = new TkcsptjForm(*m_ctx);
+        p = f->movementPage();
+        form.reset(f);
+        f->tabs()->setCurrentIndex(1);
+    } else {
+        auto *f = new TspxftjForm(*m_ctx);
+        p = window == 2 ? f->summaryPage() : f->detailPage();
+        form.reset(f);
+        f->tabs()->setCurrentIndex(window == 2 ? 0 : 1);
+    }
+    form->show();
+    QBENCHMARK {
+        queryYear(p);
+        stats::sumShown(*p->model(), sum);
+    }
+    qInfo("%d rows", p->model()->shownCount());
+    QVERIFY(p->model()->shownCount() > 0);
 }
 
 QTEST_MAIN(BenchStatistics)
