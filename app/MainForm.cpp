@@ -23,6 +23,7 @@
 #include "reminders/EventRemindersPage.h"
 #include "reminders/ReminderSettingsPage.h"
 #include "reports/GoodsStatisticsForms.h"
+#include "reports/StatisticsWindows.h"
 #include "reports/TtjbbForm.h"
 #include "sms/FsdxForm.h"
 #include "sms/SmsCommands.h"
@@ -131,6 +132,11 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     // No other list shows employees yet; EmployeesPage::employeesChanged has no listener.
 
     setOpener(Window::ReportHub, [this] { m_reportHub->exec(); });
+    statistics::install(m_ctx, m_reportHub);
+    setOpener(Window::MemberStatistics, [this] {
+        if (const TtjbbForm::Opener open = m_reportHub->opener(QStringLiteral("会员情况统计")))
+            open(this);
+    });
     setOpener(Window::SmsWindow, [this] {
         m_smsForm->prepare();
         m_smsForm->exec();

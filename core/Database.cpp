@@ -1,4 +1,5 @@
 #include "core/Database.h"
+#include "core/Upgrade.h"
 
 #include <QDateTime>
 #include <sqlite3.h>
@@ -163,6 +164,9 @@ void Database::openWith(const QString &path, const QString &key, int flags)
         throw Error(text);
     }
     sqlite3_busy_timeout(handle, 2000);
+    // Every page read is decrypted: a larger page cache keeps a year's
+    // statistics from decrypting the same pages again and again.
+    sqlite3_exec(handle, "pragma cache_size = -65536", nullptr, nullptr, nullptr);
     m_db = handle;
     m_path = path;
     m_depth = 0;
@@ -171,6 +175,13 @@ void Database::openWith(const QString &path, const QString &key, int flags)
 void Database::open(const QString &path, const QString &key)
 {
     openWith(path, key, SQLITE_OPEN_READWRITE);
+    // A file of an earlier version gains what this version adds (indexes).
+    try {
+        schema::upgrade(*this);
+    } catch (...) {
+        close();
+        throw;
+    }
 }
 
 void Database::create(const QString &path, const QString &key)

@@ -52,7 +52,8 @@ public:
     Database &operator=(const Database &) = delete;
 
     // Opens an existing file with its key. Throws Error when the file is
-    // missing or the key is wrong; never creates a file.
+    // missing or the key is wrong; never creates a file. A file of an earlier
+    // version is upgraded first (core/Upgrade.h).
     void open(const QString &path, const QString &key);
     // Creates the file when absent (the creation tool and tests only).
     void create(const QString &path, const QString &key);

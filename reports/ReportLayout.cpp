@@ -51,6 +51,15 @@ Line Line::row(const QStringList &c, bool bold)
     return l;
 }
 
+Line Line::picture(const QImage &image, double heightMm)
+{
+    Line l;
+    l.kind = Kind::Image;
+    l.image = image;
+    l.heightMm = heightMm;
+    return l;
+}
+
 Line Line::space(double mm)
 {
     Line l;
@@ -184,6 +193,12 @@ private:
         case Line::Kind::Space: return l.heightMm * m_mm;
         case Line::Kind::Rule: return 2.0 * m_mm;
         case Line::Kind::Cells: return rowHeight();
+        case Line::Kind::Image: {
+            if (l.image.isNull())
+                return 0;
+            const double room = l.heightMm > 0 ? l.heightMm * m_mm : m_area.height() * 0.8;
+            return std::min(room, m_area.width() * l.image.height() / l.image.width());
+        }
         case Line::Kind::Text: break;
         }
         const QFontMetricsF fm = metrics(font(l.pointSize, l.bold));
@@ -307,6 +322,15 @@ private:
         case Line::Kind::Cells:
             paintCells(p, l.cells, font(0, l.bold), y, h, true);
             return;
+        case Line::Kind::Image: {
+            if (l.image.isNull())
+                return;
+            const QSizeF fit = QSizeF(l.image.size()).scaled(QSizeF(m_area.width(), h), Qt::KeepAspectRatio);
+            const QRectF target((m_area.width() - fit.width()) / 2, y, fit.width(), fit.height());
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(target, l.image);
+            return;
+        }
         case Line::Kind::Text: break;
         }
         p.setPen(Qt::black);

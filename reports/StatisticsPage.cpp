@@ -270,6 +270,8 @@ bool StatisticsPage::runQuery()
         return false;
     }
     const bool ok = ui::guarded(this, [&] {
+        if (m_beforeLoad)
+            m_beforeLoad(range);
         if (range) {
             m_range = range;
             m_model->setFilter(filter.predicate());
@@ -416,6 +418,13 @@ std::function<QString(const QString &)> &saveHook()
 
 void setSaveFileHook(std::function<QString(const QString &)> hook) { saveHook() = std::move(hook); }
 
+QString askSavePath(QWidget *parent, const QString &proposed, const QString &filters, QString *chosenFilter)
+{
+    if (saveHook())
+        return saveHook()(proposed);
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("导出"), proposed, filters, chosenFilter);
+}
+
 void exportWithDialog(QWidget *parent, const RowsModel &model, const QTableView *view, const QString &name)
 {
     if (model.shownCount() == 0) {
@@ -428,11 +437,7 @@ void exportWithDialog(QWidget *parent, const RowsModel &model, const QTableView 
     const QString proposed = dir + QLatin1Char('/') + name + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
                              + QStringLiteral(".xlsx");
     QString chosenFilter;
-    QString path;
-    if (saveHook())
-        path = saveHook()(proposed);
-    else
-        path = QFileDialog::getSaveFileName(parent, QStringLiteral("导出"), proposed, fileFilters(), &chosenFilter);
+    QString path = askSavePath(parent, proposed, fileFilters(), &chosenFilter);
     if (path.isEmpty())
         return;
     path = withExtension(path, chosenFilter);

@@ -59,6 +59,12 @@ public:
     void setQuery(const QString &sql, const db::Params &fixed = {});
     // A page without a range that reads its rows again at every "查询".
     void setRequery(bool on) { m_requery = on; }
+    // Work "查询" runs before it reads the rows (a computation that fills the
+    // table the query reads), with the range typed; a database error stops it.
+    void setBeforeLoad(std::function<void(const std::optional<stats::DayRange> &)> work)
+    {
+        m_beforeLoad = std::move(work);
+    }
 
     // Filter conditions, joined in the order given.
     void filterChoice(QComboBox *box, const QString &column);
@@ -128,6 +134,7 @@ private:
     QString m_exportName;
     bool m_buttonsPlaced = false;
     bool m_requery = false;
+    std::function<void(const std::optional<stats::DayRange> &)> m_beforeLoad;
 
     struct Condition {
         enum Kind { Choice, Contains, ContainsAny, From, To } kind;
@@ -171,4 +178,6 @@ namespace exporting {
 void exportWithDialog(QWidget *parent, const RowsModel &model, const QTableView *view, const QString &name);
 // Test hook: answers the save dialog with a path (empty: cancelled).
 void setSaveFileHook(std::function<QString(const QString &proposed)> hook);
+// The save dialog (or the hook): a path, or empty when cancelled.
+QString askSavePath(QWidget *parent, const QString &proposed, const QString &filters, QString *chosenFilter = nullptr);
 }  // namespace exporting

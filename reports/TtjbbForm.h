@@ -26,6 +26,8 @@ public:
     // Registers what a button opens; function is one of functions().
     void setOpener(const QString &function, Opener open);
     bool hasOpener(const QString &function) const { return m_openers.contains(function); }
+    // The opener alone, for another entry to the same window that ran its own check.
+    Opener opener(const QString &function) const { return m_openers.value(function); }
 
     // What a button does: the check, then the opener. False when refused.
     bool open(const QString &function);
