@@ -17,6 +17,16 @@ const QString kLevelsInOrder = QStringLiteral("select * from [储值卡等级] o
 
 bool emptyOrZero(const QString &rate) { return rate.isEmpty() || rate == QStringLiteral("0"); }
 
+// Points bounds are whole numbers from 0 to nine digits.
+std::optional<Outcome> pointsBound(qint64 v, const QString &label, const QString &focus)
+{
+    if (v < 0)
+        return Outcome::refuse(num::belowZero(label), Icon::Error, focus);
+    if (!num::quantity(double(v)))
+        return Outcome::refuse(num::outOfRange(label), Icon::Error, focus);
+    return std::nullopt;
+}
+
 }  // namespace
 
 QString rateLeft(const QString &text)
@@ -75,12 +85,17 @@ Outcome saveLevel(db::Database &db, const LevelInput &in, std::optional<qint64> 
     if (emptyOrZero(product))
         return Outcome::refuse(kRateEmpty, Icon::Error, field::productRate);
 
+    const QString boundLabel = QStringLiteral("积分区间");
     const auto lower = num::parseInteger(boundLeft(in.lower));
     if (!lower)
         return Outcome::refuse(QStringLiteral("积分区间必须是整数！"), Icon::Error, field::lower);
+    if (auto refusal = pointsBound(*lower, boundLabel, field::lower))
+        return *refusal;
     const auto upper = num::parseInteger(boundLeft(in.upper));
     if (!upper)
         return Outcome::refuse(QStringLiteral("积分区间必须是整数！"), Icon::Error, field::upper);
+    if (auto refusal = pointsBound(*upper, boundLabel, field::upper))
+        return *refusal;
     if (*upper < *lower)
         return Outcome::refuse(QStringLiteral("积分下区间值不能小于上区间值！"), Icon::Warning, field::upper);
 
@@ -91,6 +106,11 @@ Outcome saveLevel(db::Database &db, const LevelInput &in, std::optional<qint64> 
     const auto productValue = num::parseNumber(product);
     if (!productValue)
         return Outcome::refuse(num::notANumber(QStringLiteral("产品类折扣")), Icon::Error, field::productRate);
+    // A rate below zero would turn every line of the level into a credit.
+    if (*serviceValue < 0)
+        return Outcome::refuse(num::belowZero(QStringLiteral("服务类折扣")), Icon::Error, field::serviceRate);
+    if (*productValue < 0)
+        return Outcome::refuse(num::belowZero(QStringLiteral("产品类折扣")), Icon::Error, field::productRate);
 
     db::Params p{{"hykbh", code},          {"hykjb", name},        {"fwzk", *serviceValue},
                  {"cpzk", *productValue},  {"jfqjs", *lower},      {"jfqjx", *upper}};
@@ -165,16 +185,22 @@ std::optional<DiscountInput> discountForEdit(const db::Database &db, const QStri
 }
 
 namespace {
-// A money field: empty counts as 0; two decimals as the field keeps them.
-std::optional<double> moneyValue(const QString &text)
+// A money field: empty counts as 0; otherwise the one money rule, not below zero.
+std::optional<Outcome> moneyValue(const QString &text, const QString &label, const QString &focus, double &out)
 {
     const QString t = text.trimmed();
+    out = 0;
     if (t.isEmpty())
-        return 0.0;
-    const auto v = num::parseNumber(t);
-    if (!v)
         return std::nullopt;
-    return num::moneyField(*v);
+    if (!num::parseNumber(t))
+        return Outcome::refuse(num::notANumber(label), Icon::Error, focus);
+    const auto v = num::parseMoney(t);
+    if (!v)
+        return Outcome::refuse(num::outOfRange(label), Icon::Error, focus);
+    if (*v < 0)
+        return Outcome::refuse(num::belowZero(label), Icon::Error, focus);
+    out = *v;
+    return std::nullopt;
 }
 }  // namespace
 
@@ -197,24 +223,25 @@ Outcome saveDiscount(db::Database &db, const DiscountInput &in, bool add)
     double multiplier = 0, step = 0, cash = 0;
     QString description;
     if (in.kind == Kind::Cash) {
-        const auto s = moneyValue(in.step);
-        if (!s)
-            return Outcome::refuse(num::notANumber(QStringLiteral("累计消费")), Icon::Error, field::step);
-        if (*s == 0)
+        if (auto refusal = moneyValue(in.step, QStringLiteral("累计消费"), field::step, step))
+            return *refusal;
+        if (step == 0)
             return Outcome::refuse(QStringLiteral("数据不能为零！"), Icon::Error, field::step);
-        const auto c = moneyValue(in.cash);
-        if (!c)
-            return Outcome::refuse(num::notANumber(QStringLiteral("转换现金")), Icon::Error, field::cash);
-        if (*c == 0)
+        if (auto refusal = moneyValue(in.cash, QStringLiteral("转换现金"), field::cash, cash))
+            return *refusal;
+        if (cash == 0)
             return Outcome::refuse(QStringLiteral("数据不能为零！"), Icon::Error, field::cash);
-        step = *s;
-        cash = *c;
         description = cashDescription(step, cash);
     } else {
         const QString typed = multiplierLeft(in.multiplier);
         const auto m = num::parseNumber(typed);
         if (!m)
             return Outcome::refuse(num::notANumber(QStringLiteral("优惠量")), Icon::Error, field::multiplier);
+        if (!num::quantity(*m))
+            return Outcome::refuse(num::outOfRange(QStringLiteral("优惠量")), Icon::Error, field::multiplier);
+        // A multiplier below zero would take money off a card at every recharge.
+        if (*m < 0)
+            return Outcome::refuse(num::belowZero(QStringLiteral("优惠量")), Icon::Error, field::multiplier);
         multiplier = *m;
         description = depositDescription(typed);
     }

@@ -241,8 +241,12 @@ private:
                 continue;
             }
             double w = head.horizontalAdvance(col.title);
-            for (const QStringList &r : m_doc.rows)
-                w = std::max(w, body.horizontalAdvance(r.value(c)));
+            // A long list is measured on rows spread over it; a longer text
+            // elsewhere shrinks or is cut in its cell.
+            const qsizetype n = m_doc.rows.size();
+            const qsizetype step = std::max<qsizetype>(1, n / 4000);
+            for (qsizetype r = 0; r < n; r += step)
+                w = std::max(w, body.horizontalAdvance(m_doc.rows.at(r).value(c)));
             natural[c] = w + 2 * m_pad;
             autoSum += natural[c];
         }
@@ -441,7 +445,13 @@ void paint(const Document &doc, QPrinter &printer)
     if (!p.begin(&printer))
         return;
     const Layout layout(doc, &printer, paintArea(printer));
-    for (int i = 0; i < layout.pages().size(); ++i) {
+    const int n = int(layout.pages().size());
+    for (int i = 0; i < n; ++i) {
+        if (doc.progress && !doc.progress(i, n)) {
+            if (printer.outputFormat() == QPrinter::NativeFormat)
+                printer.abort();
+            break;
+        }
         if (i > 0)
             printer.newPage();
         layout.paintPage(p, i);

@@ -73,6 +73,9 @@ struct Document {
     bool repeatHeader = true;              // column header again on every page
     bool pageNumbers = true;               // "第 n 页 / 共 m 页" at the foot
     int copies = 1;
+    // Painting many pages: called before each page (0-based, of total); false
+    // stops, and a job on a real printer is aborted.
+    std::function<bool(int page, int total)> progress;
 };
 
 // A list report on A4 (statistics).

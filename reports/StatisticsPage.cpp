@@ -6,6 +6,7 @@
 #include "core/MessageBox.h"
 #include "reports/DateInput.h"
 #include "reports/Export.h"
+#include "reports/Progress.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -333,7 +334,13 @@ void StatisticsPage::print()
     if (!m_report)
         return;
     report::ListReport shape = m_report();
-    report::preview(report::listDocument(*m_model, shape), window());
+    progressui::Dialog progress(window(), QStringLiteral("正在准备打印…"), m_model->shownCount());
+    bool cancelled = false;
+    report::Document doc = report::listDocument(*m_model, shape, progress.callback(), &cancelled);
+    if (cancelled)
+        return;
+    doc.progress = progressui::pagesCallback(window());
+    report::preview(doc, window());
 }
 
 void StatisticsPage::exportList()
@@ -448,8 +455,16 @@ void exportWithDialog(QWidget *parent, const RowsModel &model, const QTableView 
             columns << c;
     if (columns.isEmpty())
         return;
-    const Table t = tableOf(model, columns);
-    if (auto err = write(t, path, name))
+    // Reading the rows is half the work, writing them the other half.
+    const qint64 n = model.shownCount();
+    progressui::Dialog progress(parent, QStringLiteral("正在导出…"), 2 * n);
+    bool cancelled = false;
+    const Table t = tableOf(model, columns, progress.callback(), &cancelled);
+    std::optional<QString> err = cancelled ? std::optional<QString>(kCancelled)
+                                           : write(t, path, name, progress.callback(n));
+    if (err && *err == kCancelled)
+        ui::information(parent, kCancelled);
+    else if (err)
         ui::error(parent, failedMessage(*err));
     else
         ui::information(parent, doneMessage(int(t.rows.size()), path));

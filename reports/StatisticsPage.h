@@ -44,6 +44,8 @@ public:
     // "消费日期：" [from] "至" [to]: the day range of the query.
     void addRange(const QString &label, const QString &fromName, const QString &toName);
     void newInputRow();
+    // The name an input is called by in a refusal (its label by default).
+    void setFieldName(QWidget *input, const QString &name) { m_labels[input] = name; }
     // Refills a drop-down list and selects its first entry.
     static void setEntries(QComboBox *box, const QStringList &entries);
 

@@ -56,6 +56,8 @@ ThyqktjForm::ThyqktjForm(AppContext &ctx, QWidget *parent) : StatisticsForm(ctx,
     QComboBox *level = m_table->addChoice(QStringLiteral("会员等级："), QStringLiteral("hydj"), {kAllLevels});
     DateInput *from = m_table->addDate(QStringLiteral("加入时间："), QStringLiteral("jrsj1"));
     DateInput *to = m_table->addDate(QStringLiteral("至"), QStringLiteral("jrsj2"));
+    m_table->setFieldName(from, QStringLiteral("加入时间（起）"));
+    m_table->setFieldName(to, QStringLiteral("加入时间（止）"));
     QLineEdit *card = m_table->addText(QStringLiteral("会员卡号："), QStringLiteral("hykh"));
     m_table->newInputRow();
     QComboBox *method = m_table->addChoice(QStringLiteral("优惠方式："), QStringLiteral("yhfs"), {kAllMethods});

@@ -2,7 +2,8 @@
 // The report hub "统计报表": eight picture buttons, one per statistics window.
 // Each button runs the permission check under its function name and then
 // the opener registered for it (which prepares its window and shows it
-// modally). A button without an opener opens nothing after the check.
+// modally). A button without an opener is disabled; open() on its function
+// runs the check and opens nothing.
 
 #include <QDialog>
 #include <QHash>

@@ -4,6 +4,7 @@
 #include "members/LevelRules.h"
 #include "tests/TestSupport.h"
 
+#include "core/Numbers.h"
 #include <QtTest>
 
 using namespace levels;
@@ -96,6 +97,14 @@ void TestLevels::levelChecks_data()
                                            << "产品类折扣必须是数字！" << Icon::Error << field::productRate;
     QTest::newRow("bound too large") << QStringList{"01", "金卡", "0.9", "0.8", "1", "99999999999999999999"}
                                      << "积分区间必须是整数！" << Icon::Error << field::upper;
+    QTest::newRow("bound past nine digits") << QStringList{"01", "金卡", "0.9", "0.8", "1", "1000000000"}
+                                            << num::outOfRange("积分区间") << Icon::Error << field::upper;
+    QTest::newRow("bound below zero") << QStringList{"01", "金卡", "0.9", "0.8", "-5", "10"}
+                                      << num::belowZero("积分区间") << Icon::Error << field::lower;
+    QTest::newRow("service rate below zero") << QStringList{"01", "金卡", "-0.5", "0.8", "", ""}
+                                             << num::belowZero("服务类折扣") << Icon::Error << field::serviceRate;
+    QTest::newRow("product rate below zero") << QStringList{"01", "金卡", "0.9", "-1", "", ""}
+                                             << num::belowZero("产品类折扣") << Icon::Error << field::productRate;
 }
 
 void TestLevels::levelChecks()
@@ -253,6 +262,14 @@ void TestLevels::discountChecks_data()
                                             << "累计消费必须是数字！" << field::step;
     QTest::newRow("multiplier a lone dot") << QStringList{"02", "多存", "1", ".", "0", "0"}
                                            << "优惠量必须是数字！" << field::multiplier;
+    QTest::newRow("multiplier below zero") << QStringList{"02", "多存", "1", "-1.1", "0", "0"}
+                                           << num::belowZero("优惠量") << field::multiplier;
+    QTest::newRow("multiplier 1e308") << QStringList{"02", "多存", "1", "1e308", "0", "0"}
+                                      << num::outOfRange("优惠量") << field::multiplier;
+    QTest::newRow("kind 2 step 1e308") << QStringList{"02", "返现", "2", "1", "1e308", "5"}
+                                       << num::outOfRange("累计消费") << field::step;
+    QTest::newRow("kind 2 cash below zero") << QStringList{"02", "返现", "2", "1", "100", "-5"}
+                                            << num::belowZero("转换现金") << field::cash;
 }
 
 void TestLevels::discountChecks()

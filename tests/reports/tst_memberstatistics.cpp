@@ -152,7 +152,7 @@ void TestMemberStatistics::badBoundIsRefused()
     w.table()->dateInput("jrsj2")->setText("2023-02-30");
     BoxCatcher box;
     QVERIFY(!w.table()->runQuery());
-    QCOMPARE(box.texts(), QStringList{num::notADate("至")});
+    QCOMPARE(box.texts(), QStringList{num::notADate("加入时间（止）")});
     QCOMPARE(w.table()->model()->shownCount(), 5);
 }
 

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace statsfixture;
@@ -251,8 +252,11 @@ void TestRecharges::hubOpensTheWindowOnToday()
     ctx.db.open(tdb.path(), TestDatabase::kKey);
     ctx.currentOperator = schema::kSuperUser;
     TtjbbForm hub(ctx);
+    QVERIFY(!hub.button("会员充值统计")->isEnabled());  // no window yet
     statistics::install(ctx, &hub);
     QVERIFY(hub.hasOpener("会员充值统计"));
+    for (const char *fn : {"会员情况统计", "会员消费统计", "会员充值统计", "员工提成统计"})
+        QVERIFY2(hub.button(fn)->isEnabled(), fn);
 
     QStringList seen;
     QTimer::singleShot(0, [&] {
