@@ -8,6 +8,7 @@
 #include "reports/Export.h"
 #include "reports/GoodsStatistics.h"
 #include "reports/GoodsStatisticsForms.h"
+#include "reports/Progress.h"
 #include "reports/RechargeStatistics.h"
 #include "reports/StatisticsPage.h"
 #include "reports/ThycztjForm.h"
@@ -272,14 +273,29 @@ QString TzhtjForm::printedPeriod() const
     return m_period ? overall::periodText(m_periodChoice, *m_period) : QString();
 }
 
-report::Document TzhtjForm::soldReport() const
+report::ListReport TzhtjForm::soldShape() const
 {
-    return report::listDocument(*m_sold, goodsstats::detailReport(QStringLiteral("统计时间：") + printedPeriod()));
+    return goodsstats::detailReport(QStringLiteral("统计时间：") + printedPeriod());
 }
 
-report::Document TzhtjForm::rechargeReport() const
+report::ListReport TzhtjForm::rechargeShape() const
 {
-    return report::listDocument(*m_recharges, ThycztjForm::reportFor(QStringLiteral("充值时间：") + printedPeriod()));
+    return ThycztjForm::reportFor(QStringLiteral("充值时间：") + printedPeriod());
+}
+
+report::Document TzhtjForm::soldReport() const { return report::listDocument(*m_sold, soldShape()); }
+report::Document TzhtjForm::rechargeReport() const { return report::listDocument(*m_recharges, rechargeShape()); }
+
+void TzhtjForm::printList(const RowsModel &model, const report::ListReport &shape)
+{
+    // A year's list is long: its rows and pages go under a dialog with "取消".
+    progressui::Dialog progress(this, QStringLiteral("正在准备打印…"), model.shownCount());
+    bool cancelled = false;
+    report::Document doc = report::listDocument(model, shape, progress.callback(), &cancelled);
+    if (cancelled)
+        return;
+    doc.progress = progressui::pagesCallback(this);
+    report::preview(doc, this);
 }
 
 report::Document TzhtjForm::figuresReport() const
@@ -292,9 +308,9 @@ void TzhtjForm::print()
 {
     const QString page = m_tabs->tabText(m_tabs->currentIndex());
     if (page == kSoldPage)
-        report::preview(soldReport(), this);
+        printList(*m_sold, soldShape());
     else if (page == kRechargePage)
-        report::preview(rechargeReport(), this);
+        printList(*m_recharges, rechargeShape());
     else
         report::preview(figuresReport(), this);
 }

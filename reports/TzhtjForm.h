@@ -2,6 +2,7 @@
 // "综合统计": the takings of today, this month or a chosen period, with the
 // sold items and the recharges of the period. Reads only.
 
+#include "reports/ListReport.h"
 #include "reports/OverallStatistics.h"
 
 #include <QDialog>
@@ -61,6 +62,9 @@ protected:
 
 private:
     void showFigures();
+    report::ListReport soldShape() const;
+    report::ListReport rechargeShape() const;
+    void printList(const RowsModel &model, const report::ListReport &shape);
     // The period text of the printed lists (empty before "统计").
     QString printedPeriod() const;
 
