@@ -17,6 +17,7 @@
 #include "goods/GoodsPage.h"
 #include "goods/PointsPage.h"
 #include "maintenance/AutoBackup.h"
+#include "maintenance/MaintenanceForms.h"
 #include "members/LevelsPage.h"
 #include "members/MemberListPage.h"
 #include "members/MemberTreePage.h"
@@ -133,6 +134,14 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     connect(exchangeui::notifier(), &exchangeui::Notifier::pointsChanged, m_memberList, &MemberListPage::reload);
     // No other list shows employees yet; EmployeesPage::employeesChanged has no listener.
 
+    m_maintenance = new MaintenanceWindows(m_ctx, this);
+    setOpener(Window::DataBackup, [this] { m_maintenance->openBackup(); });
+    setOpener(Window::DataRestore, [this] { m_maintenance->openRestore(); });
+    setOpener(Window::DataCompaction, [this] { m_maintenance->openCompaction(); });
+    setOpener(Window::DataCleanup, [this] { m_maintenance->openCleanup(); });
+    // A restored, compacted or cleaned file: every list reads it again.
+    connect(&m_ctx.db.changes(), &Changes::everything, this, &TmainForm::reloadLists);
+
     setOpener(Window::ReportHub, [this] { m_reportHub->exec(); });
     statistics::install(m_ctx, m_reportHub);
     setOpener(Window::MemberStatistics, [this] {
@@ -192,6 +201,7 @@ void TmainForm::buildCommands()
     addCommand(QStringLiteral("数据恢复"), [this] { guardedWindow(QStringLiteral("数据恢复"), Window::DataRestore); });
     addCommand(QStringLiteral("数据压缩"), [this] { guardedWindow(QStringLiteral("数据压缩"), Window::DataCompaction); });
     addCommand(QStringLiteral("数据清理"), [this] { guardedWindow(QStringLiteral("数据清理"), Window::DataCleanup); });
+    addCommand(QStringLiteral("修改数据库密码"), [this] { m_maintenance->openKeyChange(); });
     addCommand(QStringLiteral("版权信息"), [this] { m_copyright->exec(); });
     addCommand(QStringLiteral("系统介绍"), [this] { m_about->exec(); });
     addCommand(QStringLiteral("设置输入法"), [this] { m_inputMethod->exec(); });
@@ -214,6 +224,8 @@ void TmainForm::buildMenus()
     for (const QString &c : {QStringLiteral("数据备份"), QStringLiteral("数据恢复"), QStringLiteral("数据压缩"),
                              QStringLiteral("数据清理")})
         maintenance->addAction(command(c));
+    maintenance->addSeparator();
+    maintenance->addAction(command(QStringLiteral("修改数据库密码")));
 
     QMenu *info = bar->addMenu(QStringLiteral("关于系统"));
     info->addAction(command(QStringLiteral("版权信息")));

@@ -32,6 +32,7 @@ class TbqxxForm;
 class TxtjsForm;
 class TtjbbForm;
 class TfsdxForm;
+class MaintenanceWindows;
 struct AppContext;
 
 class TmainForm : public QMainWindow, public LoginTarget {
@@ -82,7 +83,8 @@ public:
     PointsPage *pointsPage() const { return m_points; }
     EmployeesPage *employeesPage() const { return m_employees; }
 
-    // Reopens the lists after the data file was replaced (restore, compaction):
+    // Reopens the lists after the data file was replaced or emptied (restore,
+    // compaction, clean-up announce Changes::Kind::Everything):
     // the settings lists, the points goods lists, employees, members and the
     // member tree list, today's event reminders, and the cleared consumption page.
     // Settings shown in check boxes and inputs are not reread.
@@ -111,6 +113,8 @@ public:
     TtjbbForm *reportHub() const { return m_reportHub; }
     // "短信群发": works on smsState().
     TfsdxForm *smsForm() const { return m_smsForm; }
+    // Backup, restore, compaction, clean-up and the data file's key.
+    MaintenanceWindows *maintenanceWindows() const { return m_maintenance; }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -158,4 +162,5 @@ private:
     TxtjsForm *m_about = nullptr;
     TtjbbForm *m_reportHub = nullptr;
     TfsdxForm *m_smsForm = nullptr;
+    MaintenanceWindows *m_maintenance = nullptr;
 };

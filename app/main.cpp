@@ -3,6 +3,7 @@
 
 #include "app/Icons.h"
 #include "app/MainForm.h"
+#include "app/Startup.h"
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
 #include "core/LoginForm.h"
@@ -28,15 +29,9 @@ int main(int argc, char **argv)
     app.processEvents();
 
     AppContext ctx;
-    try {
-        const QString key = ctx.ini.databaseKey();
-        if (key.isEmpty())
-            throw db::Error(QStringLiteral("数据库密码未设置（%1 中 [database] key，或环境变量 WOLAN_DB_KEY）")
-                                .arg(ctx.ini.path()));
-        ctx.db.open(settings::dataFile(), key);
-    } catch (const db::Error &e) {
+    if (const auto refused = startup::openDataFile(ctx, settings::dataFile())) {
         splash->hide();
-        ui::error(nullptr, e.text() + QStringLiteral("\n") + settings::dataFile(), QStringLiteral("数据库错误"));
+        ui::error(nullptr, *refused, QStringLiteral("数据库错误"));
         return 1;
     }
 

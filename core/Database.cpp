@@ -2,6 +2,7 @@
 #include "core/Upgrade.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <sqlite3.h>
 
 namespace db {
@@ -186,7 +187,27 @@ void Database::open(const QString &path, const QString &key)
 
 void Database::create(const QString &path, const QString &key)
 {
+    // The engine would make the file with the usual permissions; the data
+    // must not be readable by other users, so it starts as an empty file of ours.
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw Error(f.errorString());
+    }
     openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void Database::rekey(const QString &newKey)
+{
+    if (!m_db)
+        fail();
+    if (m_depth > 0)
+        throw Error(QStringLiteral("cannot change the key inside a transaction"));
+    const QByteArray k = newKey.toUtf8();
+    if (k.isEmpty())
+        throw Error(QStringLiteral("empty key"));
+    if (sqlite3_rekey(m_db, k.constData(), int(k.size())) != SQLITE_OK)
+        fail();
 }
 
 void Database::close()

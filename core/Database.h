@@ -55,10 +55,13 @@ public:
     // missing or the key is wrong; never creates a file. A file of an earlier
     // version is upgraded first (core/Upgrade.h).
     void open(const QString &path, const QString &key);
-    // Creates the file when absent (the creation tool and tests only).
+    // Creates the file when absent, readable by its owner only (the creation
+    // tool and tests only).
     void create(const QString &path, const QString &key);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // Re-encrypts the open file with a new key (no transaction may be open).
+    void rekey(const QString &newKey);
     QString path() const { return m_path; }
 
     Rows query(const QString &sql, const Params &params = {}) const;

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QSet>
 
 namespace schema {
 
@@ -293,6 +294,19 @@ QStringList columnNames(const QString &table)
         }
     }
     return {};
+}
+
+QStringList missingTables(const db::Database &db)
+{
+    const db::Rows present = db.query(QStringLiteral("select [name] from [sqlite_master] where [type]='table'"));
+    QSet<QString> names;
+    for (int i = 0; i < present.count(); ++i)
+        names.insert(present.text(i, QStringLiteral("name")));
+    QStringList missing;
+    for (const QString &t : tableNames())
+        if (!names.contains(t))
+            missing << t;
+    return missing;
 }
 
 void create(db::Database &db, const QString &superUserPassword)

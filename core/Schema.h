@@ -17,6 +17,10 @@ QStringList tableNames();
 // Column names of one table, in order.
 QStringList columnNames(const QString &table);
 
+// This system's tables that the open file lacks: empty for one of our data
+// files. Start-up and restore refuse any other file (an empty one included).
+QStringList missingTables(const db::Database &db);
+
 // Creates a new data file at path (refuses an existing one).
 void createFile(const QString &path, const QString &key, const QString &superUserPassword);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Machine-local settings: the INI file beside the executable (section zorur)
-// and the installation settings kept in the same file.
+// and the installation settings kept in the same file. The file is made by
+// the first write, readable by its owner only (it may hold the data file's key).
 
 #include <QString>
 
@@ -22,10 +23,13 @@ public:
     void setSign(const QString &v);
 
     // The data file's key: WOLAN_DB_KEY in the environment, else [database] key,
-    // empty when neither is set.
+    // else the key the delivered file was made with (builtInDatabaseKey()).
     QString databaseKey() const;
+    // Whether WOLAN_DB_KEY decides the key (the file's setting is then ignored).
+    static bool keyFromEnvironment();
     bool hasDatabaseKey() const;
-    void setDatabaseKey(const QString &v);
+    // False when the settings file could not be written.
+    bool setDatabaseKey(const QString &v);
     // Folder of the automatic backup on exit: [backup] folder, default ~/wlbak.
     QString backupFolder() const;
 
@@ -33,9 +37,12 @@ public:
 
 private:
     QString read(const QString &key, const QString &fallback) const;
-    void write(const QString &key, const QString &value);
+    bool write(const QString &key, const QString &value);
     QString m_path;
 };
+
+// The key of the delivered data file, fixed when the program is built.
+QString builtInDatabaseKey();
 
 inline const QString kDefaultSign = QStringLiteral("沃岚软件");
 inline const QString kDefaultUrl = QStringLiteral("http://sms.wolansoft.com/smsgbk.aspx");

@@ -1,42 +1,15 @@
 #include "maintenance/AutoBackup.h"
 
+#include "maintenance/DataFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace maintenance {
 
 namespace {
 constexpr int kKeepDays = 30;
-constexpr qint64 kChunk = 1 << 20;
-
-// Writes a complete copy under a temporary name and renames it over the
-// target only when every byte is there.
-bool copyWhole(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(kChunk);
-        if (block.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            break;
-        }
-        if (out.write(block) != block.size()) {
-            out.cancelWriting();
-            break;
-        }
-    }
-    if (in.error() != QFileDevice::NoError)
-        out.cancelWriting();
-    return out.commit();
-}
 }  // namespace
 
 QDate creationDate(const QFileInfo &file)

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,7 +24,11 @@ void TestSettings::defaultsWhenMissingAndReadingCreatesNothing()
     QCOMPARE(ini.sign(), QString("沃岚软件"));
     QVERIFY(ini.url().endsWith("/smsgbk.aspx"));
     QVERIFY(QUrl(ini.url()).isValid());
-    QVERIFY(ini.databaseKey().isEmpty() || qEnvironmentVariableIsSet("WOLAN_DB_KEY"));
+    // Without a setting the key is the one the delivered file was made with.
+    qunsetenv("WOLAN_DB_KEY");
+    QVERIFY(!settings::builtInDatabaseKey().isEmpty());
+    QCOMPARE(ini.databaseKey(), settings::builtInDatabaseKey());
+    QVERIFY(!ini.hasDatabaseKey());
     QVERIFY(!ini.backupFolder().isEmpty());
     QVERIFY(!QFile::exists(path));
 }
@@ -40,6 +45,11 @@ void TestSettings::writesGoToSectionZorur()
     const QString text = QString::fromUtf8(f.readAll());
     QVERIFY(text.contains("[zorur]"));
     QVERIFY(text.contains("Input"));
+    // It may hold the data file's key: readable by its owner only.
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                     QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                     QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(path).permissions() & all, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     settings::Ini again(path);
     QCOMPARE(again.input(), QString("  pinyin "));
     QCOMPARE(again.sign(), QString("美丽坊"));

@@ -66,6 +66,9 @@ private slots:
         QVERIFY(autoBackup(folder, source, today, byModification));
         const QString copy = folder + QStringLiteral("/rir261215.wlb");
         QCOMPARE(readAll(copy), bytes);
+        const auto modeBits = QFileInfo(copy).permissions() &
+                              ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        QCOMPARE(modeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // readable by its owner only
 
         // A second exit on the same day leaves one file, the later copy, and no work file.
         write(source, QByteArrayLiteral("second"));

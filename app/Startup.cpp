@@ -1,0 +1,21 @@
+#include "app/Startup.h"
+
+#include "core/AppContext.h"
+#include "maintenance/DataFile.h"
+
+namespace startup {
+
+std::optional<QString> openDataFile(AppContext &ctx, const QString &path)
+{
+    // Missing, empty, another program's file or another key: refused alike,
+    // before any window reads from it.
+    const maintenance::Inspection found = maintenance::inspect(ctx.db, path, ctx.ini.databaseKey());
+    if (found.ok())
+        return std::nullopt;
+    QString text = QStringLiteral("数据库不能打开，程序将退出。\n") + maintenance::describe(found, path);
+    if (found.state == maintenance::FileState::Locked && !found.detail.isEmpty())
+        text += QStringLiteral("\n") + found.detail;
+    return text;
+}
+
+}  // namespace startup

@@ -1,0 +1,310 @@
+#include "maintenance/Maintenance.h"
+
+#include "core/Database.h"
+#include "core/Permissions.h"
+#include "core/Schema.h"
+#include "core/Settings.h"
+#include "maintenance/DataFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <unistd.h>
+
+namespace maintenance {
+
+namespace {
+
+void runIn(const Runner &run, const std::function<void()> &work)
+{
+    if (run)
+        run(work);
+    else
+        work();
+}
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// Puts the connection back on the data file after the file was handled with
+// it closed. A failure here is reported with the outcome it spoils.
+QString reopen(db::Database &db, const QString &dataFile, const QString &key)
+{
+    try {
+        if (!db.isOpen())
+            db.open(dataFile, key);
+        return {};
+    } catch (const db::Error &e) {
+        return QStringLiteral("\n数据文件不能重新打开：") + e.text();
+    }
+}
+
+// Rows of every table of the system, to compare a copy with its source.
+QHash<QString, qint64> rowCounts(const db::Database &db)
+{
+    QHash<QString, qint64> out;
+    for (const QString &t : schema::tableNames())
+        out.insert(t, db.scalar(QStringLiteral("select count(*) from [%1]").arg(t)).toLongLong());
+    out.insert(QStringLiteral("sqlite_sequence"),
+               db.scalar(QStringLiteral("select coalesce(sum([seq]),0) from [sqlite_sequence]")).toLongLong());
+    return out;
+}
+
+// Keeps the data file under a second name without ever leaving the data
+// file's own name empty: a hard link, or a copy where links are not possible.
+bool keepAside(const QString &dataFile, const QString &aside, QString *error)
+{
+    if (QFileInfo::exists(aside) && !QFile::remove(aside)) {
+        *error = QStringLiteral("不能删除以前保留的文件 ") + native(aside);
+        return false;
+    }
+    if (::link(QFile::encodeName(dataFile).constData(), QFile::encodeName(aside).constData()) == 0)
+        return true;
+    return copyWhole(dataFile, aside, error);
+}
+
+}  // namespace
+
+QString beforeRestoreFile(const QString &dataFile) { return dataFile + QStringLiteral(".before-restore"); }
+
+QString compactionFile(const QString &dataFile)
+{
+    return QFileInfo(dataFile).absolutePath() + QStringLiteral("/rir1.wld");
+}
+
+// ---- backup ----------------------------------------------------------------
+
+Outcome backup(db::Database &db, const QString &key, const QString &folderText)
+{
+    const QString folder = folderText.trimmed();
+    if (folder.isEmpty())
+        return Outcome::refuse(msg::kBackupPathEmpty, Icon::Error, QStringLiteral("备份路径"));
+    if (!QFileInfo(folder).isDir())
+        return Outcome::refuse(msg::kBackupFailed + QStringLiteral("\n备份路径不存在：") + native(folder), Icon::Error,
+                               QStringLiteral("备份路径"));
+    if (!db.isOpen() || db.inTransaction())
+        return Outcome::refuse(msg::kBackupFailed + QStringLiteral("\n") + msg::kBusy);
+    const QString target = QDir(folder).filePath(msg::kBackupFile);
+    QString why;
+    bool copied = false;
+    {
+        // Held for the copy, so that nothing writes to the file while it is read.
+        db::Transaction hold(db);
+        copied = copyWhole(db.path(), target, &why, [&key](const QString &copy) {
+            const Inspection i = inspect(copy, key);
+            return i.ok() ? QString() : describe(i, copy);
+        });
+        hold.commit();
+    }
+    if (!copied)
+        return Outcome::refuse(msg::kBackupFailed + QStringLiteral("\n") + native(target) + QStringLiteral("\n") + why,
+                               Icon::Error);
+    return Outcome::done(msg::kBackupDone);
+}
+
+// ---- restore ---------------------------------------------------------------
+
+Outcome restore(db::Database &db, const QString &key, const QString &fileText, KeyAsker &asker)
+{
+    const QString source = fileText.trimmed();
+    if (source.isEmpty())
+        return Outcome::refuse(msg::kRestoreEmpty, Icon::Error, QStringLiteral("恢复文件"));
+    const QString dataFile = db.path();
+    if (!db.isOpen() || db.inTransaction() || dataFile.isEmpty())
+        return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n") + msg::kBusy);
+    const QFileInfo src(source);
+    if (!src.isFile())
+        return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n恢复文件不存在：") + native(source), Icon::Error,
+                               QStringLiteral("恢复文件"));
+    if (src.canonicalFilePath() == QFileInfo(dataFile).canonicalFilePath())
+        return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n所选的文件就是现在的数据文件。"), Icon::Error,
+                               QStringLiteral("恢复文件"));
+
+    // Everything is checked on a private copy beside the data file: the
+    // backup itself is never opened, and the copy can be renamed into place.
+    const QString copy = dataFile + QStringLiteral(".restoring");
+    QString why;
+    if (!copyWhole(source, copy, &why))
+        return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n不能读取恢复文件：") + why, Icon::Error);
+    auto refuse = [&](const QString &text) {
+        QFile::remove(copy);
+        return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n") + text, Icon::Error, QStringLiteral("恢复文件"));
+    };
+
+    Inspection found = inspect(copy, key);
+    bool again = false;
+    while (found.state == FileState::Locked) {
+        const std::optional<QString> other = asker.backupKey(source, again);
+        if (!other)
+            return refuse(describe(found, source));
+        again = true;
+        db::Database backupDb;
+        const Inspection withOther = inspect(backupDb, copy, *other);
+        if (withOther.state == FileState::Locked)
+            continue;
+        if (!withOther.ok())
+            return refuse(describe(withOther, source));
+        try {
+            backupDb.rekey(key);  // the restored file opens with the current key
+            backupDb.close();
+        } catch (const db::Error &e) {
+            return refuse(QStringLiteral("不能把恢复文件改为现在的数据库密码：") + e.text());
+        }
+        found = inspect(copy, key);
+    }
+    if (!found.ok())
+        return refuse(describe(found, source));
+
+    db.close();
+    const QString aside = beforeRestoreFile(dataFile);
+    if (!keepAside(dataFile, aside, &why) || !replaceFile(copy, dataFile, &why)) {
+        const QString reopened = reopen(db, dataFile, key);
+        return refuse(why + reopened);
+    }
+    const Inspection now = inspect(db, dataFile, key);
+    if (!now.ok()) {
+        // Put the previous file back; it was opened a moment ago.
+        QString back;
+        replaceFile(aside, dataFile, &back);
+        return refuse(describe(now, dataFile) + reopen(db, dataFile, key));
+    }
+    db.changed(Changes::Kind::Everything);
+    return Outcome::done(msg::kRestoreDone + QStringLiteral("\n原来的数据文件保存为：") + native(aside));
+}
+
+// ---- compaction ------------------------------------------------------------
+
+Outcome compact(db::Database &db, const QString &key, const Runner &run)
+{
+    const QString dataFile = db.path();
+    if (!db.isOpen() || db.inTransaction() || dataFile.isEmpty())
+        return Outcome::refuse(msg::kBusy);
+    const QString work = compactionFile(dataFile);
+    auto failed = [&](const QString &why) {
+        QFile::remove(work);
+        return Outcome::refuse(msg::kCompactFailed + QStringLiteral("\n") + why + reopen(db, dataFile, key),
+                               Icon::Warning);
+    };
+    if (QFileInfo::exists(work) && !QFile::remove(work))
+        return Outcome::refuse(msg::kCompactFailed + QStringLiteral("\n不能删除 ") + native(work), Icon::Warning);
+    {
+        QFile f(work);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return Outcome::refuse(msg::kCompactFailed + QStringLiteral("\n") + native(work) + QStringLiteral("：") +
+                                       f.errorString(),
+                                   Icon::Warning);
+    }
+
+    QString why;
+    runIn(run, [&] {
+        try {
+            db::Database source;
+            source.open(dataFile, key);
+            // Every page is read and written once; a large cache keeps the
+            // index pages of the new file from being re-read again and again.
+            source.exec(QStringLiteral("pragma cache_size=-262144"));
+            const QHash<QString, qint64> before = rowCounts(source);
+            source.exec(QStringLiteral("attach database :path as [compacted] key :key"),
+                        {{QStringLiteral("path"), work}, {QStringLiteral("key"), key}});
+            // A scratch file until it is checked: no journal, one flush at the end.
+            source.exec(QStringLiteral("pragma [compacted].journal_mode=off"));
+            source.exec(QStringLiteral("pragma [compacted].synchronous=off"));
+            source.exec(QStringLiteral("pragma [compacted].cache_size=-262144"));
+            source.scalar(QStringLiteral("select sqlcipher_export('compacted')"));
+            source.exec(QStringLiteral("detach database [compacted]"));
+            source.close();
+            {
+                QFile f(work);
+                if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+                    throw db::Error(f.errorString());
+            }
+            db::Database result;
+            const Inspection i = inspect(result, work, key);
+            if (!i.ok())
+                throw db::Error(describe(i, work));
+            if (rowCounts(result) != before)
+                throw db::Error(QStringLiteral("压缩后的文件与原文件的记录数不同"));
+        } catch (const db::Error &e) {
+            why = e.text();
+        }
+    });
+    if (!why.isEmpty())
+        return failed(why);
+
+    db.close();
+    if (!replaceFile(work, dataFile, &why))
+        return failed(why);
+    const QString reopened = reopen(db, dataFile, key);
+    db.changed(Changes::Kind::Everything);
+    if (!reopened.isEmpty())
+        return Outcome::refuse(reopened.mid(1), Icon::Error);
+    return Outcome::done(msg::kCompactDone);
+}
+
+// ---- clean-up --------------------------------------------------------------
+
+Outcome cleanUp(db::Database &db, const QString &key, const Runner &run)
+{
+    const QString dataFile = db.path();
+    if (!db.isOpen() || db.inTransaction() || dataFile.isEmpty())
+        return Outcome::refuse(msg::kBusy);
+    QString why;
+    runIn(run, [&] {
+        try {
+            db::Database work;
+            work.open(dataFile, key);
+            db::Transaction t(work);
+            // A hung record stays until it is taken up or deleted, with what
+            // taking it up reads: its lines and its commission shares.
+            const QString hung = QStringLiteral(
+                "select [消费编号] from [会员消费] where [结帐状态]='挂单' and [消费编号] is not null "
+                "union select [挂帐单号] from [挂帐单] where [挂帐单号] is not null");
+            work.exec(QStringLiteral("Delete From [到期提醒]"));
+            work.exec(QStringLiteral("Delete From [兑换商品记录]"));
+            work.exec(QStringLiteral("Delete From [会员消费] where [消费编号] is null or [消费编号] not in (%1)").arg(hung));
+            work.exec(QStringLiteral("Delete From [商品进退单]"));
+            // Birthday rows are made only when a member is created.
+            work.exec(QStringLiteral("Delete From [事件提醒] where substr(coalesce([提醒方式],''),1,1)<>'5'"));
+            work.exec(QStringLiteral("Delete From [消费商品] where [消费编号] is null or [消费编号] not in (%1)").arg(hung));
+            work.exec(QStringLiteral("Delete From [员工提成] where [消费编号] is null or [消费编号] not in (%1)").arg(hung));
+            t.commit();
+        } catch (const db::Error &e) {
+            why = e.text();
+        }
+    });
+    if (!why.isEmpty())
+        return Outcome::refuse(why, Icon::Error);  // rolled back: nothing changed
+    db.changed(Changes::Kind::Everything);
+    return Outcome::done(msg::kCleanupDone);
+}
+
+// ---- the key ---------------------------------------------------------------
+
+Outcome changeKey(db::Database &db, settings::Ini &ini, const QString &op, const QString &newKey,
+                  const QString &again)
+{
+    if (!permissions::isSuperUser(op))
+        return Outcome::refuse(permissions::kSuperUserOnly, Icon::Warning);
+    if (settings::Ini::keyFromEnvironment())
+        return Outcome::refuse(msg::kKeyFromEnvironment, Icon::Warning);
+    if (newKey.isEmpty())
+        return Outcome::refuse(msg::kKeyEmpty, Icon::Error, QStringLiteral("新密码"));
+    if (newKey.size() < 8)
+        return Outcome::refuse(msg::kKeyShort, Icon::Error, QStringLiteral("新密码"));
+    if (newKey != again)
+        return Outcome::refuse(msg::kKeyMismatch, Icon::Error, QStringLiteral("确认新密码"));
+    if (!db.isOpen() || db.inTransaction())
+        return Outcome::refuse(msg::kBusy);
+    const QString oldKey = ini.databaseKey();
+    db.rekey(newKey);
+    if (!ini.setDatabaseKey(newKey)) {
+        // The settings file cannot hold it: the file keeps the key that is stored.
+        db.rekey(oldKey);
+        return Outcome::refuse(QStringLiteral("设置文件不能写入，数据库密码没有修改：") + native(ini.path()),
+                               Icon::Error);
+    }
+    return Outcome::done(msg::kKeyDone);
+}
+
+}  // namespace maintenance

@@ -1,0 +1,88 @@
+#pragma once
+// The manual data maintenance of the "系统维护" menu: backup to a chosen
+// folder, restore from a backup, compaction, clean-up of the transaction
+// tables, and the data file's key. The whole business lives in one file, so
+// none of these may lose it: each works on a copy and replaces the data file
+// in one rename, or runs in one transaction.
+
+#include "core/Outcome.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace db { class Database; }
+namespace settings { class Ini; }
+
+namespace maintenance {
+
+// Runs a long piece of work and returns when it is done. Windows run it on
+// another thread while the progress window paints; tests run it in place.
+using Runner = std::function<void(const std::function<void()> &work)>;
+
+// Asks for the key of a backup that does not open with the current one (a
+// backup made before a key change). again: the previous answer did not open
+// it either. Nothing: the user gave up.
+class KeyAsker {
+public:
+    virtual ~KeyAsker() = default;
+    virtual std::optional<QString> backupKey(const QString &file, bool again) = 0;
+};
+
+// "备份": a consistent copy of the open data file as folder/rir.wlb. The copy
+// is written under a temporary name, checked and renamed, so a failed backup
+// leaves no half file and an older rir.wlb as it was.
+Outcome backup(db::Database &db, const QString &key, const QString &folderText);
+
+// "恢复": replaces the data file by the backup named in fileText once a copy
+// of it has been checked (it opens with the key, or with the key asked for,
+// and holds this system's tables); a backup made with another key is rekeyed
+// to the current one. The replaced file stays beside the data file as
+// rir.wld.before-restore. The connection is open on the data file afterwards,
+// whatever happened.
+Outcome restore(db::Database &db, const QString &key, const QString &fileText, KeyAsker &asker);
+
+// "开始压缩": writes a compacted copy to data/rir1.wld with the same key,
+// checks that it holds every row, and renames it over rir.wld. Any failure
+// leaves rir.wld as it was and the connection open on it.
+Outcome compact(db::Database &db, const QString &key, const Runner &run = {});
+
+// "开始清理": empties the transaction tables in one transaction. Kept: the
+// birthday reminder rows (only a member's creation makes them) and the hung
+// records with their lines and commission shares, so that hang bills can
+// still be taken up.
+Outcome cleanUp(db::Database &db, const QString &key, const Runner &run = {});
+
+// The data file's key, for the super user: rekeys the file and stores the new
+// key in the settings file. Backups made before keep their key.
+Outcome changeKey(db::Database &db, settings::Ini &ini, const QString &op, const QString &newKey,
+                  const QString &again);
+
+// The file a restore keeps the replaced data file in.
+QString beforeRestoreFile(const QString &dataFile);
+// The compaction's work file, data/rir1.wld.
+QString compactionFile(const QString &dataFile);
+
+namespace msg {
+inline const QString kBackupFile = QStringLiteral("rir.wlb");
+inline const QString kBackupDone = QStringLiteral("恭喜，您已经备份数据成功！");
+inline const QString kBackupPathEmpty = QStringLiteral("备份路径不能为空！");
+inline const QString kBackupFailed = QStringLiteral("备份失败，没有生成备份文件。");
+inline const QString kRestoreEmpty = QStringLiteral("恢复文件名称不能为空！");
+inline const QString kRestoreDone = QStringLiteral("恭喜，您已经恢复数据成功！");
+inline const QString kRestoreFailed = QStringLiteral("恢复失败，数据文件没有改变。");
+inline const QString kCompactFailed =
+    QStringLiteral("压缩失败,可能是其它程序也打开了此数据库，请退出其它程序后再试。");
+inline const QString kCompactDone = QStringLiteral("恭喜，您已经压缩数据成功！");
+inline const QString kCleanupDone = QStringLiteral("数据清理完毕！");
+inline const QString kBusy = QStringLiteral("有未完成的数据操作，请稍后再试。");
+inline const QString kKeyEmpty = QStringLiteral("新密码不能为空！");
+inline const QString kKeyShort = QStringLiteral("数据库密码至少要 8 个字符！");
+inline const QString kKeyMismatch = QStringLiteral("两次输入的新密码不一致！");
+inline const QString kKeyFromEnvironment =
+    QStringLiteral("数据库密码由环境变量 WOLAN_DB_KEY 给出，不能在这里修改；请修改该环境变量的设置。");
+inline const QString kKeyDone = QStringLiteral(
+    "数据库密码修改成功！\n以前做的备份仍然使用原来的密码，恢复这些备份时需要输入原来的密码。");
+}  // namespace msg
+
+}  // namespace maintenance

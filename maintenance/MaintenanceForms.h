@@ -1,0 +1,152 @@
+#pragma once
+// The windows of the "系统维护" menu's data maintenance: backup with its
+// folder chooser, restore, compaction, clean-up, the progress window that
+// paints while they work, and the data file's key.
+
+#include "maintenance/Maintenance.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+class QFileSystemModel;
+struct AppContext;
+
+// The progress window ("压缩数据" / "清理数据"): shown while a long piece of
+// work runs on another thread; the program keeps painting meanwhile.
+class TysgcForm : public QDialog {
+    Q_OBJECT
+public:
+    enum class Mode { Compaction, Cleanup };
+    explicit TysgcForm(QWidget *parent = nullptr);
+    void setMode(Mode m);
+    QString text() const;
+    // Runs work with the window on screen and closes it at the end.
+    maintenance::Runner runner();
+
+private:
+    QLabel *m_text;
+};
+
+// The folder chooser "硬盘备份路径选择".
+class TselectdirecoryForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TselectdirecoryForm(QWidget *parent = nullptr);
+    // Opens on start (or the nearest folder above it that exists).
+    void prepare(const QString &start);
+    QString chosen() const;
+    QTreeView *tree() const { return m_tree; }
+
+private:
+    QFileSystemModel *m_model;
+    QTreeView *m_tree;
+};
+
+// "数据备份"
+class TdatabackupForm : public QDialog {
+    Q_OBJECT
+public:
+    TdatabackupForm(AppContext &ctx, QWidget *parent = nullptr);
+    void prepare(const QString &folder);
+    void chooseFolder();  // "选择路径"
+    void makeBackup();    // "备份"
+    QLineEdit *pathEdit() const { return m_path; }
+    TselectdirecoryForm *chooser() const { return m_chooser; }
+
+private:
+    AppContext &m_ctx;
+    QLineEdit *m_path;
+    TselectdirecoryForm *m_chooser;
+};
+
+// "数据恢复"
+class TdatarestoreForm : public QDialog, public maintenance::KeyAsker {
+    Q_OBJECT
+public:
+    TdatarestoreForm(AppContext &ctx, QWidget *parent = nullptr);
+    void prepare(const QString &file);
+    void chooseFile();  // "选择文件"
+    void restoreFile(); // "恢复"
+    std::optional<QString> backupKey(const QString &file, bool again) override;
+    QLineEdit *fileEdit() const { return m_file; }
+
+private:
+    AppContext &m_ctx;
+    QLineEdit *m_file;
+    QString m_folder;
+};
+
+// "数据压缩" and "数据清理": a note and one command.
+class TsjysForm : public QDialog {
+    Q_OBJECT
+public:
+    TsjysForm(AppContext &ctx, TysgcForm *progress, QWidget *parent = nullptr);
+    void start();  // "开始压缩"
+
+private:
+    AppContext &m_ctx;
+    TysgcForm *m_progress;
+};
+
+class TsjqlForm : public QDialog {
+    Q_OBJECT
+public:
+    TsjqlForm(AppContext &ctx, TysgcForm *progress, QWidget *parent = nullptr);
+    void start();  // "开始清理"
+
+private:
+    AppContext &m_ctx;
+    TysgcForm *m_progress;
+};
+
+// "修改数据库密码" (super user only).
+class TxgsjkmmForm : public QDialog {
+    Q_OBJECT
+public:
+    TxgsjkmmForm(AppContext &ctx, QWidget *parent = nullptr);
+    void prepare();
+    void confirm();  // "确定"
+    QLineEdit *keyEdit() const { return m_key; }
+    QLineEdit *againEdit() const { return m_again; }
+
+private:
+    AppContext &m_ctx;
+    QLineEdit *m_key;
+    QLineEdit *m_again;
+};
+
+// The five windows, made once and opened by the main window's commands
+// after their permission checks.
+class MaintenanceWindows : public QObject {
+    Q_OBJECT
+public:
+    MaintenanceWindows(AppContext &ctx, QWidget *parent);
+    void openBackup();
+    void openRestore();
+    void openCompaction();
+    void openCleanup();
+    void openKeyChange();  // refuses everyone but the super user
+
+    // The default folder of backups: the program's folder + "/backup".
+    static QString defaultFolder();
+
+    TdatabackupForm *backupForm() const { return m_backup; }
+    TdatarestoreForm *restoreForm() const { return m_restore; }
+    TsjysForm *compactionForm() const { return m_compaction; }
+    TsjqlForm *cleanupForm() const { return m_cleanup; }
+    TysgcForm *progressForm() const { return m_progress; }
+    TxgsjkmmForm *keyForm() const { return m_key; }
+
+private:
+    AppContext &m_ctx;
+    QWidget *m_parent;
+    TysgcForm *m_progress;
+    TdatabackupForm *m_backup;
+    TdatarestoreForm *m_restore;
+    TsjysForm *m_compaction;
+    TsjqlForm *m_cleanup;
+    TxgsjkmmForm *m_key;
+};

@@ -1,0 +1,100 @@
+// Opening the data file at start-up: the built-in key when no setting gives
+// one, and one refusal for every file that is not this system's.
+
+#include "app/Startup.h"
+#include "core/AppContext.h"
+#include "core/Schema.h"
+#include "core/Settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QFileDevice::Permissions modeOf(const QString &path)
+{
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                     QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                     QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return QFileInfo(path).permissions() & all;
+}
+
+}  // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { qunsetenv("WOLAN_DB_KEY"); }
+
+    void startsWithoutSettingsFile()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath("rir.wld");
+        const QString ini = dir.filePath("wolan-salon.INI");
+        schema::createFile(data, settings::builtInDatabaseKey(), "admin");
+        QCOMPARE(modeOf(data), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        AppContext ctx(ini);
+        const auto refused = startup::openDataFile(ctx, data);
+        QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
+        QVERIFY(ctx.db.isOpen());
+        QCOMPARE(ctx.db.scalar("select [操作人员] from [操作人员]").toString(), schema::kSuperUser);
+        // Reading the settings made no file; the first write will.
+        QVERIFY(!QFileInfo::exists(ini));
+    }
+
+    void refusesFilesNotOurs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("empty (0 bytes)") << "empty";
+        QTest::newRow("other tables") << "foreign";
+        QTest::newRow("another key") << "key";
+    }
+    void refusesFilesNotOurs()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString data = dir.filePath("rir.wld");
+        if (kind == "empty") {
+            QFile f(data);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (kind == "foreign") {
+            db::Database d;
+            d.create(data, settings::builtInDatabaseKey());
+            d.exec("create table [操作人员] ([操作人员] text)");
+        } else if (kind == "key") {
+            schema::createFile(data, "some-other-key", "admin");
+        }
+        AppContext ctx(dir.filePath("wolan-salon.INI"));
+        const auto refused = startup::openDataFile(ctx, data);
+        QVERIFY(refused);
+        QVERIFY(refused->startsWith(QStringLiteral("数据库不能打开，程序将退出。")));
+        QVERIFY(refused->contains(data));
+        QVERIFY(!ctx.db.isOpen());
+        // Nothing was written to the refused file.
+        if (kind == "empty")
+            QCOMPARE(QFileInfo(data).size(), qint64(0));
+        if (kind == "missing")
+            QVERIFY(!QFileInfo::exists(data));
+    }
+
+    void keyFromSettingsOrEnvironment()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath("rir.wld");
+        schema::createFile(data, "installed-key-1", "admin");
+        AppContext ctx(dir.filePath("wolan-salon.INI"));
+        QVERIFY(startup::openDataFile(ctx, data));  // the built-in key does not open it
+        QVERIFY(ctx.ini.setDatabaseKey("installed-key-1"));
+        QVERIFY(!startup::openDataFile(ctx, data));
+        qputenv("WOLAN_DB_KEY", "wrong-from-env");
+        QVERIFY(startup::openDataFile(ctx, data));
+        qunsetenv("WOLAN_DB_KEY");
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

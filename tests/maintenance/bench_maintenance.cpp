@@ -1,0 +1,162 @@
+// Timing of backup, restore and compaction on a large salon's data file,
+// each beside a plain copy of the same file (what the user would otherwise
+// wait for). A benchmark, run by hand, not by ctest:
+//
+//   SALON_BENCH_DB=/path/large.wld SALON_BENCH_KEY=key bench_maintenance
+// uses a file made by salon-generate-large-data (copied first: restore and
+// compaction replace it); without them the data is generated here (about
+// two minutes).
+
+#include "core/Database.h"
+#include "core/Schema.h"
+#include "maintenance/Maintenance.h"
+#include "tests/TestSupport.h"
+#include "tools/GenerateLargeData.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace maintenance;
+
+namespace {
+
+class NoKeys : public KeyAsker {
+public:
+    std::optional<QString> backupKey(const QString &, bool) override { return std::nullopt; }
+};
+
+// A plain copy, flushed to disk like the backups are.
+double plainCopySeconds(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    QElapsedTimer t;
+    t.start();
+    if (!QFile::copy(from, to))
+        return -1;
+    QFile f(to);
+    if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+        return -1;
+    return t.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+class BenchMaintenance : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void backupAgainstCopy();
+    void restoreAgainstCopy();
+    void compactionAgainstCopy();
+
+private:
+    void report(const char *what, double seconds, const QString &copied);
+    QTemporaryDir m_dir;
+    QString m_path;
+    QString m_key;
+    db::Database m_db;
+    double m_copy = 0;
+    qint64 m_lines = 0;
+};
+
+void BenchMaintenance::initTestCase()
+{
+    QVERIFY(QDir().mkpath(m_dir.path() + "/data"));
+    QVERIFY(QDir().mkpath(m_dir.path() + "/backup"));
+    m_path = m_dir.path() + "/data/rir.wld";
+    const QString source = qEnvironmentVariable("SALON_BENCH_DB");
+    m_key = qEnvironmentVariable("SALON_BENCH_KEY", TestDatabase::kKey);
+    if (!source.isEmpty()) {
+        QVERIFY2(QFile::copy(source, m_path), qPrintable("cannot copy " + source));
+    } else {
+        m_key = TestDatabase::kKey;
+        const largedata::Sizes sizes;
+        qInfo("generating %d members and %d bill lines", sizes.members, sizes.lines);
+        schema::createFile(m_path, m_key, TestDatabase::kAdminPassword);
+        db::Database gen;
+        gen.open(m_path, m_key);
+        largedata::generate(gen, sizes);
+    }
+    m_db.open(m_path, m_key);
+    m_lines = m_db.scalar("select count(*) from [消费商品]").toLongLong();
+    QVERIFY(m_lines >= 1000000);
+    QVERIFY(m_db.scalar("select count(*) from [会员信息]").toLongLong() >= 100000);
+    // Warm the cache the same way for every measurement, then take the copy's time.
+    plainCopySeconds(m_path, m_dir.path() + "/warm.wld");
+    m_copy = plainCopySeconds(m_path, m_dir.path() + "/copy.wld");
+    QVERIFY(m_copy > 0);
+    QFile::remove(m_dir.path() + "/warm.wld");
+    qInfo("data file %.1f MB; plain copy %.3f s", QFileInfo(m_path).size() / 1048576.0, m_copy);
+}
+
+// The disk of a virtual machine slows down after a burst of writes, so the
+// plain copy is timed just before and just after, each after a pause.
+void BenchMaintenance::report(const char *what, double seconds, const QString &copied)
+{
+    QTest::qWait(4000);
+    const double after = plainCopySeconds(copied, m_dir.path() + "/copy.wld");
+    const double copy = (m_copy + after) / 2;
+    qInfo("%s: %.3f s = %.2f x a plain copy of the same file (%.3f s before, %.3f s after)", what, seconds,
+          seconds / copy, m_copy, after);
+}
+
+namespace {
+double settledCopy(const QString &from, const QString &to)
+{
+    QTest::qWait(4000);
+    const double s = plainCopySeconds(from, to);
+    QTest::qWait(4000);
+    return s;
+}
+}  // namespace
+
+void BenchMaintenance::backupAgainstCopy()
+{
+    m_copy = settledCopy(m_path, m_dir.path() + "/copy.wld");
+    QElapsedTimer t;
+    t.start();
+    const Outcome o = backup(m_db, m_key, m_dir.path() + "/backup");
+    const double s = t.nsecsElapsed() / 1e9;
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QCOMPARE(QFileInfo(m_dir.path() + "/backup/rir.wlb").size(), QFileInfo(m_path).size());
+    report("backup", s, m_path);
+}
+
+void BenchMaintenance::restoreAgainstCopy()
+{
+    NoKeys keys;
+    m_copy = settledCopy(m_dir.path() + "/backup/rir.wlb", m_dir.path() + "/copy.wld");
+    QElapsedTimer t;
+    t.start();
+    const Outcome o = restore(m_db, m_key, m_dir.path() + "/backup/rir.wlb", keys);
+    const double s = t.nsecsElapsed() / 1e9;
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QCOMPARE(m_db.scalar("select count(*) from [消费商品]").toLongLong(), m_lines);
+    report("restore", s, m_dir.path() + "/backup/rir.wlb");
+    QFile::remove(beforeRestoreFile(m_path));
+}
+
+void BenchMaintenance::compactionAgainstCopy()
+{
+    // Deleted rows leave free pages for the compaction to drop.
+    m_db.exec("delete from [消费商品] where rowid % 10 = 0");
+    const qint64 left = m_db.scalar("select count(*) from [消费商品]").toLongLong();
+    const qint64 before = QFileInfo(m_path).size();
+    m_copy = settledCopy(m_path, m_dir.path() + "/copy.wld");
+    QElapsedTimer t;
+    t.start();
+    const Outcome o = compact(m_db, m_key);
+    const double s = t.nsecsElapsed() / 1e9;
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QCOMPARE(m_db.scalar("select count(*) from [消费商品]").toLongLong(), left);
+    qInfo("compacted %.1f MB to %.1f MB", before / 1048576.0, QFileInfo(m_path).size() / 1048576.0);
+    report("compaction", s, m_path);
+}
+
+QTEST_GUILESS_MAIN(BenchMaintenance)
+#include "bench_maintenance.moc"

@@ -1,0 +1,636 @@
+// Backup, restore, compaction, clean-up and the data file's key, through the
+// commands: what reaches the disk, what the file holds afterwards, and that
+// a failure leaves the data file as it was.
+
+#include "consumption/HangBills.h"
+#include "core/Database.h"
+#include "core/Schema.h"
+#include "core/Settings.h"
+#include "maintenance/DataFile.h"
+#include "maintenance/Maintenance.h"
+#include "tests/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+#include <unistd.h>
+
+using namespace maintenance;
+
+namespace {
+
+const QString kKey = TestDatabase::kKey;
+const QString kSuper = schema::kSuperUser;
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The permission bits as ls shows them (the "user" bits Qt adds are left out).
+QFileDevice::Permissions modeOf(const QString &path)
+{
+    return QFileInfo(path).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+void addMember(db::Database &db, const QString &card, double balance, qint64 points, double cumulative)
+{
+    db.exec(QStringLiteral("insert into [会员信息] ([会员卡号],[会员姓名],[会员卡等级],[优惠方式],[会员积分],[当前状态],"
+                           "[卡内余额],[累计消费],[出生日期]) values(:hykh,:hyxm,'普通会员','不优惠',:hyjf,'可用',:knye,:ljxf,"
+                           "'1990-05-06 00:00:00')"),
+            {{"hykh", card}, {"hyxm", QStringLiteral("会员") + card}, {"hyjf", points}, {"knye", balance},
+             {"ljxf", cumulative}});
+    // Every member gets his birthday row when he is created.
+    db.exec(QStringLiteral("insert into [事件提醒] ([会员卡号],[会员姓名],[提醒状态],[提醒方式],[提醒格式],[提醒时间],"
+                           "[提醒内容],[联系结果]) values(:hykh,'某人','1:未联系','5:生日提醒','0506','生日前3天','生日提醒','')"),
+            {{"hykh", card}});
+}
+
+// A bill with two lines and a commission share; hung bills also get their 挂帐单 row.
+void addBill(db::Database &db, const QString &number, const QString &card, bool hung, double amount = 88)
+{
+    db.exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号],[会员姓名],[消费日期],[消费金额],[所得积分],"
+                           "[付款方式],[结帐状态],[现金]) values(:xfbh,:hykh,'某人','2026-12-01 10:00:00',:xfje,8,'现金',"
+                           ":jzzt,:xj)"),
+            {{"xfbh", number}, {"hykh", card}, {"xfje", amount}, {"jzzt", hung ? QStringLiteral("挂单") : QStringLiteral("已结帐")},
+             {"xj", hung ? 0.0 : amount}});
+    for (int line = 1; line <= 2; ++line)
+        db.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号],[消费日期],[商品编号],[商品名称],[所属类别],"
+                               "[单价],[数量],[合计金额],[折后金额]) values(:xfbh,:hykh,'2026-12-01 10:00:00',:spbh,'洗发',"
+                               "'服务类',:dj,1,:dj,:dj)"),
+                {{"xfbh", number}, {"hykh", card}, {"spbh", QStringLiteral("0000%1").arg(line)}, {"dj", amount / 2}});
+    db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],[数量],[消费金额]) "
+                           "values('小王',0.1,'2026-12-01 00:00:00',:xfbh,:hykh,1,:xfje)"),
+            {{"xfbh", number}, {"hykh", card}, {"xfje", amount}});
+    if (hung)
+        db.exec(QStringLiteral("insert into [挂帐单] ([挂帐单号],[挂帐时间],[挂帐金额],[会员卡号],[会员姓名]) "
+                               "values(:gzdh,'2026-12-01 10:00:00',:gzje,:hykh,'某人')"),
+                {{"gzdh", number}, {"gzje", amount}, {"hykh", card}});
+}
+
+qint64 count(const db::Database &db, const QString &table, const QString &where = {})
+{
+    return db.scalar(QStringLiteral("select count(*) from [%1]%2").arg(table, where.isEmpty() ? QString() : " where " + where))
+        .toLongLong();
+}
+
+// Every table's row count and the sum of every numeric column: what a copy must keep.
+QMap<QString, QString> contents(const db::Database &db)
+{
+    QMap<QString, QString> out;
+    for (const QString &t : schema::tableNames()) {
+        QStringList parts{QString::number(count(db, t))};
+        for (const QString &c : schema::columnNames(t)) {
+            const QVariant s = db.scalar(QStringLiteral("select total(case when typeof([%1]) in ('integer','real') "
+                                                        "then [%1] end) from [%2]").arg(c, t));
+            parts << QString::number(s.toDouble(), 'f', 2);
+        }
+        out.insert(t, parts.join(QLatin1Char(',')));
+    }
+    out.insert("sqlite_sequence", db.query("select [name],[seq] from [sqlite_sequence] order by [name]").rows.isEmpty()
+                                      ? QString()
+                                      : QString::number(db.scalar("select total([seq]) from [sqlite_sequence]").toDouble()));
+    return out;
+}
+
+// The names in a folder, hidden ones included.
+QStringList entries(const QString &folder)
+{
+    QStringList e = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    e.sort();
+    return e;
+}
+
+class ScriptedKeys : public KeyAsker {
+public:
+    explicit ScriptedKeys(QStringList answers = {}) : m_answers(std::move(answers)) {}
+    std::optional<QString> backupKey(const QString &, bool again) override
+    {
+        asked << again;
+        if (m_answers.isEmpty())
+            return std::nullopt;
+        return m_answers.takeFirst();
+    }
+    QList<bool> asked;
+
+private:
+    QStringList m_answers;
+};
+
+}  // namespace
+
+class TestDataMaintenance : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { qunsetenv("WOLAN_DB_KEY"); }
+
+    void backupWritesAPrivateExactCopy();
+    void backupFailureLeavesNoFile_data();
+    void backupFailureLeavesNoFile();
+
+    void restoreReplacesTheData();
+    void restoreRefusesFilesNotOurs_data();
+    void restoreRefusesFilesNotOurs();
+    void restoreOfABackupMadeBeforeAKeyChange();
+
+    void compactionShrinksAndKeepsEveryRow();
+    void compactionFailureLeavesTheFile_data();
+    void compactionFailureLeavesTheFile();
+
+    void cleanUpKeepsMembersBalancesAndHangBills();
+    void cleanUpIsOneTransaction();
+
+    void keyChangeRefusals_data();
+    void keyChangeRefusals();
+    void keyChangeThenRestart();
+};
+
+// ---- backup ------------------------------------------------------------------
+
+void TestDataMaintenance::backupWritesAPrivateExactCopy()
+{
+    TestDatabase t;
+    addMember(t.db(), "100001", 250, 12, 300);
+    const QString folder = t.dir() + "/backup";
+    QVERIFY(QDir().mkpath(folder));
+    writeFile(folder + "/rir.wlb", "an older backup");  // replaced
+
+    const Outcome o = backup(t.db(), kKey, "  " + folder + "  ");
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QCOMPARE(o.notice.text, QStringLiteral("恭喜，您已经备份数据成功！"));
+    const QString copy = folder + "/rir.wlb";
+    QCOMPARE(digest(copy), digest(t.path()));
+    QCOMPARE(modeOf(copy), kOwnerOnly);
+    QCOMPARE(entries(folder), QStringList{"rir.wlb"});  // no work file left
+    QVERIFY(inspect(copy, kKey).ok());
+    // The connection is usable and no transaction is left open.
+    QVERIFY(!t.db().inTransaction());
+    QCOMPARE(count(t.db(), "会员信息", "[会员卡号]='100001'"), 1);
+}
+
+void TestDataMaintenance::backupFailureLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("empty path") << "empty";
+    QTest::newRow("folder missing") << "missing";
+    QTest::newRow("path under a regular file") << "under-file";
+    QTest::newRow("rir.wlb is a folder") << "target-folder";
+    QTest::newRow("folder not writable") << "read-only";
+    QTest::newRow("a write not yet committed") << "open-transaction";
+}
+
+void TestDataMaintenance::backupFailureLeavesNoFile()
+{
+    QFETCH(QString, setup);
+    if (setup == "read-only" && runningAsRoot())
+        QSKIP("root writes into a folder without write permission; the other rows fail the write another way");
+    TestDatabase t;
+    const QByteArray before = digest(t.path());
+    QString folder = t.dir() + "/target";
+    QString watched = t.dir();  // where no half file may appear
+    if (setup == "empty") {
+        folder = "   ";
+    } else if (setup == "missing") {
+        folder = t.dir() + "/no/such/folder";
+    } else if (setup == "under-file") {
+        writeFile(t.dir() + "/plain.txt", "x");
+        folder = t.dir() + "/plain.txt/backup";
+    } else if (setup == "target-folder") {
+        QVERIFY(QDir().mkpath(folder + "/rir.wlb/inside"));
+        watched = folder;
+    } else if (setup == "read-only") {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        watched = folder;
+    }
+    std::optional<db::Transaction> pending;
+    if (setup == "open-transaction") {
+        QVERIFY(QDir().mkpath(folder));
+        watched = folder;
+        pending.emplace(t.db());
+        addMember(t.db(), "100009", 1, 1, 1);
+    }
+    const QStringList was = entries(watched);
+
+    const Outcome o = backup(t.db(), kKey, folder);
+    if (pending) {
+        QVERIFY(t.db().inTransaction());  // the command leaves the caller's transaction alone
+        pending.reset();
+    }
+    QVERIFY(!o.ok);
+    QVERIFY(!o.notice.text.isEmpty());
+    QVERIFY(!o.notice.text.contains("成功"));
+    QCOMPARE(entries(watched), was);
+    QVERIFY(!QFileInfo(folder.trimmed() + "/rir.wlb").isFile());
+    QCOMPARE(digest(t.path()), before);
+    QVERIFY(!t.db().inTransaction());
+    QCOMPARE(count(t.db(), "操作人员"), 1);
+    QCOMPARE(count(t.db(), "会员信息", "[会员卡号]='100009'"), 0);
+    if (setup == "read-only")
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// ---- restore -----------------------------------------------------------------
+
+void TestDataMaintenance::restoreReplacesTheData()
+{
+    TestDatabase t;
+    addMember(t.db(), "100001", 250, 12, 300);
+    const QString folder = t.dir() + "/backup";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(backup(t.db(), kKey, folder).ok);
+    // Bills added after the backup are gone once it is restored.
+    addBill(t.db(), "20261201001", "100001", false);
+    t.db().exec("update [会员信息] set [卡内余额]=10 where [会员卡号]='100001'");
+    const QByteArray later = digest(t.path());
+
+    QSignalSpy everything(&t.db().changes(), &Changes::everything);
+    ScriptedKeys keys;
+    const Outcome o = restore(t.db(), kKey, folder + "/rir.wlb", keys);
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QVERIFY(o.notice.text.startsWith(QStringLiteral("恭喜，您已经恢复数据成功！")));
+    QVERIFY(o.notice.text.contains("rir.wld.before-restore"));
+    QVERIFY(keys.asked.isEmpty());
+    QCOMPARE(everything.count(), 1);
+
+    QVERIFY(t.db().isOpen());
+    QCOMPARE(count(t.db(), "会员消费"), 0);
+    QCOMPARE(count(t.db(), "消费商品"), 0);
+    QCOMPARE(t.db().scalar("select [卡内余额] from [会员信息] where [会员卡号]='100001'").toDouble(), 250.0);
+    QCOMPARE(modeOf(t.path()), kOwnerOnly);
+    // The replaced file is kept beside it, as it was.
+    QCOMPARE(digest(beforeRestoreFile(t.path())), later);
+    QVERIFY(!QFileInfo::exists(t.path() + ".restoring"));
+    // The connection writes to the restored file.
+    addBill(t.db(), "20261202001", "100001", false);
+    db::Database again;
+    again.open(t.path(), kKey);
+    QCOMPARE(count(again, "会员消费"), 1);
+}
+
+void TestDataMaintenance::restoreRefusesFilesNotOurs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("asksForKey");
+    QTest::newRow("empty input") << "blank" << false;
+    QTest::newRow("the default folder only") << "folder" << false;
+    QTest::newRow("missing file") << "missing" << false;
+    QTest::newRow("empty file") << "empty" << false;
+    QTest::newRow("another program's database") << "plain" << false;
+    QTest::newRow("our key, other tables") << "foreign" << false;
+    QTest::newRow("truncated on a page boundary") << "cut-page" << false;
+    QTest::newRow("truncated mid-page") << "cut-odd" << false;
+    QTest::newRow("not a database at all") << "text" << true;
+}
+
+void TestDataMaintenance::restoreRefusesFilesNotOurs()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, asksForKey);
+    TestDatabase t;
+    {
+        db::Transaction tx(t.db());
+        for (int i = 0; i < 3000; ++i)
+            addMember(t.db(), QStringLiteral("%1").arg(200000 + i), i, i, i);
+        tx.commit();
+    }
+    const QString folder = t.dir() + "/backup";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(backup(t.db(), kKey, folder).ok);
+    const QByteArray good = readFile(folder + "/rir.wlb");
+    QString file = t.dir() + "/chosen.wlb";
+    if (kind == "blank") {
+        file = "  ";
+    } else if (kind == "folder") {
+        file = folder;
+    } else if (kind == "missing") {
+        file = t.dir() + "/nothing.wlb";
+    } else if (kind == "empty") {
+        writeFile(file, {});
+    } else if (kind == "plain") {
+        // An empty key makes an ordinary, unencrypted database file.
+        writeFile(file, {});
+        t.db().exec("attach database :path as [plain] key ''", {{"path", file}});
+        t.db().exec("create table [plain].[accounts] ([id] integer, [name] text)");
+        t.db().exec("insert into [plain].[accounts] values (1, 'x')");
+        t.db().exec("detach database [plain]");
+        QVERIFY(readFile(file).startsWith("SQLite format 3"));
+    } else if (kind == "foreign") {
+        db::Database other;
+        other.create(file, kKey);
+        other.exec("create table [会员信息] ([会员卡号] text)");
+        other.close();
+    } else if (kind == "cut-page") {
+        writeFile(file, good.left(good.size() / 2 / 4096 * 4096));
+    } else if (kind == "cut-odd") {
+        writeFile(file, good.left(good.size() / 2 + 77));
+    } else if (kind == "text") {
+        writeFile(file, QByteArray(4096, 'z'));
+    }
+    const QByteArray before = digest(t.path());
+
+    QSignalSpy everything(&t.db().changes(), &Changes::everything);
+    ScriptedKeys keys;  // gives up when asked
+    const Outcome o = restore(t.db(), kKey, file, keys);
+    QVERIFY(!o.ok);
+    QVERIFY(!o.notice.text.contains("成功"));
+    if (kind == "blank") {
+        QCOMPARE(o.notice.text, QStringLiteral("恢复文件名称不能为空！"));
+        QCOMPARE(o.focus, QStringLiteral("恢复文件"));
+    }
+    QCOMPARE(keys.asked.isEmpty(), !asksForKey);
+    QCOMPARE(everything.count(), 0);
+    QCOMPARE(digest(t.path()), before);
+    QVERIFY(!QFileInfo::exists(beforeRestoreFile(t.path())));
+    QVERIFY(!QFileInfo::exists(t.path() + ".restoring"));
+    QVERIFY(t.db().isOpen());
+    QCOMPARE(count(t.db(), "会员信息"), 3001);
+}
+
+void TestDataMaintenance::restoreOfABackupMadeBeforeAKeyChange()
+{
+    TestDatabase t;
+    QTemporaryDir iniDir;
+    settings::Ini ini(iniDir.filePath("wolan-salon.INI"));
+    QVERIFY(ini.setDatabaseKey(kKey));
+    addMember(t.db(), "100001", 250, 12, 300);
+    const QString folder = t.dir() + "/backup";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(backup(t.db(), kKey, folder).ok);
+    const QString newKey = "brand-new-key-2027";
+    QVERIFY(changeKey(t.db(), ini, kSuper, newKey, newKey).ok);
+    addMember(t.db(), "100002", 1, 1, 1);
+
+    // A wrong answer is asked again; the right one restores.
+    ScriptedKeys keys({"not-the-key", kKey});
+    const Outcome o = restore(t.db(), ini.databaseKey(), folder + "/rir.wlb", keys);
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QCOMPARE(keys.asked, (QList<bool>{false, true}));
+    QCOMPARE(count(t.db(), "会员信息", "[会员卡号] in ('100001','100002')"), 1);
+    // The restored file has the current key: it opens after a restart.
+    t.db().close();
+    QVERIFY(inspect(t.path(), newKey).ok());
+    QCOMPARE(inspect(t.path(), kKey).state, FileState::Locked);
+    // The backup itself keeps the key it was made with.
+    QVERIFY(inspect(folder + "/rir.wlb", kKey).ok());
+
+    // Giving up leaves the data file alone.
+    db::Database &d = t.db();
+    d.open(t.path(), newKey);
+    const QByteArray before = digest(t.path());
+    ScriptedKeys none;
+    QVERIFY(!restore(d, newKey, folder + "/rir.wlb", none).ok);
+    QCOMPARE(none.asked.size(), 1);
+    QCOMPARE(digest(t.path()), before);
+}
+
+// ---- compaction --------------------------------------------------------------
+
+void TestDataMaintenance::compactionShrinksAndKeepsEveryRow()
+{
+    TestDatabase t;
+    {
+        db::Transaction tx(t.db());
+        for (int i = 0; i < 4000; ++i) {
+            addMember(t.db(), QStringLiteral("%1").arg(300000 + i), i * 1.25, i, i * 2.5);
+            addBill(t.db(), QStringLiteral("2026120%1").arg(i, 5, 10, QLatin1Char('0')),
+                    QStringLiteral("%1").arg(300000 + i), i % 50 == 0, 10 + i);
+        }
+        tx.commit();
+    }
+    t.db().exec("delete from [消费商品] where [消费编号] > '2026120003'");
+    t.db().exec("delete from [会员信息] where [会员卡号] > '300100'");
+    const qint64 sizeBefore = QFileInfo(t.path()).size();
+    const QMap<QString, QString> before = contents(t.db());
+
+    QSignalSpy everything(&t.db().changes(), &Changes::everything);
+    int ran = 0;
+    const Outcome o = compact(t.db(), kKey, [&ran](const std::function<void()> &work) {
+        ++ran;
+        work();
+    });
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QCOMPARE(o.notice.text, QStringLiteral("恭喜，您已经压缩数据成功！"));
+    QCOMPARE(ran, 1);
+    QCOMPARE(everything.count(), 1);
+    QVERIFY(t.db().isOpen());
+    const qint64 sizeAfter = QFileInfo(t.path()).size();
+    QVERIFY2(sizeAfter < sizeBefore / 2, qPrintable(QStringLiteral("%1 -> %2").arg(sizeBefore).arg(sizeAfter)));
+    const QMap<QString, QString> after = contents(t.db());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(after.value(it.key()), it.value());
+    QVERIFY(!QFileInfo::exists(compactionFile(t.path())));
+    QCOMPARE(modeOf(t.path()), kOwnerOnly);
+    QVERIFY(inspect(t.path(), kKey).ok());
+    // Generated keys go on where they were.
+    const qint64 lastHang = t.db().scalar("select max([编号]) from [挂帐单]").toLongLong();
+    t.db().exec("delete from [挂帐单] where [编号]=:bh", {{"bh", lastHang}});
+    t.db().exec("insert into [挂帐单] ([挂帐单号]) values('x')");
+    QCOMPARE(t.db().lastInsertId(), lastHang + 1);
+}
+
+void TestDataMaintenance::compactionFailureLeavesTheFile_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::newRow("rir1.wld is a folder") << "folder";
+    QTest::newRow("data folder not writable") << "read-only";
+}
+
+void TestDataMaintenance::compactionFailureLeavesTheFile()
+{
+    QFETCH(QString, block);
+    if (block == "read-only" && runningAsRoot())
+        QSKIP("root writes into a folder without write permission; the folder row fails the write another way");
+    TestDatabase t;
+    addMember(t.db(), "100001", 250, 12, 300);
+    const QString work = compactionFile(t.path());
+    if (block == "folder")
+        QVERIFY(QDir().mkpath(work + "/inside"));
+    else
+        QVERIFY(QFile::setPermissions(t.dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray before = digest(t.path());
+
+    QSignalSpy everything(&t.db().changes(), &Changes::everything);
+    const Outcome o = compact(t.db(), kKey);
+    QFile::setPermissions(t.dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!o.ok);
+    QVERIFY(o.notice.text.startsWith(QStringLiteral("压缩失败,可能是其它程序也打开了此数据库，请退出其它程序后再试。")));
+    QCOMPARE(o.notice.icon, Icon::Warning);
+    QCOMPARE(everything.count(), 0);
+    QCOMPARE(digest(t.path()), before);
+    QVERIFY(t.db().isOpen());
+    QCOMPARE(count(t.db(), "会员信息", "[会员卡号]='100001'"), 1);
+    if (block == "folder")
+        QVERIFY(QFileInfo(work).isDir());
+}
+
+// ---- clean-up ------------------------------------------------------------------
+
+void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
+{
+    TestDatabase t;
+    db::Database &d = t.db();
+    addMember(d, "100001", 250, 12, 300);
+    addMember(d, "100002", 80.5, 3, 40);
+    d.exec("insert into [会员充值] ([会员卡号],[交费日期],[交费金额],[实际到账]) values('100001','2026-11-01 00:00:00',200,200)");
+    addBill(d, "20261201001", "100001", false);
+    addBill(d, "20261201002", "100002", true, 66);
+    d.exec("insert into [兑换商品记录] ([会员卡号],[兑换日期],[商品编号],[兑换数量]) values('100001','2026-12-01 00:00:00','00001',1)");
+    d.exec("insert into [商品进退单] ([日期],[商品编号],[数量]) values('2026-12-01 00:00:00','00001',5)");
+    d.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间]) values('100001','年卡','2027-01-01 00:00:00')");
+    d.exec("insert into [事件提醒] ([会员卡号],[会员姓名],[提醒状态],[提醒方式],[提醒格式]) "
+           "values('100001','某人','1:未联系','1:一次性','2026-12-24')");
+    const QString balances = "select group_concat([会员卡号]||':'||[卡内余额]||':'||[会员积分]||':'||[累计消费]) "
+                             "from (select * from [会员信息] order by [会员卡号])";
+    const QString membersBefore = d.scalar(balances).toString();
+
+    QSignalSpy everything(&d.changes(), &Changes::everything);
+    const Outcome o = cleanUp(d, kKey);
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QCOMPARE(o.notice.text, QStringLiteral("数据清理完毕！"));
+    QCOMPARE(everything.count(), 1);
+
+    QCOMPARE(count(d, "到期提醒"), 0);
+    QCOMPARE(count(d, "兑换商品记录"), 0);
+    QCOMPARE(count(d, "商品进退单"), 0);
+    // Kept: the birthday rows, the hung record with its lines and its share.
+    QCOMPARE(count(d, "事件提醒"), 2);
+    QCOMPARE(count(d, "事件提醒", "[提醒方式]<>'5:生日提醒'"), 0);
+    QCOMPARE(count(d, "会员消费"), 1);
+    QCOMPARE(count(d, "会员消费", "[消费编号]='20261201002'"), 1);
+    QCOMPARE(count(d, "消费商品"), 2);
+    QCOMPARE(count(d, "消费商品", "[消费编号]='20261201002'"), 2);
+    QCOMPARE(count(d, "员工提成"), 1);
+    QCOMPARE(count(d, "员工提成", "[消费编号]='20261201002'"), 1);
+    QCOMPARE(count(d, "挂帐单"), 1);
+    QCOMPARE(count(d, "会员充值"), 1);
+    QCOMPARE(d.scalar(balances).toString(), membersBefore);
+
+    // The hang bill is taken up with its lines.
+    const auto customer = consumption::readCustomer(d, "100002");
+    QVERIFY(customer);
+    const qint64 hangRow = d.scalar("select [编号] from [挂帐单]").toLongLong();
+    const consumption::BillOpening opened = consumption::takeUpHang(d, kSuper, *customer, hangRow);
+    QVERIFY2(opened.outcome.ok, qPrintable(opened.outcome.notice.text));
+    QVERIFY(opened.bill);
+    QCOMPARE(opened.bill->number, QStringLiteral("20261201002"));
+    QCOMPARE(opened.bill->amountTotal, 66.0);
+    QCOMPARE(count(d, "临时消费商品"), 2);
+}
+
+void TestDataMaintenance::cleanUpIsOneTransaction()
+{
+    TestDatabase t;
+    db::Database &d = t.db();
+    addMember(d, "100001", 250, 12, 300);
+    addBill(d, "20261201001", "100001", false);
+    d.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间]) values('100001','年卡','2027-01-01 00:00:00')");
+    // The last table refuses its deletion, as a full disk or a damaged page would.
+    d.exec("create trigger [refuse] before delete on [员工提成] begin select raise(abort, 'disk I/O error'); end");
+    const QMap<QString, QString> before = contents(d);
+
+    QSignalSpy everything(&d.changes(), &Changes::everything);
+    const Outcome o = cleanUp(d, kKey);
+    QVERIFY(!o.ok);
+    QVERIFY(o.notice.text.contains("disk I/O error"));
+    QCOMPARE(everything.count(), 0);
+    QCOMPARE(contents(d), before);
+}
+
+// ---- the key -------------------------------------------------------------------
+
+void TestDataMaintenance::keyChangeRefusals_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<bool>("environment");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not the super user") << "张三" << "goodkey-2027" << "goodkey-2027" << false
+                                        << "只有超级用户可执行此功能！";
+    QTest::newRow("empty") << kSuper << "" << "" << false << "新密码不能为空！";
+    QTest::newRow("too short") << kSuper << "abc1234" << "abc1234" << false << "数据库密码至少要 8 个字符！";
+    QTest::newRow("typed differently") << kSuper << "goodkey-2027" << "goodkey-2028" << false
+                                       << "两次输入的新密码不一致！";
+    QTest::newRow("key from the environment") << kSuper << "goodkey-2027" << "goodkey-2027" << true
+                                              << msg::kKeyFromEnvironment;
+}
+
+void TestDataMaintenance::keyChangeRefusals()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, key);
+    QFETCH(QString, again);
+    QFETCH(bool, environment);
+    QFETCH(QString, message);
+    TestDatabase t;
+    QTemporaryDir iniDir;
+    settings::Ini ini(iniDir.filePath("wolan-salon.INI"));
+    if (environment)
+        qputenv("WOLAN_DB_KEY", kKey.toUtf8());
+    const Outcome o = changeKey(t.db(), ini, op, key, again);
+    qunsetenv("WOLAN_DB_KEY");
+    QVERIFY(!o.ok);
+    QCOMPARE(o.notice.text, message);
+    QVERIFY(!QFileInfo::exists(ini.path()));
+    t.db().close();
+    QVERIFY(inspect(t.path(), kKey).ok());
+}
+
+void TestDataMaintenance::keyChangeThenRestart()
+{
+    TestDatabase t;
+    addMember(t.db(), "100001", 250, 12, 300);
+    QTemporaryDir iniDir;
+    const QString iniPath = iniDir.filePath("wolan-salon.INI");
+    settings::Ini ini(iniPath);
+    const QString newKey = "salon-key-2027";
+    const Outcome o = changeKey(t.db(), ini, kSuper, newKey, newKey);
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QCOMPARE(o.notice.text, msg::kKeyDone);
+    // The connection goes on working, and the settings file holds the key, privately.
+    QCOMPARE(count(t.db(), "会员信息", "[会员卡号]='100001'"), 1);
+    QCOMPARE(modeOf(iniPath), kOwnerOnly);
+    t.db().close();
+
+    // A restart reads the key from the settings file.
+    settings::Ini restarted(iniPath);
+    QCOMPARE(restarted.databaseKey(), newKey);
+    db::Database d;
+    QVERIFY(inspect(d, t.path(), restarted.databaseKey()).ok());
+    QCOMPARE(count(d, "会员信息", "[会员卡号]='100001'"), 1);
+    d.close();
+    QCOMPARE(inspect(t.path(), kKey).state, FileState::Locked);
+}
+
+QTEST_GUILESS_MAIN(TestDataMaintenance)
+#include "tst_datamaintenance.moc"
