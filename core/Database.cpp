@@ -1,5 +1,4 @@
 #include "core/Database.h"
-#include "core/Upgrade.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -176,13 +175,6 @@ void Database::openWith(const QString &path, const QString &key, int flags)
 void Database::open(const QString &path, const QString &key)
 {
     openWith(path, key, SQLITE_OPEN_READWRITE);
-    // A file of an earlier version gains what this version adds (indexes).
-    try {
-        schema::upgrade(*this);
-    } catch (...) {
-        close();
-        throw;
-    }
 }
 
 void Database::create(const QString &path, const QString &key)

@@ -18,23 +18,25 @@ namespace {
 struct Share {
     qint64 rowid;
     QString employee;
-    double ratio, quantity, amount;
-    qint64 kind;
+    double service, commission;
 };
 }  // namespace
 
 void buildCommissionSummary(db::Database &db, const DayRange &range)
 {
     // Read on the date index, then walk in table order: the running
-    // commission is rounded after each addition, so the order counts.
-    const db::Rows r = db.query(QStringLiteral("select rowid as [id],[员工姓名],[提成比例],[数量],[消费金额],[提成类别] "
-                                               "from [员工提成] where [日期]>=:time1 and [日期]<=:time2"),
-                                range.params());
+    // commission is rounded after each addition, so the order counts. The
+    // engine works out each row's figures in the same factor order as
+    // commissionOf().
+    const db::Rows r = db.query(
+        QStringLiteral("select rowid,[员工姓名],[消费金额]*[数量],"
+                       "case when [提成类别]=1 then [消费金额]*[数量]*[提成比例]/100.0 else [数量]*[提成比例] end "
+                       "from [员工提成] where [日期]>=:time1 and [日期]<=:time2"),
+        range.params());
     QList<Share> shares;
     shares.reserve(r.count());
     for (const QVariantList &row : r.rows)
-        shares.append({row.at(0).toLongLong(), row.at(1).toString(), row.at(2).toDouble(), row.at(3).toDouble(),
-                       row.at(4).toDouble(), row.at(5).toLongLong()});
+        shares.append({row.at(0).toLongLong(), row.at(1).toString(), row.at(2).toDouble(), row.at(3).toDouble()});
     std::sort(shares.begin(), shares.end(), [](const Share &a, const Share &b) { return a.rowid < b.rowid; });
 
     struct Sum {
@@ -44,14 +46,13 @@ void buildCommissionSummary(db::Database &db, const DayRange &range)
     QStringList order;
     QHash<QString, Sum> sums;
     for (const Share &s : shares) {
-        const double c = commissionOf(s.kind, s.ratio, s.quantity, s.amount);
         auto it = sums.find(s.employee);
         if (it == sums.end()) {
             order << s.employee;
-            sums.insert(s.employee, {s.amount * s.quantity, num::centsHalfEven(c * 100.0)});
+            sums.insert(s.employee, {s.service, num::centsHalfEven(s.commission * 100.0)});
         } else {
-            it->service += s.amount * s.quantity;
-            it->commission = num::centsHalfEven((it->commission + c) * 100.0);
+            it->service += s.service;
+            it->commission = num::centsHalfEven((it->commission + s.commission) * 100.0);
         }
     }
 
@@ -92,8 +93,9 @@ void buildCommissionDetail(db::Database &db, const QString &employee, const DayR
                  {QStringLiteral("tclx"), byRatio ? kByRatio : kByAmount},
                  {QStringLiteral("xfze"), num::centsHalfEven(amount * quantity * 100.0)},
                  {QStringLiteral("tcbl"), byRatio ? ratio : 0.0},
-                 {QStringLiteral("tcje"), byRatio ? num::centsHalfEven(amount * quantity * ratio / 100.0 * 100.0)
-                                                  : num::centsHalfEven(quantity * ratio * 100.0)}});
+                 {QStringLiteral("tcje"),
+                  num::centsHalfEven(commissionOf(r.integer(i, QStringLiteral("提成类别")), ratio, quantity, amount)
+                                     * 100.0)}});
     }
     tx.commit();
 }

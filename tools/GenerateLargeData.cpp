@@ -141,7 +141,7 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
                                "'超级用户','',:czlx)"),
                 {{"hykh", cardOf(member)}, {"hyxm", QStringLiteral("会员%1").arg(member)}, {"hykdj", kLevels[member % 3]},
                  {"jfrq", QDateTime(first.addDays(r % days), QTime(10 + r % 9, r % 60))},
-                 {"fkfs", kMethods[r % 4 == 1 ? 0 : r % 4]}, {"jfje", paid}, {"sjdz", paid * (r % 5 == 0 ? 1.1 : 1.0)},
+                 {"fkfs", kMethods[(r / days) % 4 == 1 ? 0 : (r / days) % 4]}, {"jfje", paid}, {"sjdz", paid * (r % 5 == 0 ? 1.1 : 1.0)},
                  {"czlx", kinds[r % 3]}});
     }
     for (int e = 0; e < sizes.exchanges; ++e) {

@@ -1,6 +1,6 @@
 // The versioned upgrade of the data file: a file made before versions gains
-// the date-column indexes when it is opened, in one transaction, and keeps
-// every row as it was.
+// the date-column indexes, in one transaction, and keeps every row as it was.
+// Opening a file alone changes nothing (a backup is inspected that way).
 
 #include "core/Database.h"
 #include "core/Schema.h"
@@ -40,8 +40,13 @@ QStringList indexNames(const db::Database &db)
     return out;
 }
 
-// Opens a file as it is, without the upgrade that open() runs.
-void openRaw(db::Database &db, const QString &path) { db.create(path, TestDatabase::kKey); }
+void openFile(db::Database &db, const QString &path) { db.open(path, TestDatabase::kKey); }
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QString planOf(const db::Database &db, const QString &sql, const db::Params &p)
 {
@@ -58,8 +63,9 @@ class TestUpgrade : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void openingAloneWritesNothing();
     void previousFileGainsIndexesAndKeepsItsRows();
-    void secondOpenChangesNothing();
+    void secondUpgradeChangesNothing();
     void failedStepLeavesTheFileAsItWas();
     void newFileIsCurrent();
     void laterVersionIsLeftAlone();
@@ -82,7 +88,7 @@ void TestUpgrade::previousFileGainsIndexesAndKeepsItsRows()
     QStringList before, indexesBefore;
     {
         db::Database raw;
-        openRaw(raw, m_path);
+        openFile(raw, m_path);
         QCOMPARE(schema::fileVersion(raw), 0);
         before = contents(raw);
         indexesBefore = indexNames(raw);
@@ -93,6 +99,7 @@ void TestUpgrade::previousFileGainsIndexesAndKeepsItsRows()
 
     db::Database db;
     db.open(m_path, TestDatabase::kKey);
+    QCOMPARE(schema::upgrade(db), 0);
     QCOMPARE(schema::fileVersion(db), schema::currentVersion());
     QVERIFY(schema::currentVersion() >= 1);
     QCOMPARE(contents(db), before);
@@ -110,12 +117,26 @@ void TestUpgrade::previousFileGainsIndexesAndKeepsItsRows()
     QCOMPARE(db.query("select * from [挂帐单] where [挂帐时间]>=:time1 and [挂帐时间]<=:time2", range).count(), 1);
 }
 
-void TestUpgrade::secondOpenChangesNothing()
+void TestUpgrade::openingAloneWritesNothing()
+{
+    const QByteArray before = bytesOf(m_path);
+    QVERIFY(!before.isEmpty());
+    {
+        db::Database db;
+        db.open(m_path, TestDatabase::kKey);
+        QCOMPARE(schema::fileVersion(db), 0);
+        QVERIFY(!contents(db).isEmpty());
+    }
+    QCOMPARE(bytesOf(m_path), before);
+}
+
+void TestUpgrade::secondUpgradeChangesNothing()
 {
     QStringList once;
     {
         db::Database db;
         db.open(m_path, TestDatabase::kKey);
+        schema::upgrade(db);
         once = contents(db) + indexNames(db);
     }
     db::Database db;
@@ -131,17 +152,18 @@ void TestUpgrade::failedStepLeavesTheFileAsItWas()
     QStringList before;
     {
         db::Database raw;
-        openRaw(raw, m_path);
+        openFile(raw, m_path);
         raw.exec("create table [ix商品进退单_日期] (x)");
         before = contents(raw);
     }
     {
         db::Database db;
-        QVERIFY_THROWS_EXCEPTION(db::Error, db.open(m_path, TestDatabase::kKey));
-        QVERIFY(!db.isOpen());
+        db.open(m_path, TestDatabase::kKey);
+        QVERIFY_THROWS_EXCEPTION(db::Error, schema::upgrade(db));
+        QVERIFY(!db.inTransaction());
     }
     db::Database raw;
-    openRaw(raw, m_path);
+    openFile(raw, m_path);
     QCOMPARE(schema::fileVersion(raw), 0);
     const QStringList indexes = indexNames(raw);
     for (const QString &ix : kNewIndexes)
@@ -162,11 +184,12 @@ void TestUpgrade::laterVersionIsLeftAlone()
 {
     {
         db::Database raw;
-        openRaw(raw, m_path);
+        openFile(raw, m_path);
         raw.exec(QStringLiteral("pragma user_version = %1").arg(schema::currentVersion() + 5));
     }
     db::Database db;
     db.open(m_path, TestDatabase::kKey);
+    QCOMPARE(schema::upgrade(db), schema::currentVersion() + 5);
     QCOMPARE(schema::fileVersion(db), schema::currentVersion() + 5);
     QVERIFY(!indexNames(db).contains(kNewIndexes.first()));
 }

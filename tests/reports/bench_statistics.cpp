@@ -104,8 +104,8 @@ void BenchStatistics::rangeQueriesUseTheirDateIndex_data()
     QTest::newRow("hang bills") << stats::kHangBillsQuery << "ix挂帐单_挂帐时间";
     QTest::newRow("recharges") << stats::kRechargeQuery << "(交费日期>? AND 交费日期<?)";
     QTest::newRow("commission summary")
-        << "select rowid as [id],[员工姓名],[提成比例],[数量],[消费金额],[提成类别] from [员工提成] "
-           "where [日期]>=:time1 and [日期]<=:time2"
+        << "select rowid,[员工姓名],[消费金额]*[数量],case when [提成类别]=1 then [消费金额]*[数量]*[提成比例]/100.0 "
+           "else [数量]*[提成比例] end from [员工提成] where [日期]>=:time1 and [日期]<=:time2"
         << "(日期>? AND 日期<?)";
     QTest::newRow("commission detail")
         << "select t.[日期] from [员工提成] t where t.[员工姓名]=:ygxm and t.[日期]>=:time1 and t.[日期]<=:time2 "
