@@ -3,9 +3,11 @@
 #include "app/Icons.h"
 #include "app/InfoForms.h"
 #include "app/MainSetup.h"
+#include "app/ManualWindow.h"
 #include "app/NavigationPanel.h"
 #include "consumption/ConsumptionPage.h"
 #include "core/AppContext.h"
+#include "core/ChangeWatch.h"
 #include "core/InputMethod.h"
 #include "core/InputMethodForm.h"
 #include "core/MessageBox.h"
@@ -129,10 +131,13 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
         m_ctx.currentOperator = op;
         showOperator(op);
     });
-    connect(m_goods, &GoodsPage::catalogueChanged, m_points, &PointsPage::reloadGoodsPicker);
-    // Exchanges and the clean-up change members' points.
-    connect(exchangeui::notifier(), &exchangeui::Notifier::pointsChanged, m_memberList, &MemberListPage::reload);
-    // No other list shows employees yet; EmployeesPage::employeesChanged has no listener.
+    // The pages follow the change notifier themselves. The member list
+    // re-reads here, as before on added members and exchanges, until it
+    // shares the member roster (a full re-read after every bill would be
+    // too slow for a large salon).
+    changes::watch(m_ctx.db.changes(), m_memberList,
+                   changes::kinds({Changes::Kind::Members, Changes::Kind::Exchange}),
+                   [this] { m_memberList->reload(); });
 
     m_maintenance = new MaintenanceWindows(m_ctx, this);
     setOpener(Window::DataBackup, [this] { m_maintenance->openBackup(); });
@@ -279,7 +284,6 @@ void TmainForm::buildCentre()
     m_consumption = new ConsumptionPage(m_ctx, m_stack);
     m_consumption->setSmsState(&m_sms);
     m_memberList = new MemberListPage(m_ctx, m_stack);
-    connect(m_consumption, &ConsumptionPage::membersChanged, m_memberList, &MemberListPage::reload);
     m_memberList->setSmsState(&m_sms);
     connect(m_memberList, &MemberListPage::smsRequested, this, [this] {
         if (QAction *a = command(QStringLiteral("短信群发")))
@@ -433,10 +437,7 @@ void TmainForm::showPage(Page page) { m_stack->setCurrentIndex(int(page)); }
 
 void TmainForm::reloadLists()
 {
-    m_levels->reload();
-    m_goods->reload();
-    m_points->reloadLists();
-    m_employees->reload();
+    // The levels, goods, points and employee pages re-read on their own.
     m_memberList->reload();
     m_memberTree->reloadList();
     m_eventReminders->rebuildToday();
@@ -478,7 +479,9 @@ void TmainForm::openManual()
         ui::error(this, mainsetup::kManualMissing);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!m_manual)
+        m_manual = new ManualWindow(this);
+    m_manual->showManual(path);
 }
 
 bool TmainForm::exitSystem()

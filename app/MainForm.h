@@ -108,6 +108,7 @@ public:
     void openCompanyDialog();
 
     TuserinfoForm *userInfoForm() const { return m_userInfo; }
+    class ManualWindow *manualWindow() const { return m_manual; }
     TreloginForm *reloginForm() const { return m_relogin; }
     // "统计报表": the statistics windows register their openers on it.
     TtjbbForm *reportHub() const { return m_reportHub; }
@@ -160,6 +161,7 @@ private:
     TsrfForm *m_inputMethod = nullptr;
     TbqxxForm *m_copyright = nullptr;
     TxtjsForm *m_about = nullptr;
+    class ManualWindow *m_manual = nullptr;
     TtjbbForm *m_reportHub = nullptr;
     TfsdxForm *m_smsForm = nullptr;
     MaintenanceWindows *m_maintenance = nullptr;

@@ -3,7 +3,9 @@
 
 #include "app/Icons.h"
 #include "app/MainForm.h"
+#include "app/ReminderWindows.h"
 #include "app/Startup.h"
+#include "app/Translations.h"
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
 #include "core/LoginForm.h"
@@ -22,6 +24,7 @@ int main(int argc, char **argv)
     app.setWindowIcon(icons::appIcon());
     app.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     app.setQuitOnLastWindowClosed(false);  // the login window ends the program
+    translations::installQt(app);          // a missing package leaves Qt's dialogs in English
 
     auto *splash = new TsplashForm;
     splash->show();
@@ -39,6 +42,7 @@ int main(int argc, char **argv)
     ui::guarded(nullptr, [&] {
         TloginForm login(ctx, splash);  // principal window: closing it ends the program
         TmainForm main(ctx, &login);
+        giveReminderWindows(main, ctx);
         login.setMainForm(&main);
 
         inputmethod::Switcher im(ctx.ini.input());

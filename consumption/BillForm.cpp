@@ -118,7 +118,7 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     m_linesList->setObjectName(QStringLiteral("billLines"));
     ui::setupList(m_linesList, m_lines);
     m_linesList->horizontalHeader()->setStretchLastSection(true);
-    m_linesList->setMinimumHeight(170);
+    m_linesList->setMinimumHeight(kLinesHeight);
     il->addWidget(m_linesList, 3);
 
     auto *sumRow = new QHBoxLayout;
@@ -275,7 +275,7 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     setTabOrder(m_query, m_browse);
     setTabOrder(m_browse, m_remove);
     setTabOrder(m_remove, m_linesList);
-    resize(860, 680);
+    resize(860, 660);  // with a title bar it fits the 700 px a 1366 x 768 screen leaves
 }
 
 QRadioButton *TzjhyxfForm::channelButton(Channel c) const
@@ -301,7 +301,7 @@ std::optional<consumption::CheckoutResult> TzjhyxfForm::run(const consumption::B
     m_result.reset();
     fill();
     exec();
-    m_panel->close();
+    hidePanel();
     return m_result;
 }
 
@@ -337,7 +337,7 @@ void TzjhyxfForm::fill()
     m_browse->setEnabled(editable);
     m_remove->setEnabled(editable);
     m_billAmount->setEnabled(editable);
-    m_panel->close();
+    hidePanel();
     reloadLines();
 
     if (editable)
@@ -407,7 +407,7 @@ void TzjhyxfForm::entryEntered()
     }
     db::Rows rows;
     if (ui::guarded(this, [&] { rows = consumption::panelRows(m_ctx.db); }))
-        m_panel->open(rows, r.panelFilter);
+        showPanel(rows, r.panelFilter);
 }
 
 void TzjhyxfForm::query()
@@ -416,7 +416,7 @@ void TzjhyxfForm::query()
         return;
     db::Rows rows;
     if (ui::guarded(this, [&] { rows = consumption::panelRows(m_ctx.db); }))
-        m_panel->open(rows, m_entry->text());
+        showPanel(rows, m_entry->text());
 }
 
 void TzjhyxfForm::addFromPanel(const QString &number, const QString &quantityText)
@@ -436,9 +436,29 @@ void TzjhyxfForm::addFromPanel(const QString &number, const QString &quantityTex
     afterAdded(r);
 }
 
+// The panel takes its room from the lines list, so the dialog keeps its
+// size on a 1366 x 768 screen; closed, the dialog is as it was before.
+void TzjhyxfForm::showPanel(const db::Rows &rows, const QString &filter)
+{
+    if (m_panel->isHidden()) {
+        m_sizeBeforePanel = size();
+        m_linesList->setMinimumHeight(kLinesHeightWithPanel);
+    }
+    m_panel->open(rows, filter);
+}
+
+void TzjhyxfForm::hidePanel()
+{
+    const bool wasOpen = !m_panel->isHidden();
+    m_panel->close();
+    m_linesList->setMinimumHeight(kLinesHeight);
+    if (wasOpen && m_sizeBeforePanel.isValid() && size() != m_sizeBeforePanel)
+        resize(m_sizeBeforePanel);
+}
+
 void TzjhyxfForm::closePanel()
 {
-    m_panel->close();
+    hidePanel();
     m_entry->clear();
     m_entry->setFocus();
 }

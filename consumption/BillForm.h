@@ -75,6 +75,11 @@ private:
     void askCommission(const consumption::LineAdded &added);
     void addFromPanel(const QString &number, const QString &quantityText);
     void closePanel();
+    void showPanel(const db::Rows &rows, const QString &filter);
+    void hidePanel();
+    static constexpr int kLinesHeight = 170;
+    static constexpr int kLinesHeightWithPanel = 90;
+    QSize m_sizeBeforePanel;
     consumption::Channel chosenChannel() const;
     void afterCheckout(const consumption::CheckoutResult &r, const QDateTime &now);
 

@@ -204,9 +204,11 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
             unit = points::specialPoints(db, spbh);
         const auto g = readGoods(db, spbh);
         const QString category = g ? g->category : QString();
-        if (category != schema::kServiceCategory)
+        if (category != schema::kServiceCategory) {
             db.exec(QStringLiteral("update [商品信息] set [数量]=:sl where [商品编号]=:spbh"),
                     {{"sl", (g ? g->stock : 0.0) - quantity}, {"spbh", spbh}});
+            db.changed(Changes::Kind::Goods);
+        }
         db.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号],[会员姓名],[优惠方式],[会员卡等级],[消费日期],"
                                "[商品编号],[商品名称],[单价],[数量],[合计金额],[折扣率],[折后金额],[所得积分],[操作员],"
                                "[标记编号],[所属类别]) values(:xfbh,:hykh,:hyxm,:yhfs,:hykdj,:xfrq,:spbh,:spmc,:dj,:sl,"
@@ -268,6 +270,8 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
              {"hykh", bill.card}});
     if (bill.card != schema::kWalkInCard && now.autoUpgrade && m)
         res.newLevel = levels::applyLevelByPoints(db, bill.card, res.points, now.level);
+    db.changed(Changes::Kind::Member, bill.card);
+    db.changed(Changes::Kind::Consumption, bill.card);
     t.commit();
 
     res.written = true;
@@ -327,6 +331,8 @@ CheckoutResult settleHang(db::Database &db, const Bill &bill, const CheckoutInpu
     }
     if (bill.hangRowId)
         db.exec(QStringLiteral("delete from [挂帐单] where [编号]=:bh"), {{"bh", *bill.hangRowId}});
+    db.changed(Changes::Kind::Member, bill.card);
+    db.changed(Changes::Kind::Consumption, bill.card);
     t.commit();
     res.written = true;
     res.number = bill.number;
@@ -377,6 +383,7 @@ CheckoutResult checkout(db::Database &db, const Bill &bill, const Customer &cust
         db::Transaction t(db);
         db.exec(QStringLiteral("update [会员消费] set [消费备注]=:xfbz where [消费编号]=:xfbh"),
                 {{"xfbz", keepReturnTag(db, bill.number, in.remark.trimmed())}, {"xfbh", bill.number}});
+        db.changed(Changes::Kind::Consumption, bill.card);
         t.commit();
         res.written = true;
         res.number = bill.number;

@@ -10,6 +10,7 @@
 #include "consumption/PersonalReminders.h"
 #include "consumption/Receipts.h"
 #include "core/AppContext.h"
+#include "core/ChangeWatch.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
@@ -18,6 +19,9 @@
 #include "members/MemberActions.h"
 #include "members/MemberPasswordForm.h"
 #include "members/PhotoWindow.h"
+#include "core/FormUtil.h"
+#include "reminders/ReminderForms.h"
+#include "reminders/Reminders.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -71,13 +75,6 @@ QPushButton *pageButton(const QString &caption, QWidget *parent, const QString &
     return b;
 }
 
-// Commands that come with reminder editing.
-QPushButton *laterButton(const QString &caption, QWidget *parent)
-{
-    QPushButton *b = pageButton(caption, parent);
-    b->setEnabled(false);
-    return b;
-}
 
 QTableView *listView(QWidget *parent, const QString &name, RowsModel *model)
 {
@@ -117,11 +114,6 @@ private:
 ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("ConsumptionPage"));
-    // The shown member's figures follow what commands change on his card.
-    connect(&ctx.db.changes(), &Changes::member, this, [this](const QString &card) {
-        if (!m_customer.isEmpty() && card == m_customer.card)
-            rereadCustomer();
-    });
     auto *lay = new QVBoxLayout(this);
 
     // Top: lookup, the member's photo and data.
@@ -245,9 +237,11 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     rrow->addWidget(m_due);
     rrow->addWidget(m_event);
     rrow->addSpacing(24);
-    rrow->addWidget(laterButton(QStringLiteral("增加提醒"), reminders));
-    rrow->addWidget(laterButton(QStringLiteral("修改提醒"), reminders));
-    rrow->addWidget(laterButton(QStringLiteral("删除提醒"), reminders));
+    auto *addReminderButton = pageButton(QStringLiteral("增加提醒"), reminders);
+    auto *modifyReminderButton = pageButton(QStringLiteral("修改提醒"), reminders);
+    auto *deleteReminderButton = pageButton(QStringLiteral("删除提醒"), reminders);
+    for (QPushButton *b : {addReminderButton, modifyReminderButton, deleteReminderButton})
+        rrow->addWidget(b);
     rrow->addStretch();
     rl->addLayout(rrow);
     m_reminders = new RowsModel(this);
@@ -325,7 +319,14 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
             reloadHistoryGoods();
     });
     tillui::onContextMenu(m_historyList, [this](const QPoint &global, bool) { m_historyMenu->exec(global); });
-    connect(m_due, &QRadioButton::toggled, this, [this] { reloadReminders(); });
+    // Every click of a choice rebuilds its list.
+    connect(m_due, &QRadioButton::clicked, this, [this] { reloadReminders(); });
+    connect(m_event, &QRadioButton::clicked, this, [this] { reloadReminders(); });
+    connect(addReminderButton, &QPushButton::clicked, this, &ConsumptionPage::addReminder);
+    connect(modifyReminderButton, &QPushButton::clicked, this, &ConsumptionPage::modifyReminder);
+    connect(deleteReminderButton, &QPushButton::clicked, this, &ConsumptionPage::deleteReminder);
+    connect(m_remindersList, &QTableView::doubleClicked, this, &ConsumptionPage::modifyReminder);
+    connect(&m_ctx.db.changes(), &Changes::reminders, this, [this] { reloadReminders(); });
     connect(addExchangeButton, &QPushButton::clicked, this, &ConsumptionPage::addExchange);
     connect(correctButton, &QPushButton::clicked, this, &ConsumptionPage::correctExchange);
     connect(undoButton, &QPushButton::clicked, this, &ConsumptionPage::undoExchange);
@@ -354,6 +355,22 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     m_lookup->setToolTip(QStringLiteral("F2 增加消费  F3 浏览会员  F4 散客消费  F6 回到此处"));
 
     showPhoto();
+
+    // The member on the page and his lists follow what commands commit:
+    // bills, hang bills, exchanges, recharges and reminders of his card.
+    changes::watch(
+        ctx.db.changes(), this,
+        [this](Changes::Kind kind, const QString &card) {
+            using K = Changes::Kind;
+            if (m_customer.isEmpty())
+                return false;
+            if (kind == K::Members)
+                return true;  // he may have been deleted
+            const bool his = card.isEmpty() || card == m_customer.card;
+            return his && (kind == K::Member || kind == K::Consumption || kind == K::Exchange ||
+                           kind == K::Recharges || kind == K::Reminders);
+        },
+        [this] { refresh(); });
 }
 
 void ConsumptionPage::setSmsState(sms::State *state)
@@ -554,28 +571,32 @@ void ConsumptionPage::showEvent(QShowEvent *event)
     m_lookup->setFocus();
 }
 
-void ConsumptionPage::rereadCustomer()
+void ConsumptionPage::refresh()
 {
     if (m_customer.isEmpty())
         return;
     std::optional<consumption::Customer> c;
-    ui::guarded(this, [&] {
-        if (m_customer.card == schema::kWalkInCard)
-            c = consumption::walkIn(m_ctx.db);
-        else
-            c = consumption::readCustomer(m_ctx.db, m_customer.card);
-    });
-    if (c) {
-        m_customer = *c;
-        showCustomer();
+    if (!ui::guarded(this, [&] {
+            if (m_customer.card == schema::kWalkInCard)
+                c = consumption::walkIn(m_ctx.db);
+            else
+                c = consumption::readCustomer(m_ctx.db, m_customer.card);
+        }))
+        return;
+    if (!c) {  // deleted, or the data file was replaced
+        clear();
+        return;
     }
+    const QString remark = m_notes->toPlainText();
+    const bool remarkEdited = remark.trimmed() != m_customer.remark;
+    m_customer = *c;
+    showCustomer();
+    if (!remarkEdited)
+        m_notes->setPlainText(m_customer.remark);
+    openLists(m_customer.card);  // the newest bill first, as after a lookup
 }
 
-void ConsumptionPage::addMember()
-{
-    if (members::addMember(m_ctx, *m_sms, this))
-        emit membersChanged();
-}
+void ConsumptionPage::addMember() { members::addMember(m_ctx, *m_sms, this); }
 
 // ---- lists ----------------------------------------------------------------
 
@@ -588,10 +609,13 @@ void ConsumptionPage::openLists(const QString &card)
         m_goods->setRows(l.historyGoods);
         m_exchanges->setRows(l.exchanges);
         m_hangBills->setRows(l.hangs);
-        if (reminderKind() == ReminderKind::Due)
+        if (reminderKind() == ReminderKind::Due) {
             m_reminders->setRows(l.reminders);
-        else
+        } else {
+            if (card != schema::kNoMatch)
+                reminders::rebuildPersonal(m_ctx.db, card, QDate::currentDate());
             m_reminders->setRows(consumption::personalReminderRows(m_ctx.db));
+        }
     });
     for (QTableView *v : {m_historyList, m_hangList, m_exchangeList})
         if (v->model()->rowCount() > 0)
@@ -618,12 +642,75 @@ void ConsumptionPage::reloadReminders()
     // With nobody open the choice only switches the list's columns.
     const QString card = m_customer.isEmpty() ? schema::kNoMatch : m_customer.card;
     ui::guarded(this, [&] {
-        if (reminderKind() == ReminderKind::Due)
+        if (reminderKind() == ReminderKind::Due) {
             m_reminders->setRows(consumption::dueReminderRows(m_ctx.db, card, QDate::currentDate()));
-        else
+        } else {
+            if (!m_customer.isEmpty())
+                reminders::rebuildPersonal(m_ctx.db, card, QDate::currentDate());
             m_reminders->setRows(consumption::personalReminderRows(m_ctx.db));
+        }
     });
     tillui::fitColumns(m_remindersList);
+}
+
+// ---- reminders --------------------------------------------------------------
+
+void ConsumptionPage::addReminder()
+{
+    if (!formutil::runCommand(this, [&] { return reminders::mayAdd(m_ctx.db, m_ctx.currentOperator); }))
+        return;
+    if (m_customer.isEmpty()) {
+        ui::warning(this, reminders::msg::kNoMemberToAdd);
+        return;
+    }
+    if (reminderKind() == ReminderKind::Due) {
+        TdqtxszForm form(m_ctx, this);
+        form.prepareAdd(m_customer.card);
+        form.exec();
+    } else {
+        TtxnrForm form(m_ctx, this);
+        form.prepareAdd(m_customer.card, m_customer.name);
+        form.exec();
+    }
+}
+
+void ConsumptionPage::modifyReminder()
+{
+    if (!formutil::runCommand(this, [&] { return reminders::mayModify(m_ctx.db, m_ctx.currentOperator); }))
+        return;
+    const int row = formutil::currentRow(m_remindersList);
+    const std::optional<qint64> id =
+        row < 0 ? std::nullopt : std::optional<qint64>(m_reminders->value(row, QStringLiteral("编号")).toLongLong());
+    if (m_customer.isEmpty() || !id) {
+        ui::warning(this, reminders::msg::kNoMember);
+        return;
+    }
+    if (reminderKind() == ReminderKind::Due) {
+        TdqtxszForm form(m_ctx, this);
+        if (form.prepareModify(*id))
+            form.exec();
+    } else {
+        TtxnrForm form(m_ctx, this);
+        if (form.prepareModify(*id))
+            form.exec();
+    }
+}
+
+void ConsumptionPage::deleteReminder()
+{
+    if (!formutil::runCommand(this, [&] { return reminders::mayDelete(m_ctx.db, m_ctx.currentOperator); }))
+        return;
+    const int row = formutil::currentRow(m_remindersList);
+    const std::optional<qint64> id =
+        row < 0 ? std::nullopt : std::optional<qint64>(m_reminders->value(row, QStringLiteral("编号")).toLongLong());
+    if (m_customer.isEmpty() || !id)
+        return;
+    ui::DialogAsker asker(this);
+    formutil::runCommand(this, [&] {
+        return reminderKind() == ReminderKind::Due
+                   ? reminders::deleteDue(m_ctx.db, *id, reminders::msg::kDeleteReminder, asker)
+                   : reminders::deleteEvent(m_ctx.db, *id, reminders::msg::kDeleteReminder, asker);
+    });
 }
 
 QString ConsumptionPage::currentBillNumber() const
@@ -692,38 +779,16 @@ void ConsumptionPage::deleteHang()
     Outcome o;
     if (!ui::guarded(this, [&] { o = consumption::deleteHang(m_ctx.db, m_ctx.currentOperator, row, asker); }))
         return;
-    if (!ui::present(this, o))
-        return;
-    openLists(m_customer.isEmpty() ? schema::kNoMatch : m_customer.card);
+    ui::present(this, o);
 }
 
 void ConsumptionPage::runBill(const consumption::Bill &bill)
 {
-    const std::optional<consumption::CheckoutResult> r = billForm()->run(bill, m_customer);
-    if (r)
-        afterCheckout(bill, *r);
+    // The committed bill re-reads the member and his lists through the notifier.
+    billForm()->run(bill, m_customer);
     m_lookup->setFocus();
 }
 
-void ConsumptionPage::afterCheckout(const consumption::Bill &bill, const consumption::CheckoutResult &r)
-{
-    switch (bill.mode) {
-    case consumption::BillMode::New:
-        m_customer.points = r.points;
-        m_customer.balance = r.balance;
-        m_customer.cumulative = r.cumulative;
-        if (r.newLevel)
-            m_customer.level = *r.newLevel;
-        break;
-    case consumption::BillMode::SettleHang:
-        m_customer.balance = r.balance;
-        break;
-    case consumption::BillMode::View:
-        break;
-    }
-    showCustomer();
-    openLists(m_customer.card);
-}
 
 void ConsumptionPage::reprint()
 {
@@ -751,44 +816,28 @@ void ConsumptionPage::saveRemark()
         m_customer.remark = m_notes->toPlainText().trimmed();
 }
 
+// The committed exchange re-reads the member and his lists through the notifier.
 void ConsumptionPage::addExchange()
 {
-    if (!peerwindows::exchange(peerwindows::Exchange::Add, m_ctx, m_customer.card, 0, this))
-        return;
-    rereadCustomer();
-    openLists(m_customer.isEmpty() ? schema::kNoMatch : m_customer.card);
-    emit membersChanged();
+    peerwindows::exchange(peerwindows::Exchange::Add, m_ctx, m_customer.card, 0, this);
 }
 
 void ConsumptionPage::correctExchange()
 {
-    const auto row = currentRowId(m_exchangeList, m_exchanges, QStringLiteral("行号"));
-    if (!row || !peerwindows::exchange(peerwindows::Exchange::Correct, m_ctx, m_customer.card, *row, this))
-        return;
-    rereadCustomer();
-    openLists(m_customer.card);
-    emit membersChanged();
+    if (const auto row = currentRowId(m_exchangeList, m_exchanges, QStringLiteral("行号")))
+        peerwindows::exchange(peerwindows::Exchange::Correct, m_ctx, m_customer.card, *row, this);
 }
 
 void ConsumptionPage::undoExchange()
 {
-    const auto row = currentRowId(m_exchangeList, m_exchanges, QStringLiteral("行号"));
-    if (!row || !peerwindows::exchange(peerwindows::Exchange::Undo, m_ctx, m_customer.card, *row, this))
-        return;
-    rereadCustomer();
-    openLists(m_customer.card);
-    emit membersChanged();
+    if (const auto row = currentRowId(m_exchangeList, m_exchanges, QStringLiteral("行号")))
+        peerwindows::exchange(peerwindows::Exchange::Undo, m_ctx, m_customer.card, *row, this);
 }
 
 // ---- count consumption, returns and deletions ------------------------------
 
-void ConsumptionPage::afterUndo()
-{
-    rereadCustomer();
-    openLists(m_customer.isEmpty() ? schema::kNoMatch : m_customer.card);
-    emit membersChanged();
-    m_lookup->setFocus();
-}
+// The committed command re-read the member and his lists through the notifier.
+void ConsumptionPage::afterUndo() { m_lookup->setFocus(); }
 
 void ConsumptionPage::openCountConsumption()
 {

@@ -68,12 +68,19 @@ public:
     void addExchange();    // "增加商品"
     void correctExchange();  // "修改商品", double click on an exchange
     void undoExchange();   // "删除商品"
+    // "提醒记录": on the chosen kind, due or event reminders.
+    void addReminder();     // "增加提醒"
+    void modifyReminder();  // "修改提醒", double click
+    void deleteReminder();  // "删除提醒"
 
     QLineEdit *lookupEdit() const { return m_lookup; }
     QTabWidget *subPages() const { return m_tabs; }
     RowsModel *historyModel() const { return m_history; }
     RowsModel *goodsModel() const { return m_goods; }
     RowsModel *remindersModel() const { return m_reminders; }
+    QTableView *remindersList() const { return m_remindersList; }
+    QRadioButton *eventChoice() const { return m_event; }
+    QRadioButton *dueChoice() const { return m_due; }
     RowsModel *exchangesModel() const { return m_exchanges; }
     RowsModel *hangBillsModel() const { return m_hangBills; }
     QTableView *historyList() const { return m_historyList; }
@@ -94,10 +101,6 @@ public:
     TxztkfsForm *refundForm();
     MemberBrowser *memberBrowser();
 
-signals:
-    // A member was added or his points changed: the member lists must be reopened.
-    void membersChanged();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The cashier starts at the lookup.
@@ -111,8 +114,8 @@ private:
     void reloadReminders();
     void reloadHistoryGoods();
     void runBill(const consumption::Bill &bill);
-    void afterCheckout(const consumption::Bill &bill, const consumption::CheckoutResult &r);
-    void rereadCustomer();
+    // Re-reads the member and his lists after a commit that touched them.
+    void refresh();
     void afterUndo();
     QString currentBillNumber() const;
     std::optional<qint64> currentRowId(QTableView *view, RowsModel *model, const QString &column) const;

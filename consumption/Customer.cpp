@@ -143,6 +143,7 @@ Outcome saveRemark(db::Database &db, const QString &card, const QString &text)
     db::Transaction t(db);
     db.exec(QStringLiteral("update [会员信息] set [备注信息]=:bzxx where [会员卡号]=:hykh"),
             {{"bzxx", text.trimmed()}, {"hykh", card}});
+    db.changed(Changes::Kind::Member, card);
     t.commit();
     return Outcome::done(msg::kRemarkSaved);
 }

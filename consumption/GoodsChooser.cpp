@@ -60,7 +60,7 @@ GoodsPanel::GoodsPanel(QWidget *parent) : QFrame(parent)
     m_model->setFormat(QStringLiteral("单价"), RowsModel::Format::Money);
     m_model->setTitle(QStringLiteral("数量"), QStringLiteral("库存"));
     m_list = makeList(this, QStringLiteral("panelList"), m_model);
-    m_list->setMinimumHeight(150);
+    m_list->setMinimumHeight(120);
     lay->addWidget(m_list, 1);
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("消费数量："), this));

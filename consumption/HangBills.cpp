@@ -51,6 +51,8 @@ Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> ha
         return Outcome::refuse(QString());
     if (!asker.confirm(msg::kDeleteHang))
         return Outcome::refuse(QString());
+    const QString hangCard =
+        db.scalar(QStringLiteral("select [会员卡号] from [挂帐单] where [编号]=:bh"), {{"bh", *hangRowId}}).toString();
     db::Transaction t(db);
     // An unpaid bill that is thrown away gives back what hanging it booked:
     // the stock of its products, its commission shares, the points it earned
@@ -63,14 +65,17 @@ Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> ha
         const db::Rows lines = db.query(
             QStringLiteral("select [商品编号],[数量],[所属类别] from [消费商品] where [消费编号]=:xfbh"), {{"xfbh", number}});
         for (int i = 0; i < lines.count(); ++i)
-            if (lines.text(i, "所属类别") != schema::kServiceCategory)
+            if (lines.text(i, "所属类别") != schema::kServiceCategory) {
                 db.exec(QStringLiteral("update [商品信息] set [数量]=[数量]+:sl where [商品编号]=:spbh"),
                         {{"sl", lines.number(i, "数量")}, {"spbh", lines.text(i, "商品编号")}});
+                db.changed(Changes::Kind::Goods);
+            }
         db.exec(QStringLiteral("delete from [员工提成] where [消费编号]=:xfbh"), {{"xfbh", number}});
         db.exec(QStringLiteral("update [会员信息] set [会员积分]=[会员积分]-:sdjf,[累计消费]=[累计消费]-:xfje "
                                "where [会员卡号]=:hykh"),
                 {{"sdjf", hung.integer(0, "所得积分")}, {"xfje", hung.number(0, "消费金额")},
                  {"hykh", hung.text(0, "会员卡号")}});
+        db.changed(Changes::Kind::Member, hung.text(0, "会员卡号"));
     }
     // A record that is no longer on account (settled elsewhere) keeps its rows.
     const int removed = db.exec(QStringLiteral("delete from [会员消费] where [消费编号]=:xfbh and [结帐状态]=:gz"),
@@ -80,6 +85,7 @@ Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> ha
     if (!recordLeft)
         db.exec(QStringLiteral("delete from [消费商品] where [消费编号]=:xfbh"), {{"xfbh", number}});
     db.exec(QStringLiteral("delete from [挂帐单] where [编号]=:bh"), {{"bh", *hangRowId}});
+    db.changed(Changes::Kind::Consumption, hangCard);
     t.commit();
     return Outcome::done();
 }

@@ -42,8 +42,12 @@ signals:
     void settings();
     void operators();
     void everything();
+    // After the last signal of one commit (or of one change made outside a
+    // transaction): a list that heard several kinds re-reads once, here.
+    void settled();
 
 public:
     // Emits changed() and the signal of the kind. Database calls it after commit.
     void announce(Kind kind, const QString &card = {});
+    void finish() { emit settled(); }
 };

@@ -66,6 +66,11 @@ public:
     }
 
     sqlite3_stmt *handle() const { return m_stmt; }
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
 
 private:
     void check(int rc)
@@ -164,9 +169,9 @@ void Database::openWith(const QString &path, const QString &key, int flags)
         throw Error(text);
     }
     sqlite3_busy_timeout(handle, 2000);
-    // Every page read is decrypted: a larger page cache keeps a year's
-    // statistics from decrypting the same pages again and again.
-    sqlite3_exec(handle, "pragma cache_size = -65536", nullptr, nullptr, nullptr);
+    // Decrypted pages stay in memory: whole-table passes (the daily reminders,
+    // statistics) read the file once, not once per pass.
+    sqlite3_exec(handle, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
     m_db = handle;
     m_path = path;
     m_depth = 0;
@@ -244,6 +249,21 @@ int Database::exec(const QString &sql, const Params &params)
     return sqlite3_changes(m_db);
 }
 
+void Database::execEach(const QString &sql, const QList<Params> &each)
+{
+    if (!m_db)
+        fail();
+    if (each.isEmpty())
+        return;
+    Statement st(m_db, sql);
+    for (const Params &p : each) {
+        st.reset();
+        st.bind(p);
+        while (st.step()) {
+        }
+    }
+}
+
 QVariant Database::scalar(const QString &sql, const Params &params) const
 {
     if (!m_db)
@@ -293,6 +313,8 @@ void Database::commit()
         const auto pending = std::exchange(m_pending, {});
         for (const auto &[kind, card] : pending)
             m_changes.announce(kind, card);
+        if (!pending.isEmpty())
+            m_changes.finish();
     }
 }
 
@@ -300,6 +322,7 @@ void Database::changed(Changes::Kind kind, const QString &card)
 {
     if (m_depth == 0) {
         m_changes.announce(kind, card);
+        m_changes.finish();
         return;
     }
     const std::pair<Changes::Kind, QString> change{kind, card};

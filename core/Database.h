@@ -67,6 +67,8 @@ public:
     Rows query(const QString &sql, const Params &params = {}) const;
     // Runs one statement; returns the number of rows it changed.
     int exec(const QString &sql, const Params &params = {});
+    // Runs one statement once per parameter set, prepared once.
+    void execEach(const QString &sql, const QList<Params> &each);
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const Params &params = {}) const;
     bool exists(const QString &sql, const Params &params = {}) const;

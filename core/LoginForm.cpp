@@ -48,7 +48,9 @@ TloginForm::TloginForm(AppContext &ctx, TsplashForm *splash, QWidget *parent)
     lay->addLayout(buttons);
     setFixedSize(360, 190);
 
-    quit->setAutoDefault(true);  // Enter on a focused 关闭系统 presses it
+    // Enter presses 用户登录 wherever the focus is, on 关闭系统 too: the key
+    // goes on to the window (keyPressEvent).
+    quit->setAutoDefault(false);
 
     connect(ok, &QPushButton::clicked, this, &TloginForm::login);
     connect(quit, &QPushButton::clicked, this, &QWidget::close);

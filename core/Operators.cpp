@@ -117,6 +117,7 @@ FormOutcome addOperator(db::Database &db, const QString &nameText, const QString
                  {QStringLiteral("gnlb"), catalogue.value(i, QStringLiteral("系统功能类别"))},
                  {QStringLiteral("gnmc"), catalogue.value(i, QStringLiteral("系统功能名称"))},
                  {QStringLiteral("czqx"), false}});
+    db.changed(Changes::Kind::Operators);
     t.commit();
     return FormOutcome::done();
 }
@@ -130,6 +131,7 @@ bool deleteOperator(db::Database &db, const QString &op, Asker &asker)
     db::Transaction t(db);
     db.exec(QStringLiteral("delete from [工作人员操作权限] where [操作人员]=:czry"), czry(op));
     db.exec(QStringLiteral("delete from [操作人员] where [操作人员]=:czry"), czry(op));
+    db.changed(Changes::Kind::Operators);
     t.commit();
     return true;
 }
@@ -145,6 +147,7 @@ void saveGrants(db::Database &db, const QList<GrantEdit> &edits)
                 {{QStringLiteral("czqx"), e.granted},
                  {QStringLiteral("czry"), e.op},
                  {QStringLiteral("gnmc"), e.function}});
+    db.changed(Changes::Kind::Operators);
     t.commit();
 }
 

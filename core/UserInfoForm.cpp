@@ -39,6 +39,7 @@ Outcome save(db::Database &db, const Info &typed)
              {QStringLiteral("dzyx"), v.email},
              {QStringLiteral("gswz"), v.web},
              {QStringLiteral("lxdz"), v.address}});
+    db.changed(Changes::Kind::Settings);
     t.commit();
     return Outcome::done();
 }
@@ -70,20 +71,10 @@ TuserinfoForm::TuserinfoForm(AppContext &ctx, QWidget *parent) : QDialog(parent)
     inputmethod::markFreeText(m_address);
     lay->addWidget(group);
 
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    for (QPushButton *b : {ok, cancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        b->setMinimumWidth(80);
-    }
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    lay->addLayout(buttons);
+    // Enter in an input moves on; Enter on a focused button presses it.
+    auto *ok = formutil::pushButton(this, QStringLiteral("确定"), QStringLiteral("okButton"), 80);
+    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), QStringLiteral("cancelButton"), 80);
+    lay->addLayout(formutil::buttonRow({ok, cancel}));
 
     formutil::enterMovesFocus(this);
     connect(ok, &QPushButton::clicked, this, &TuserinfoForm::confirm);

@@ -207,6 +207,7 @@ Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QStri
                                "[所属类别]=:sslb,[提成类别]=:tclb where [商品编号]=:spbh"),
                 p);
     }
+    db.changed(Changes::Kind::Goods);
     tx.commit();
     return Outcome::done();
 }
@@ -219,6 +220,7 @@ Outcome deleteGoods(db::Database &db, const QString &number, Asker &asker)
     const db::Params p{{QStringLiteral("spbh"), number}};
     db.exec(QStringLiteral("delete from [商品进退单] where [商品编号]=:spbh"), p);
     db.exec(QStringLiteral("delete from [商品信息] where [商品编号]=:spbh"), p);
+    db.changed(Changes::Kind::Goods);
     tx.commit();
     return Outcome::done();
 }
@@ -241,6 +243,7 @@ Outcome saveCategory(db::Database &db, std::optional<qint64> rowId, const QStrin
         q.insert(QStringLiteral("bh"), *rowId);
         db.exec(QStringLiteral("update [商品类别] set [类别编号]=:lbbh,[类别名称]=:lbmc where [编号]=:bh"), q);
     }
+    db.changed(Changes::Kind::Categories);
     tx.commit();
     return Outcome::done();
 }
@@ -260,6 +263,7 @@ Outcome deleteCategory(db::Database &db, qint64 rowId, const QString &name, Aske
         return cancelled();
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [商品类别] where [编号]=:bh"), {{QStringLiteral("bh"), rowId}});
+    db.changed(Changes::Kind::Categories);
     tx.commit();
     return Outcome::done();
 }

@@ -43,6 +43,7 @@ Outcome save(db::Database &db, std::optional<qint64> id, const EmployeeInput &in
                                "where [编号]=:bh"),
                 p);
     }
+    db.changed(Changes::Kind::Employees);
     tx.commit();
     return Outcome::done();
 }
@@ -53,6 +54,7 @@ Outcome remove(db::Database &db, qint64 id, Asker &asker)
         return {false, {}, {}};
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [员工信息] where [编号]=:bh"), {{QStringLiteral("bh"), id}});
+    db.changed(Changes::Kind::Employees);
     tx.commit();
     return Outcome::done();
 }

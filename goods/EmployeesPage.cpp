@@ -1,6 +1,7 @@
 #include "goods/EmployeesPage.h"
 
 #include "core/AppContext.h"
+#include "core/ChangeWatch.h"
 #include "core/FormUtil.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
@@ -49,22 +50,23 @@ EmployeesPage::EmployeesPage(AppContext &ctx, QWidget *parent) : QWidget(parent)
     connect(modify, &QPushButton::clicked, this, &EmployeesPage::modify);
     connect(remove, &QPushButton::clicked, this, &EmployeesPage::remove);
     connect(m_view, &QTableView::doubleClicked, this, &EmployeesPage::modify);
+    changes::watch(ctx.db.changes(), this, changes::kinds({Changes::Kind::Employees}), [this] { reload(); });
     reload();
 }
 
 void EmployeesPage::reload()
 {
+    const int row = m_view->currentIndex().row();
     ui::guarded(this, [&] { m_model->setRows(employees::rows(m_ctx.db)); });
     formutil::fitColumns(m_view);
+    if (row >= 0 && m_model->shownCount() > 0)
+        m_view->selectRow(qMin(row, m_model->shownCount() - 1));
 }
 
 void EmployeesPage::add()
 {
     m_form->prepareAdd();
-    if (m_form->exec() == QDialog::Accepted) {
-        reload();
-        emit employeesChanged();
-    }
+    m_form->exec();  // the list re-reads on the commit
 }
 
 void EmployeesPage::modify()
@@ -75,11 +77,7 @@ void EmployeesPage::modify()
     auto t = [&](const char *c) { return m_model->text(r, QString::fromUtf8(c)); };
     m_form->prepareModify(m_model->value(r, QStringLiteral("编号")).toLongLong(), t("员工姓名"), t("职务"),
                           t("联系电话"), t("联系地址"), t("备注"));
-    if (m_form->exec() == QDialog::Accepted) {
-        reload();
-        m_view->selectRow(qMin(r, m_model->shownCount() - 1));
-        emit employeesChanged();
-    }
+    m_form->exec();
 }
 
 void EmployeesPage::remove()
@@ -88,10 +86,7 @@ void EmployeesPage::remove()
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    if (formutil::runCommand(this, [&] {
-            return employees::remove(m_ctx.db, m_model->value(r, QStringLiteral("编号")).toLongLong(), asker);
-        })) {
-        reload();
-        emit employeesChanged();
-    }
+    formutil::runCommand(this, [&] {
+        return employees::remove(m_ctx.db, m_model->value(r, QStringLiteral("编号")).toLongLong(), asker);
+    });
 }

@@ -15,10 +15,6 @@ public:
     // Reopens the page's lists (after a restore or a compaction).
     void reload();
 
-signals:
-    // An employee was added, changed or deleted.
-    void employeesChanged();
-
 private:
     void add();
     void modify();

@@ -101,6 +101,7 @@ Outcome saveGoods(db::Database &db, std::optional<qint64> rowId, const GoodsInpu
                                "values(:spbh,:spmc,:kcsl,:dhjf)"),
                 p);
     }
+    db.changed(Changes::Kind::Exchange);
     t.commit();
     return Outcome::done();
 }
@@ -111,6 +112,7 @@ Outcome deleteGoods(db::Database &db, qint64 rowId, Asker &asker)
         return Outcome::refuse(QString());
     db::Transaction t(db);
     db.exec(QStringLiteral("delete from [兑换商品] where [编号]=:bh"), {{"bh", rowId}});
+    db.changed(Changes::Kind::Exchange);
     t.commit();
     return Outcome::done();
 }
@@ -227,6 +229,8 @@ ExchangeSession::Done ExchangeSession::confirm(Asker &asker, const QDate &today)
         r -= p;
     }
     setPoints(m_db, m_card, r);
+    m_db.changed(Changes::Kind::Exchange);
+    m_db.changed(Changes::Kind::Member, m_card);
     t.commit();
     out.points = r;
     return out;
@@ -288,6 +292,8 @@ Changed correct(db::Database &db, qint64 recordRowId, const QString &quantityTex
     db.exec(QStringLiteral("update [兑换商品记录] set [兑换数量]=:dhsl,[兑换分数]=:dhfs,[剩余积分]=:syjf where rowid=:hh"),
             {{"dhsl", q}, {"dhfs", q * u}, {"syjf", r0 + p0 - q * u}, {"hh", recordRowId}});
     setPoints(db, card, m2);
+    db.changed(Changes::Kind::Exchange);
+    db.changed(Changes::Kind::Member, card);
     t.commit();
     out.points = m2;
     return out;
@@ -323,6 +329,8 @@ Changed undo(db::Database &db, const QString &op, std::optional<qint64> recordRo
     out.points = memberPointsNow(db, card) + rec.integer(0, "兑换分数");
     setPoints(db, card, out.points);
     db.exec(QStringLiteral("delete from [兑换商品记录] where rowid=:hh"), {{"hh", *recordRowId}});
+    db.changed(Changes::Kind::Exchange);
+    db.changed(Changes::Kind::Member, card);
     t.commit();
     return out;
 }
@@ -345,6 +353,10 @@ Outcome clearData(db::Database &db, const QString &op, const ClearChoice &c, Ask
                 {{"time1", num::dayStart(c.exchangesFrom)}, {"time2", num::dayEnd(c.exchangesTo)}});
     if (c.pointsAndCumulative)
         db.exec(QStringLiteral("update [会员信息] set [累计消费]=0,[会员积分]=0"));
+    // Every card may be touched: an empty card stands for all of them.
+    db.changed(Changes::Kind::Members);
+    db.changed(Changes::Kind::Consumption);
+    db.changed(Changes::Kind::Exchange);
     t.commit();
     return Outcome::done(msg::kCleared);
 }

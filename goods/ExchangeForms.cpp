@@ -79,24 +79,11 @@ exchange::Member memberOrNone(const AppContext &ctx, const QString &card, QStrin
     return m.value_or(exchange::Member{});
 }
 
-void announce(bool catalogue)
-{
-    if (catalogue)
-        emit exchangeui::notifier()->catalogueChanged();
-    emit exchangeui::notifier()->pointsChanged();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- entry points
 
 namespace exchangeui {
-
-Notifier *notifier()
-{
-    static Notifier n;
-    return &n;
-}
 
 void attachCatalogueCommands(GoodsPage *page, AppContext &ctx)
 {
@@ -110,12 +97,12 @@ void attachCatalogueCommands(GoodsPage *page, AppContext &ctx)
     for (QPushButton *b : {add, modify, remove})
         page->exchangeCommands()->addWidget(b);
 
-    QObject::connect(add, &QPushButton::clicked, page, [page, form] {
+    // The list re-reads itself from the change notifier (GoodsPage).
+    QObject::connect(add, &QPushButton::clicked, page, [form] {
         form->prepareAdd();
-        if (form->exec() == QDialog::Accepted)
-            emit notifier()->catalogueChanged();
+        form->exec();
     });
-    auto modifyRow = [page, view, model, form] {
+    auto modifyRow = [view, model, form] {
         const int r = currentRow(view, model);
         if (r < 0)
             return;
@@ -123,10 +110,7 @@ void attachCatalogueCommands(GoodsPage *page, AppContext &ctx)
                             model->text(r, QStringLiteral("商品名称")),
                             model->value(r, QStringLiteral("库存数量")).toLongLong(),
                             model->value(r, QStringLiteral("兑换积分")).toLongLong());
-        if (form->exec() == QDialog::Accepted) {
-            emit notifier()->catalogueChanged();
-            selectRow(view, model, r);
-        }
+        form->exec();
     };
     QObject::connect(modify, &QPushButton::clicked, page, modifyRow);
     QObject::connect(view, &QTableView::doubleClicked, page, modifyRow);
@@ -136,16 +120,11 @@ void attachCatalogueCommands(GoodsPage *page, AppContext &ctx)
             return;
         ui::DialogAsker asker(page);
         Outcome o;
-        if (!ui::guarded(page, [&] {
+        if (ui::guarded(page, [&] {
                 o = exchange::deleteGoods(ctx.db, model->value(r, QStringLiteral("编号")).toLongLong(), asker);
             }))
-            return;
-        if (ui::present(page, o)) {
-            emit notifier()->catalogueChanged();
-            selectRow(view, model, r);
-        }
+            ui::present(page, o);
     });
-    QObject::connect(notifier(), &Notifier::catalogueChanged, page, &GoodsPage::reloadExchange);
 }
 
 bool addExchange(AppContext &ctx, const QString &card, QWidget *parent)
@@ -161,10 +140,7 @@ bool addExchange(AppContext &ctx, const QString &card, QWidget *parent)
     if (!ui::present(parent, o))
         return false;
     TxzdhspForm form(ctx, known, m.name, parent);
-    if (!form.start() || form.exec() != QDialog::Accepted)
-        return false;
-    announce(true);
-    return true;
+    return form.start() && form.exec() == QDialog::Accepted;
 }
 
 bool correctExchange(AppContext &ctx, const QString &card, qint64 recordRowId, QWidget *parent)
@@ -183,10 +159,7 @@ bool correctExchange(AppContext &ctx, const QString &card, qint64 recordRowId, Q
     if (!ui::present(parent, o))
         return false;
     TdhslForm form(ctx, recordRowId, rec->quantity, parent);
-    if (form.exec() != QDialog::Accepted)
-        return false;
-    announce(true);
-    return true;
+    return form.exec() == QDialog::Accepted;
 }
 
 bool undoExchange(AppContext &ctx, const QString &card, qint64 recordRowId, QWidget *parent)
@@ -200,10 +173,7 @@ bool undoExchange(AppContext &ctx, const QString &card, qint64 recordRowId, QWid
                                recordRowId > 0 ? std::optional<qint64>(recordRowId) : std::nullopt, m.state, asker);
         }))
         return false;
-    if (!ui::present(parent, c.outcome))
-        return false;
-    announce(true);
-    return true;
+    return ui::present(parent, c.outcome);
 }
 
 }  // namespace exchangeui

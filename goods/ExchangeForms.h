@@ -17,16 +17,6 @@ class RowsModel;
 
 namespace exchangeui {
 
-// Pages that show the exchange catalogue or members' points listen here and
-// re-read after an exchange, a correction, an undo or a clean-up.
-class Notifier : public QObject {
-    Q_OBJECT
-signals:
-    void catalogueChanged();  // 兑换商品 (stock or rows)
-    void pointsChanged();     // 会员信息 points or cumulative spending
-};
-Notifier *notifier();
-
 // "添加商品", "修改商品" (also double click) and "删除商品" on the goods page's
 // exchange-goods list; the list re-reads whenever the catalogue changes.
 void attachCatalogueCommands(GoodsPage *page, AppContext &ctx);

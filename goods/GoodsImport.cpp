@@ -220,6 +220,7 @@ Outcome importWorkbook(db::Database &db, const Workbook &book, const QString &op
         if (progress)
             progress(i, total);
     }
+    db.changed(Changes::Kind::Goods);
     tx.commit();
     return Outcome::done(msg::kDone, Icon::Warning);
 }

@@ -1,6 +1,7 @@
 #include "goods/GoodsPage.h"
 
 #include "core/AppContext.h"
+#include "core/ChangeWatch.h"
 #include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
@@ -133,6 +134,13 @@ GoodsPage::GoodsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(
     connect(m_nameFilter, &QLineEdit::textChanged, this, &GoodsPage::applyFilter);
     exchangeui::attachCatalogueCommands(this, ctx);
 
+    // The lists follow what commands commit: checkout, hang bills, returns
+    // and exchanges move stock as well as this page's own dialogs.
+    using K = Changes::Kind;
+    changes::watch(ctx.db.changes(), this, changes::kinds({K::Categories}), [this] { reloadCategories(); });
+    changes::watch(ctx.db.changes(), this, changes::kinds({K::Goods}), [this] { reloadGoods(); });
+    changes::watch(ctx.db.changes(), this, changes::kinds({K::Exchange}), [this] { reloadExchange(); });
+
     reload();
 }
 
@@ -143,23 +151,42 @@ void GoodsPage::reload()
     reloadGoods();
 }
 
+namespace {
+
+// Re-reads a list and puts the operator back on the row he was on.
+void rereadKeepingRow(QTableView *view, RowsModel *model, const std::function<void()> &read)
+{
+    const int row = view->currentIndex().row();
+    read();
+    if (row >= 0 && model->shownCount() > 0)
+        view->selectRow(qMin(row, model->shownCount() - 1));
+}
+
+}  // namespace
+
 void GoodsPage::reloadCategories()
 {
-    ui::guarded(this, [&] { m_categories->setRows(goods::categoryRows(m_ctx.db)); });
-    formutil::fitColumns(m_categoryView);
+    rereadKeepingRow(m_categoryView, m_categories, [this] {
+        ui::guarded(this, [&] { m_categories->setRows(goods::categoryRows(m_ctx.db)); });
+        formutil::fitColumns(m_categoryView);
+    });
     fillCategoryFilter();
 }
 
 void GoodsPage::reloadExchange()
 {
-    ui::guarded(this, [&] { m_exchange->setRows(goods::exchangeRows(m_ctx.db)); });
-    formutil::fitColumns(m_exchangeView);
+    rereadKeepingRow(m_exchangeView, m_exchange, [this] {
+        ui::guarded(this, [&] { m_exchange->setRows(goods::exchangeRows(m_ctx.db)); });
+        formutil::fitColumns(m_exchangeView);
+    });
 }
 
 void GoodsPage::reloadGoods()
 {
-    ui::guarded(this, [&] { m_goods->setRows(goods::goodsRows(m_ctx.db)); });
-    formutil::fitColumns(m_goodsView);
+    rereadKeepingRow(m_goodsView, m_goods, [this] {
+        ui::guarded(this, [&] { m_goods->setRows(goods::goodsRows(m_ctx.db)); });
+        formutil::fitColumns(m_goodsView);
+    });
 }
 
 void GoodsPage::fillCategoryFilter()
@@ -190,8 +217,7 @@ void GoodsPage::applyFilter()
 void GoodsPage::addCategory()
 {
     m_categoryForm->prepareAdd();
-    if (m_categoryForm->exec() == QDialog::Accepted)
-        reloadCategories();
+    m_categoryForm->exec();
 }
 
 void GoodsPage::modifyCategory()
@@ -204,10 +230,7 @@ void GoodsPage::modifyCategory()
         return;
     m_categoryForm->prepareModify(m_categories->value(r, QStringLiteral("编号")).toLongLong(),
                                   m_categories->text(r, QStringLiteral("类别编号")), name);
-    if (m_categoryForm->exec() == QDialog::Accepted) {
-        reloadCategories();
-        m_categoryView->selectRow(qMin(r, m_categories->shownCount() - 1));
-    }
+    m_categoryForm->exec();
 }
 
 void GoodsPage::deleteCategory()
@@ -216,11 +239,10 @@ void GoodsPage::deleteCategory()
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    if (formutil::runCommand(this, [&] {
-            return goods::deleteCategory(m_ctx.db, m_categories->value(r, QStringLiteral("编号")).toLongLong(),
-                                         m_categories->text(r, QStringLiteral("类别名称")), asker);
-        }))
-        reloadCategories();
+    formutil::runCommand(this, [&] {
+        return goods::deleteCategory(m_ctx.db, m_categories->value(r, QStringLiteral("编号")).toLongLong(),
+                                     m_categories->text(r, QStringLiteral("类别名称")), asker);
+    });
 }
 
 void GoodsPage::addGoods()
@@ -233,10 +255,7 @@ void GoodsPage::addGoods()
         }))
         return;
     m_goodsForm->prepareAdd(categories, proposal);
-    if (m_goodsForm->exec() == QDialog::Accepted) {
-        reloadGoods();
-        emit catalogueChanged();
-    }
+    m_goodsForm->exec();
 }
 
 void GoodsPage::modifyGoods()
@@ -254,11 +273,7 @@ void GoodsPage::modifyGoods()
     if (!g)
         return;
     m_goodsForm->prepareModify(categories, *g);
-    if (m_goodsForm->exec() == QDialog::Accepted) {
-        reloadGoods();
-        m_goodsView->selectRow(qMin(r, m_goods->shownCount() - 1));
-        emit catalogueChanged();
-    }
+    m_goodsForm->exec();
 }
 
 void GoodsPage::deleteGoods()
@@ -267,11 +282,8 @@ void GoodsPage::deleteGoods()
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    if (formutil::runCommand(
-            this, [&] { return goods::deleteGoods(m_ctx.db, m_goods->text(r, QStringLiteral("商品编号")), asker); })) {
-        reloadGoods();
-        emit catalogueChanged();
-    }
+    formutil::runCommand(
+        this, [&] { return goods::deleteGoods(m_ctx.db, m_goods->text(r, QStringLiteral("商品编号")), asker); });
 }
 
 void GoodsPage::moveStock()
@@ -285,17 +297,11 @@ void GoodsPage::moveStock()
     if (!g || !ui::present(this, stock::canMove(g->category)))
         return;
     m_stockForm->prepare(*g);
-    if (m_stockForm->exec() == QDialog::Accepted) {
-        reloadGoods();
-        m_goodsView->selectRow(qMin(r, m_goods->shownCount() - 1));
-    }
+    m_stockForm->exec();
 }
 
 void GoodsPage::importGoods()
 {
     m_importForm->prepare();
-    if (m_importForm->exec() == QDialog::Accepted) {
-        reloadGoods();
-        emit catalogueChanged();
-    }
+    m_importForm->exec();
 }

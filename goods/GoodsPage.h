@@ -28,10 +28,6 @@ public:
     QBoxLayout *exchangeCommands() const { return m_exchangeButtons; }
     void reloadExchange();
 
-signals:
-    // Goods were added, changed or deleted: the goods picker of the points page re-reads.
-    void catalogueChanged();
-
 private:
     void reloadCategories();
     void reloadGoods();

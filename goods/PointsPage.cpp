@@ -1,6 +1,7 @@
 #include "goods/PointsPage.h"
 
 #include "core/AppContext.h"
+#include "core/ChangeWatch.h"
 #include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -214,6 +216,15 @@ PointsPage::PointsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     });
     connect(addButton, &QPushButton::clicked, this, &PointsPage::addSpecial);
     connect(deleteButton, &QPushButton::clicked, this, &PointsPage::deleteSpecial);
+
+    // The picker and the tree follow the catalogue; the special goods follow
+    // the points settings.
+    using K = Changes::Kind;
+    changes::watch(ctx.db.changes(), this, changes::kinds({K::Goods, K::Categories}), [this] {
+        reloadGoodsPicker();
+        reloadTree();
+    });
+    changes::watch(ctx.db.changes(), this, changes::kinds({K::Settings}), [this] { reloadSpecial(); });
 }
 
 void PointsPage::loadAll()
@@ -251,6 +262,13 @@ void PointsPage::reloadGoodsPicker()
     ui::guarded(this, [&] { m_goodsModel->setRows(pointspage::goodsPicker(m_ctx.db)); });
 }
 
+void PointsPage::reloadTree()
+{
+    QList<pointspage::TreeCategory> tree;
+    if (ui::guarded(this, [&] { tree = pointspage::goodsTree(m_ctx.db); }))
+        buildTree(tree);
+}
+
 void PointsPage::reloadSpecial()
 {
     ui::guarded(this, [&] { m_specialModel->setRows(pointspage::specialGoods(m_ctx.db)); });
@@ -258,10 +276,17 @@ void PointsPage::reloadSpecial()
 
 void PointsPage::buildTree(const QList<pointspage::TreeCategory> &categories)
 {
+    // A rebuilt tree keeps the categories the operator had opened.
+    QSet<QString> open;
+    if (QTreeWidgetItem *old = m_tree->topLevelItem(0))
+        for (int i = 0; i < old->childCount(); ++i)
+            if (old->child(i)->isExpanded())
+                open.insert(old->child(i)->text(0));
     m_tree->clear();
     auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("全部商品")});
     for (const pointspage::TreeCategory &c : categories) {
         auto *cat = new QTreeWidgetItem(root, {c.name});
+        cat->setExpanded(open.contains(c.name));
         for (const pointspage::TreeGoods &goods : c.goods) {
             auto *leaf = new QTreeWidgetItem(cat, {goods.text});
             leaf->setData(0, Qt::UserRole, goods.number);
@@ -335,10 +360,8 @@ void PointsPage::addSpecial()
     Outcome o;
     if (!ui::guarded(this, [&] { o = points::addSpecialGoods(m_ctx.db, m_selNumber, m_selName, m_perItem->text()); }))
         return;
-    if (!ui::present(this, o))
-        return;
-    reloadSpecial();
-    m_specialList->scrollToBottom();
+    if (ui::present(this, o))
+        m_specialList->scrollToBottom();  // the list re-read on the commit
 }
 
 void PointsPage::deleteSpecial()
@@ -353,6 +376,5 @@ void PointsPage::deleteSpecial()
             o = points::deleteSpecialGoods(m_ctx.db, m_specialModel->value(r, QStringLiteral("编号")).toLongLong(), asker);
         }))
         return;
-    if (ui::present(this, o))
-        reloadSpecial();
+    ui::present(this, o);
 }

@@ -43,12 +43,12 @@ public:
     explicit PointsPage(AppContext &ctx, QWidget *parent = nullptr);
 
     // Creation of the main window: the settings, the two goods lists and the
-    // goods tree. The tree is built only here.
+    // goods tree. The lists and the tree then follow the change notifier.
     void loadAll();
-    // After a restore or a compaction: the goods picker and the special goods.
+    // The goods picker and the special goods.
     void reloadLists();
-    // After a change to the catalogue: the goods picker (the tree stays as built).
     void reloadGoodsPicker();
+    void reloadTree();
     void showFirstSubPage();
 
     QCheckBox *enabledCheck() const { return m_enabled; }

@@ -82,6 +82,7 @@ Outcome saveSettings(db::Database &db, const SettingsInput &in)
              {"ljjf", threshold},
              {"jfgz", in.rule == 0 ? 0 : 1},
              {"yelj", in.carry ? 1 : 0}});
+    db.changed(Changes::Kind::Settings);
     t.commit();
     return Outcome::done(msg::kSaved, Icon::Information);
 }
@@ -101,6 +102,7 @@ Outcome addSpecialGoods(db::Database &db, const QString &goodsNumber, const QStr
     db::Transaction tx(db);
     db.exec(QStringLiteral("insert into [积分商品] ([商品编号],[商品名称],[所得积分]) values(:spbh,:spmc,:sdjf)"),
             {{"spbh", goodsNumber}, {"spmc", goodsName}, {"sdjf", pts}});
+    db.changed(Changes::Kind::Settings);
     tx.commit();
     return Outcome::done();
 }
@@ -111,6 +113,7 @@ Outcome deleteSpecialGoods(db::Database &db, qint64 id, Asker &asker)
         return Outcome::refuse(QString());
     db::Transaction t(db);
     db.exec(QStringLiteral("delete from [积分商品] where [编号]=:bh"), {{"bh", id}});
+    db.changed(Changes::Kind::Settings);
     t.commit();
     return Outcome::done();
 }

@@ -55,6 +55,7 @@ Outcome move(db::Database &db, const QString &number, Direction dir, const QStri
     addRecord(db, today, number, signedQ, op, note.trimmed());
     db.exec(QStringLiteral("update [商品信息] set [数量]=[数量]+:sl where [商品编号]=:spbh"),
             {{QStringLiteral("sl"), signedQ}, {QStringLiteral("spbh"), number}});
+    db.changed(Changes::Kind::Goods);
     tx.commit();
     return Outcome::done();
 }

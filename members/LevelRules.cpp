@@ -125,6 +125,7 @@ Outcome saveLevel(db::Database &db, const LevelInput &in, std::optional<qint64> 
                                "[产品折扣]=:cpzk,[积分区间（上）]=:jfqjs,[积分区间（下）]=:jfqjx where [编号]=:bh"),
                 p);
     }
+    db.changed(Changes::Kind::Settings);
     t.commit();
     return Outcome::done();
 }
@@ -144,6 +145,7 @@ Outcome deleteLevel(db::Database &db, qint64 id, const QString &name, Asker &ask
         return Outcome::refuse(QString());
     db::Transaction t(db);
     db.exec(QStringLiteral("delete from [储值卡等级] where [编号]=:bh"), {{"bh", id}});
+    db.changed(Changes::Kind::Settings);
     t.commit();
     return Outcome::done();
 }
@@ -264,6 +266,7 @@ Outcome saveDiscount(db::Database &db, const DiscountInput &in, bool add)
         db.exec(QStringLiteral("update [优惠方式] set [优惠名称]=:yhmc,[优惠种类]=:yhzl,[优惠量]=:yhl,[累计消费]=:ljxf,"
                                "[转换现金]=:zhxj,[优惠说明]=:yhsm,[优惠编号]=:yhbh where [编号]=:bh"),
                 p);
+    db.changed(Changes::Kind::Settings);
     t.commit();
     return Outcome::done();
 }
@@ -283,6 +286,7 @@ Outcome deleteDiscount(db::Database &db, const QString &number, const QString &n
         return Outcome::refuse(QString());
     db::Transaction t(db);
     db.exec(QStringLiteral("delete from [优惠方式] where [编号]=:bh"), {{"bh", number}});
+    db.changed(Changes::Kind::Settings);
     t.commit();
     return Outcome::done();
 }
@@ -311,9 +315,11 @@ std::optional<QString> applyLevelByPoints(db::Database &db, const QString &card,
         return std::nullopt;
     db::Transaction t(db);  // joins the caller's transaction
     const auto level = levelByPoints(db, points, currentLevel);
-    if (level)
+    if (level) {
         db.exec(QStringLiteral("update [会员信息] set [会员卡等级]=:hydj where [会员卡号]=:hykh"),
                 {{"hydj", *level}, {"hykh", card}});
+        db.changed(Changes::Kind::Member, card);
+    }
     t.commit();
     return level;
 }

@@ -1,6 +1,7 @@
 #include "members/LevelsPage.h"
 
 #include "core/AppContext.h"
+#include "core/ChangeWatch.h"
 #include "core/FormUtil.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
@@ -85,6 +86,8 @@ LevelsPage::LevelsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_levelForm = new TczkdjForm(m_ctx.db, this);
     m_discountForm = new TyhfsForm(m_ctx.db, this);
 
+    // Both lists follow the settings commands (and a replaced data file).
+    changes::watch(ctx.db.changes(), this, changes::kinds({Changes::Kind::Settings}), [this] { reload(); });
     if (m_ctx.db.isOpen())
         reload();
 }
@@ -118,8 +121,7 @@ void LevelsPage::reload()
 void LevelsPage::addLevel()
 {
     m_levelForm->prepareAdd();
-    if (m_levelForm->exec() == QDialog::Accepted)
-        reloadLevels();
+    m_levelForm->exec();
 }
 
 void LevelsPage::modifyLevel()
@@ -132,8 +134,7 @@ void LevelsPage::modifyLevel()
     const qint64 id = m_levels->value(r, QStringLiteral("编号")).toLongLong();
     if (!ui::guarded(this, [&] { m_levelForm->prepareModify(id); }))
         return;
-    if (m_levelForm->exec() == QDialog::Accepted)
-        reloadLevels();
+    m_levelForm->exec();
 }
 
 void LevelsPage::deleteLevel()
@@ -142,18 +143,16 @@ void LevelsPage::deleteLevel()
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    if (formutil::runCommand(this, [&] {
-            return levels::deleteLevel(m_ctx.db, m_levels->value(r, QStringLiteral("编号")).toLongLong(),
-                                       m_levels->text(r, QStringLiteral("会员卡等级")), asker);
-        }))
-        reloadLevels();
+    formutil::runCommand(this, [&] {
+        return levels::deleteLevel(m_ctx.db, m_levels->value(r, QStringLiteral("编号")).toLongLong(),
+                                   m_levels->text(r, QStringLiteral("会员卡等级")), asker);
+    });
 }
 
 void LevelsPage::addDiscount()
 {
     m_discountForm->prepareAdd();
-    if (m_discountForm->exec() == QDialog::Accepted)
-        reloadDiscounts();
+    m_discountForm->exec();
 }
 
 void LevelsPage::modifyDiscount()
@@ -165,8 +164,7 @@ void LevelsPage::modifyDiscount()
         return;
     if (!m_discountForm->prepareModify(m_discounts->text(r, QStringLiteral("编号"))))
         return;
-    if (m_discountForm->exec() == QDialog::Accepted)
-        reloadDiscounts();
+    m_discountForm->exec();
 }
 
 void LevelsPage::deleteDiscount()
@@ -175,9 +173,8 @@ void LevelsPage::deleteDiscount()
     if (r < 0)
         return;
     ui::DialogAsker asker(this);
-    if (formutil::runCommand(this, [&] {
-            return levels::deleteDiscount(m_ctx.db, m_discounts->text(r, QStringLiteral("编号")),
-                                          m_discounts->text(r, QStringLiteral("优惠名称")), asker);
-        }))
-        reloadDiscounts();
+    formutil::runCommand(this, [&] {
+        return levels::deleteDiscount(m_ctx.db, m_discounts->text(r, QStringLiteral("编号")),
+                                      m_discounts->text(r, QStringLiteral("优惠名称")), asker);
+    });
 }

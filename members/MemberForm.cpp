@@ -1,5 +1,7 @@
 #include "members/MemberForm.h"
 
+#include "reminders/ReminderForms.h"
+
 #include "core/FormUtil.h"
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
@@ -251,8 +253,12 @@ void ThyxxForm::build()
     m_reminderList->horizontalHeader()->setStretchLastSection(true);
     ul->addWidget(m_reminderList, 1);
     auto *ub = new QHBoxLayout;
+    auto *addReminder = button(due, QStringLiteral("添加"), QStringLiteral("addReminderButton"));
+    auto *modifyReminder = button(due, QStringLiteral("修改"), QStringLiteral("modifyReminderButton"));
     auto *deleteReminder = button(due, QStringLiteral("删除"), QStringLiteral("deleteReminderButton"));
     ub->addStretch();
+    ub->addWidget(addReminder);
+    ub->addWidget(modifyReminder);
     ub->addWidget(deleteReminder);
     ul->addLayout(ub);
     m_tabs->addTab(due, QStringLiteral("到期提醒"));
@@ -302,6 +308,9 @@ void ThyxxForm::build()
     connect(m_confirm, &QLineEdit::textEdited, this, [this] { placeholderEdited(m_confirm); });
     connect(find, &QPushButton::clicked, this, &ThyxxForm::findIntroducer);
     connect(clear, &QPushButton::clicked, m_introducer, &QLineEdit::clear);
+    connect(addReminder, &QPushButton::clicked, this, [this] { openReminder(false); });
+    connect(modifyReminder, &QPushButton::clicked, this, [this] { openReminder(true); });
+    connect(m_reminderList, &QTableView::doubleClicked, this, [this] { openReminder(true); });
     connect(deleteReminder, &QPushButton::clicked, this, &ThyxxForm::deleteReminder);
     connect(addCount, &QPushButton::clicked, this, &ThyxxForm::addCountItem);
     connect(deleteCount, &QPushButton::clicked, this, &ThyxxForm::deleteCountItem);
@@ -547,6 +556,35 @@ void ThyxxForm::confirm()
         }
     }
     accept();
+}
+
+void ThyxxForm::openReminder(bool modify)
+{
+    const QString card = m_adding ? m_cardEdit->text().trimmed() : m_card;
+    if (card.isEmpty()) {
+        ui::error(this, reminders::msg::kNoCard);
+        m_cardEdit->setFocus();
+        return;
+    }
+    // A card not saved yet has no record to hang a reminder on.
+    bool stored = false;
+    if (!ui::guarded(this, [&] { stored = reminders::memberExists(m_ctx.db, card); }))
+        return;
+    if (m_adding || !stored) {
+        ui::warning(this, reminders::msg::kSaveMemberFirst);
+        return;
+    }
+    TdqtxszForm form(m_ctx, this);
+    if (modify) {
+        const QModelIndex i = m_reminderList->currentIndex();
+        const int row = i.isValid() ? i.row() : (m_reminders->shownCount() > 0 ? 0 : -1);
+        if (row < 0 || !form.prepareModify(m_reminders->value(row, QStringLiteral("编号")).toLongLong()))
+            return;
+    } else {
+        form.prepareAdd(card);
+    }
+    if (form.exec() == QDialog::Accepted)
+        reloadReminders();
 }
 
 void ThyxxForm::deleteReminder()

@@ -45,6 +45,8 @@ public:
     members::MemberInput input() const;
 
     void confirm();
+    // Page "到期提醒": "添加" and "修改" (double click) open the due-reminder dialog.
+    void openReminder(bool modify);
     // Page "到期提醒": deletes the current reminder after the question.
     void deleteReminder();
     // Page "该会员的计次项目".

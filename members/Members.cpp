@@ -156,6 +156,7 @@ void rewardIntroducer(db::Database &db, const QString &introducer)
     const qint64 total = before + reward;
     db.exec(QStringLiteral("update [会员信息] set [会员积分]=:hyjf where [会员卡号]=:hykh"),
             {{QStringLiteral("hyjf"), total}, {kHykh, introducer}});
+    db.changed(Changes::Kind::Member, introducer);
     if (!upgrade)
         return;
     const db::Rows levels = db.query(QStringLiteral("select * from [储值卡等级] order by [编号]"));
@@ -305,8 +306,12 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
              {QStringLiteral("txsj"), QStringLiteral("生日前") + QString::number(days) + QStringLiteral("天")},
              {QStringLiteral("txnr"), QStringLiteral("生日提醒")},
              {QStringLiteral("lxjg"), QString()}});
+    db.changed(Changes::Kind::Reminders, c);
 
     rewardIntroducer(db, in.introducer.trimmed());
+    db.changed(Changes::Kind::Members);
+    db.changed(Changes::Kind::Member, c);
+    db.changed(Changes::Kind::Recharges, c);
     tx.commit();
 
     AddResult result{Outcome::done(), {}};
@@ -353,6 +358,9 @@ Outcome modify(db::Database &db, const MemberInput &in)
             p);
     db.exec(QStringLiteral("update [事件提醒] set [提醒格式]=:txgs where [会员卡号]=:hykh and [提醒方式]=:txfs"),
             {{QStringLiteral("txgs"), v.birthdayFormat}, {kHykh, in.card.trimmed()}, {QStringLiteral("txfs"), kBirthdayKind}});
+    db.changed(Changes::Kind::Members);
+    db.changed(Changes::Kind::Member, in.card.trimmed());
+    db.changed(Changes::Kind::Reminders, in.card.trimmed());
     tx.commit();
     return Outcome::done();
 }
@@ -367,6 +375,11 @@ Outcome remove(db::Database &db, const QString &c, Asker &asker)
     for (const char *table : {"到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒", "消费商品", "员工提成"})
         db.exec(QStringLiteral("delete from [%1] where [会员卡号]=:hykh").arg(QString::fromUtf8(table)), card(c));
     db.exec(QStringLiteral("delete from [会员信息] where [会员卡号]=:hykh"), card(c));
+    for (Changes::Kind k : {Changes::Kind::Members, Changes::Kind::Member, Changes::Kind::Consumption,
+                            Changes::Kind::Recharges})
+        db.changed(k, k == Changes::Kind::Members ? QString() : c);
+    db.changed(Changes::Kind::Reminders, c);
+    db.changed(Changes::Kind::Exchange);
     tx.commit();
     return Outcome::done();
 }
@@ -409,6 +422,7 @@ Outcome deleteDueReminder(db::Database &db, qint64 id, Asker &asker)
         return Outcome{false, {}, {}};
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [到期提醒] where [编号]=:bh"), {{QStringLiteral("bh"), id}});
+    db.changed(Changes::Kind::Reminders);
     tx.commit();
     return Outcome::done();
 }

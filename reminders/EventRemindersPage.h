@@ -1,37 +1,18 @@
 #pragma once
-// The event-reminder page of the main window: today's event reminders, built
-// into the scratch table 临时事件提醒 from 事件提醒.
+// The event-reminder page of the main window: the event reminders due today
+// (or all of them, or a filtered range), built into the scratch table
+// 临时事件提醒 from 事件提醒, with the commands that add, change and delete them.
 
-#include "core/Database.h"
+#include "reminders/Reminders.h"
 
-#include <QDate>
 #include <QWidget>
 
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 class RowsModel;
 struct AppContext;
-
-namespace reminders {
-
-// Birthday notice from 提醒项目.
-struct BirthdayNotice {
-    bool on = false;  // 生日提醒
-    int days = 0;     // 生日提醒天数
-};
-BirthdayNotice birthdayNotice(const db::Database &db);
-
-// Whether an event reminder falls on today, by the first digit of its kind
-// (提醒方式) and its schedule data (提醒格式).
-bool dueToday(const QString &kind, const QString &format, const QDate &today, const BirthdayNotice &birthday);
-
-// Empties 临时事件提醒 and copies into it the rows of 事件提醒 due today.
-void rebuildDueToday(db::Database &db, const QDate &today);
-// The page's list: 临时事件提醒, newest first.
-db::Rows eventList(const db::Database &db);
-
-}  // namespace reminders
 
 class EventRemindersPage : public QWidget {
     Q_OBJECT
@@ -44,14 +25,29 @@ public:
     void rebuildToday();
     Mode mode() const { return m_mode; }
 
+    // Commands of the page.
+    void search();         // "查询": due today, narrowed by the typed text
+    void showAll();        // "全部"
+    void addContent();     // "添加提醒内容"
+    void modifyContent();  // "修改提醒内容", double click
+    void deleteContent();  // "删除提醒内容"
+    void filterContent();  // "提醒内容过滤"
+
     RowsModel *model() const { return m_model; }
     QTableView *list() const { return m_list; }
     QLineEdit *searchEdit() const { return m_search; }
+    QPushButton *button(const QString &caption) const;
 
 private:
+    // Rebuilds in the page's mode (after a save or a change elsewhere).
+    void rebuild();
+    void showList(const QString &title);
+    std::optional<qint64> currentId() const;
+
     AppContext &m_ctx;
     Mode m_mode = Mode::DueToday;
     QLineEdit *m_search;
+    QGroupBox *m_box;
     QTableView *m_list;
     RowsModel *m_model;
 };

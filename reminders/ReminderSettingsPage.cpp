@@ -6,6 +6,7 @@
 #include "core/Numbers.h"
 #include "goods/Exchange.h"
 #include "goods/ExchangeForms.h"
+#include "reminders/Reminders.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -94,11 +95,10 @@ ReminderSettingsPage::ReminderSettingsPage(AppContext &ctx, QWidget *parent) : Q
     m_daily->setObjectName(QStringLiteral("dailyCheck"));
     grid->addWidget(m_daily, 2, 0, 1, 2);
 
-    // Saving the settings comes with the daily reminder window.
     auto *save = new QPushButton(QStringLiteral("确定"), settings);
     save->setObjectName(QStringLiteral("saveReminderSettings"));
-    save->setEnabled(false);
     save->setMinimumWidth(90);
+    connect(save, &QPushButton::clicked, this, &ReminderSettingsPage::saveSettings);
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();
     saveRow->addWidget(save);
@@ -159,6 +159,15 @@ void ReminderSettingsPage::loadSettings(const QDate &today)
         d->setDate(today);
 }
 
+void ReminderSettingsPage::saveSettings()
+{
+    if (m_days->text().trimmed().isEmpty())
+        m_days->setText(QStringLiteral("0"));
+    const reminders::SettingsInput in{m_birthday->isChecked(), m_days->text(), m_balance->isChecked(), m_amount->text(),
+                                      m_daily->isChecked()};
+    formutil::runCommand(this, [&] { return reminders::saveSettings(m_ctx.db, in); });
+}
+
 void ReminderSettingsPage::runClearing()
 {
     exchange::ClearChoice c;
@@ -171,10 +180,7 @@ void ReminderSettingsPage::runClearing()
     c.pointsAndCumulative = m_clearPoints->isChecked();
     ui::DialogAsker asker(this);
     Outcome o;
-    if (!ui::guarded(this, [&] { o = exchange::clearData(m_ctx.db, m_ctx.currentOperator, c, asker); }))
-        return;
-    if (!ui::present(this, o))
-        return;
-    // The member list shows the points and the cumulative spending.
-    emit exchangeui::notifier()->pointsChanged();
+    // The lists that show points or cumulative spending re-read from the notifier.
+    if (ui::guarded(this, [&] { o = exchange::clearData(m_ctx.db, m_ctx.currentOperator, c, asker); }))
+        ui::present(this, o);
 }

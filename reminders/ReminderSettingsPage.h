@@ -42,6 +42,9 @@ public:
     QCheckBox *clearPointsCheck() const { return m_clearPoints; }
     QList<QDateEdit *> dateEdits() const { return m_dates; }
 
+    // "确定" of the reminder settings: 提醒项目 and the birthday rows' notice text.
+    void saveSettings();
+
 private:
     // "确定" of the clean-up block: reserved to the super user.
     void runClearing();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <xlsxwriter.h>
@@ -16,6 +17,22 @@ namespace exporting {
 namespace {
 // Progress is reported every so many rows, so that it costs nothing.
 constexpr int kStep = 500;
+
+// Dates are kept as "yyyy-MM-dd HH:mm:ss" and shown so, or as their day.
+void dateOf(Cell &cell)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"));
+    const QRegularExpressionMatch m = shape.match(cell.text);
+    if (!m.hasMatch())
+        return;
+    cell.withTime = m.capturedLength(1) > 0;
+    const QDateTime when = cell.withTime
+                               ? QDateTime::fromString(cell.text, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                               : QDateTime(QDate::fromString(cell.text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    if (when.isValid())
+        cell.when = when;
+}
+
 }  // namespace
 
 Table tableOf(const RowsModel &model, const QList<int> &columns, const Progress &progress, bool *cancelled)
@@ -52,6 +69,8 @@ Table tableOf(const RowsModel &model, const QList<int> &columns, const Progress 
                 if (numeric && f != RowsModel::Format::Date && f != RowsModel::Format::DateTime) {
                     cell.number = v.toDouble();
                     cell.money = f == RowsModel::Format::Money;
+                } else {
+                    dateOf(cell);
                 }
             }
             row << cell;
@@ -90,6 +109,13 @@ QString sheetNameOf(const QString &name)
         s.replace(bad, QLatin1Char('_'));
     s = s.trimmed().left(31);
     return s.isEmpty() ? QStringLiteral("Sheet1") : s;
+}
+
+// A text a spreadsheet would read as a formula or a signed number.
+QString guarded(const QString &s)
+{
+    static const QString leads = QStringLiteral("=+-@\t\r");
+    return !s.isEmpty() && leads.contains(s.front()) ? QLatin1Char('\'') + s : s;
 }
 
 QString csvField(const QString &s)
@@ -135,6 +161,10 @@ std::optional<QString> writeXlsx(const Table &t, const QString &path, const QStr
     format_set_border(head, LXW_BORDER_THIN);
     lxw_format *money = workbook_add_format(wb);
     format_set_num_format(money, "0.00");
+    lxw_format *day = workbook_add_format(wb);
+    format_set_num_format(day, "yyyy-mm-dd");
+    lxw_format *dayTime = workbook_add_format(wb);
+    format_set_num_format(dayTime, "yyyy-mm-dd hh:mm:ss");
 
     QList<double> widths;
     for (int c = 0; c < t.titles.size(); ++c) {
@@ -155,6 +185,11 @@ std::optional<QString> writeXlsx(const Table &t, const QString &path, const QStr
             const lxw_col_t xc = lxw_col_t(c);
             if (cell.number) {
                 worksheet_write_number(ws, xr, xc, *cell.number, cell.money ? money : nullptr);
+            } else if (cell.when) {
+                const QDate d = cell.when->date();
+                const QTime tm = cell.when->time();
+                lxw_datetime dt{d.year(), d.month(), d.day(), tm.hour(), tm.minute(), double(tm.second())};
+                worksheet_write_datetime(ws, xr, xc, &dt, cell.withTime ? dayTime : day);
             } else if (!cell.text.isEmpty()) {
                 const QByteArray s = cell.text.toUtf8();
                 worksheet_write_string(ws, xr, xc, s.constData(), nullptr);
@@ -187,7 +222,10 @@ std::optional<QString> writeCsv(const Table &t, const QString &path, const Progr
             out << csvField(s);
         text += out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     };
-    line(t.titles);
+    QStringList titles;
+    for (const QString &s : t.titles)
+        titles << guarded(s);
+    line(titles);
     for (qsizetype r = 0; r < t.rows.size(); ++r) {
         if (progress && r % kStep == 0 && !progress(r, t.rows.size())) {
             f.cancelWriting();
@@ -196,7 +234,7 @@ std::optional<QString> writeCsv(const Table &t, const QString &path, const Progr
         const QList<Cell> &row = t.rows.at(r);
         QStringList fields;
         for (const Cell &c : row)
-            fields << c.text;
+            fields << (c.number ? c.text : guarded(c.text));
         line(fields);
     }
     f.write("\xEF\xBB\xBF");

@@ -4,6 +4,7 @@
 
 #include "core/ListModel.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,8 @@ struct Cell {
     QString text;                 // as the list shows it
     std::optional<double> number; // numbers and money
     bool money = false;           // written with two decimals
+    std::optional<QDateTime> when; // a shown "yyyy-mm-dd[ hh:mm:ss]": a date cell in a workbook
+    bool withTime = false;         // the text shows the time as well
 };
 
 struct Table {
@@ -46,7 +49,9 @@ std::optional<Format> formatOf(const QString &path);
 std::optional<QString> writeXlsx(const Table &t, const QString &path, const QString &sheetName,
                                  const Progress &progress = {});
 // UTF-8 with a byte order mark, comma separated, CRLF line ends, fields quoted
-// where needed.
+// where needed. A text that a spreadsheet would take for a formula (it begins
+// with =, +, -, @, a tab or a carriage return) gets a leading apostrophe, so
+// it shows as the text it is; number cells stay numbers.
 std::optional<QString> writeCsv(const Table &t, const QString &path, const Progress &progress = {});
 std::optional<QString> write(const Table &t, const QString &path, const QString &sheetName,
                              const Progress &progress = {});

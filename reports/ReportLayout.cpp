@@ -107,6 +107,13 @@ Document receiptFixed(double lengthMm, double marginMm)
 
 void setUpPrinter(QPrinter &printer, const Document &doc)
 {
+    applyPage(printer, doc);
+    printer.setDocName(doc.name);
+    printer.setCopyCount(std::max(1, doc.copies));
+}
+
+void applyPage(QPrinter &printer, const Document &doc)
+{
     const bool landscape = doc.pageMm.width() > doc.pageMm.height();
     const QSizeF portrait = landscape ? doc.pageMm.transposed() : doc.pageMm;
     QPageSize size;
@@ -122,8 +129,6 @@ void setUpPrinter(QPrinter &printer, const Document &doc)
         printer.setPageOrientation(o);
         printer.setPageMargins(doc.marginsMm, QPageLayout::Millimeter);
     }
-    printer.setDocName(doc.name);
-    printer.setCopyCount(std::max(1, doc.copies));
 }
 
 namespace {

@@ -26,7 +26,11 @@ class QWidget;
 
 namespace report {
 
-inline const QString kFontFamily = QStringLiteral("Noto Sans CJK SC");
+// The font of printed and saved reports. Its character map gives every glyph
+// one code point: with Noto Sans CJK the PDF text layer would read 无, 金, 面 …
+// back as the Kangxi radicals that share their glyphs (U+2F00..), and a saved
+// receipt could not be searched for "金额".
+inline const QString kFontFamily = QStringLiteral("WenQuanYi Micro Hei");
 
 // A line of the title band or the summary.
 struct Line {
@@ -89,6 +93,9 @@ Document receiptFixed(double lengthMm, double marginMm);
 
 // Page set-up of a printer for a document: custom page size and margins.
 void setUpPrinter(QPrinter &printer, const Document &doc);
+// Only the report's paper, orientation and margins: after the printer set-up
+// dialog, which offers the printer's default paper, the report keeps its own.
+void applyPage(QPrinter &printer, const Document &doc);
 // Number of pages the document takes on the printer's page.
 int pageCount(const Document &doc, QPrinter &printer);
 // Paints every page onto a printer that is already set up (the preview's

@@ -50,7 +50,9 @@ TVarnPreview::TVarnPreview(const report::Document &doc, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("打印预览"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    resize(1000, 760);
+    // Opens maximised; restored it still fits a 1366 x 768 screen with its
+    // title bar and task bar.
+    resize(1000, 680);
     setWindowState(windowState() | Qt::WindowMaximized);
 
     report::setUpPrinter(*m_printer, m_doc);
@@ -149,6 +151,10 @@ void TVarnPreview::closePreview() { close(); }
 
 void TVarnPreview::fitHeight()
 {
+    // Qt's fit-in-view leaves the zoom alone while the page is already
+    // wholly in view (a receipt at the opening zoom); fitting the width
+    // first makes the page larger than the view, so the fit always happens.
+    m_view->fitToWidth();
     m_view->fitInView();
     updateState();
 }
@@ -203,8 +209,11 @@ void TVarnPreview::printerSetup()
     if (auto *box = dlg.findChild<QDialogButtonBox *>())
         if (auto *ok = box->button(QDialogButtonBox::Ok))
             ok->setText(QStringLiteral("确定"));
-    if (dlg.exec() == QDialog::Accepted)
-        m_view->updatePreview();
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    // The printer, the copies and the other choices stay; the paper is the report's.
+    report::applyPage(*m_printer, m_doc);
+    m_view->updatePreview();
 }
 
 void TVarnPreview::printReport()

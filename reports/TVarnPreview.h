@@ -24,6 +24,7 @@ public:
     int zoomPercent() const;
     QSlider *zoomSlider() const { return m_slider; }
     QPrintPreviewWidget *previewWidget() const { return m_view; }
+    QPrinter *printer() const { return m_printer.get(); }
     // The tool button of a hint ("第一页", "打印" …), for tests and shortcuts.
     QAction *action(const QString &hint) const;
 

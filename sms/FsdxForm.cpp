@@ -357,9 +357,8 @@ void TfsdxForm::login()
         auto gateway = sms::gatewayFor(m_state);
         r = sms::login(m_state, *gateway, m_account->text(), m_password->text());
     }
+    m_loginResult->setText(r.label);  // emptied by a refusal of the typed fields
     ui::present(this, r.outcome);
-    if (!r.label.isEmpty())
-        m_loginResult->setText(r.label);
     showState();
 }
 

@@ -186,8 +186,12 @@ Reply HttpGateway::post(const QByteArray &body)
         reply->abort();
         out = Reply::failure(kTimedOut);
     } else {
+        // An https address is checked against the system's certificate store;
+        // a certificate that does not pass ends the request unsent.
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+            out = Reply::failure(kCertificateFailed);
+        } else if (!status.isValid()) {
             out = Reply::failure(kTransportFailed);
         } else if (status.toInt() < 200 || status.toInt() > 299) {
             out = Reply::failure(httpStatusFailed(status.toInt()));

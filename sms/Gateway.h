@@ -53,7 +53,14 @@ QByteArray gunzip(const QByteArray &data);
 // Refusal texts for requests that got no valid reply.
 inline const QString kTransportFailed = QStringLiteral("连接短信平台失败，请检查网络和平台地址！");
 inline const QString kTimedOut = QStringLiteral("连接短信平台超时，操作未完成！");
+inline const QString kCertificateFailed =
+    QStringLiteral("短信平台的证书未通过验证，连接已中止，操作未完成！请检查平台地址和系统时间。");
 inline const QString kNotXml = QStringLiteral("短信平台的回复无法识别，操作未完成！");
+// A send that timed out may still have gone out: the operator checks before sending again.
+inline const QString kSendTimedOut = QStringLiteral(
+    "连接短信平台超时，发送结果未知：短信可能已经发出，请先查看剩余条数或向接收人核实，不要直接重发！");
+// Why a send got no valid reply, as the operator is told.
+inline QString sendFailure(const Reply &r) { return r.error == kTimedOut ? kSendTimedOut : r.error; }
 QString httpStatusFailed(int status);
 
 // POSTs to the gateway URL and waits for the reply in a local event loop, so

@@ -43,7 +43,7 @@ Notice sendNotice(State &state, Gateway &gateway, const NoticeRequest &request)
         noticeText(request.kindWord, request.name, request.card, request.amount, state.signature, request.at);
     const Reply reply = gateway.send(state.account, state.password, mobile, text);
     if (!reply.valid)
-        return {reply.error, Icon::Error};
+        return {sendFailure(reply), Icon::Error};
     if (!reply.succeeded())
         return {reply.message + QStringLiteral("！"), Icon::Warning};
     state.remaining = minusOne(state.remaining);

@@ -34,8 +34,9 @@ LoginResult login(State &state, Gateway &gateway, const QString &account, const 
     if (p.isEmpty())
         return {Outcome::refuse(QStringLiteral("用户密码不能为空！"), Icon::Error, field::password), {}};
     const Reply r = gateway.balance(a, p);
+    // The label always tells the last attempt, so an earlier success does not stay.
     if (!r.valid)
-        return {Outcome::refuse(r.error, Icon::Error), {}};
+        return {Outcome::refuse(r.error, Icon::Error), r.error};
     if (!r.succeeded())
         return {Outcome::refuse(QString()), r.message + QStringLiteral("！")};
     state.loginState = QStringLiteral("已登录");
@@ -59,6 +60,7 @@ Outcome saveSettings(db::Database &db, State &state, bool consumptionSms, bool r
     db::Transaction t(db);
     db.exec(QStringLiteral("update [短信设置] set [消费短信]=:xfdx,[充值短信]=:czdx"),
             {{"xfdx", consumptionSms ? 1 : 0}, {"czdx", rechargeSms ? 1 : 0}});
+    db.changed(Changes::Kind::Settings);
     t.commit();
     state.consumptionSms = consumptionSms;
     state.rechargeSms = rechargeSms;
@@ -115,7 +117,7 @@ SendResult sendToNumbers(State &state, Gateway &gateway, const QString &recipien
         return {Outcome::refuse(QStringLiteral("短信内容不能为空！"), Icon::Error, field::content), false, false};
     const Reply r = gateway.send(state.account, state.password, crlf(recipients), crlf(content));
     if (!r.valid)
-        return {Outcome::refuse(r.error, Icon::Error), false, false};
+        return {Outcome::refuse(sendFailure(r), Icon::Error), false, false};
     if (!r.succeeded())
         return {Outcome::refuse(r.message + QStringLiteral("！"), Icon::Warning), false, false};
     return {Outcome::done(kSent), false, true};

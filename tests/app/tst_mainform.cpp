@@ -15,6 +15,7 @@
 #include "core/Schema.h"
 #include "core/UserInfoForm.h"
 #include "goods/EmployeeForms.h"
+#include "goods/Catalogue.h"
 #include "goods/EmployeesPage.h"
 #include "goods/GoodsForms.h"
 #include "goods/GoodsPage.h"
@@ -170,7 +171,8 @@ class TestMainForm : public QObject {
     Q_OBJECT
 private slots:
     void creationBeforeLogin();
-    void goodsTreeBuiltOnce();
+    void goodsTreeFollowsCatalogue();
+    void windowsFitTheScreen();
     void navigation_data();
     void navigation();
     void guardedEntries();
@@ -270,7 +272,7 @@ void TestMainForm::creationBeforeLogin()
     QCOMPARE(p->goodsTabs()->currentIndex(), 0);
 }
 
-void TestMainForm::goodsTreeBuiltOnce()
+void TestMainForm::goodsTreeFollowsCatalogue()
 {
     Fixture f([](db::Database &db) {
         db.exec(QStringLiteral("insert into [商品类别] ([类别编号],[类别名称]) values('02','护肤品')"));
@@ -287,11 +289,55 @@ void TestMainForm::goodsTreeBuiltOnce()
     QCOMPARE(root->child(0)->child(0)->text(0), QStringLiteral("0001:面部护理 ￥168.00"));
     QCOMPARE(root->child(1)->child(0)->text(0), QStringLiteral("0002:补水面膜 ￥88.50"));
 
-    // Goods added later reach the goods list after a reload, the tree only at the next start.
-    addGoods(f.ctx->db, QStringLiteral("0003"), QStringLiteral("洗发水"), QStringLiteral("护肤品"), 65);
-    f.main->reloadLists();
+    // Goods and categories added later by their commands reach the list and
+    // the tree at once; an opened category stays open.
+    root->child(1)->setExpanded(true);
+    goods::GoodsInput in;
+    in.category = QStringLiteral("护肤品");
+    in.number = QStringLiteral("0003");
+    in.name = QStringLiteral("洗发水");
+    in.salePrice = QStringLiteral("65");
+    QVERIFY(goods::saveGoods(f.ctx->db, goods::Mode::Add, in, schema::kSuperUser).ok);
+    QVERIFY(goods::saveCategory(f.ctx->db, std::nullopt, QStringLiteral("03"), QStringLiteral("饰品")).ok);
     QCOMPARE(f.main->pointsPage()->goodsModel()->rowCount(), 3);
-    QCOMPARE(tree->topLevelItem(0)->child(1)->childCount(), 1);
+    root = tree->topLevelItem(0);
+    QCOMPARE(root->childCount(), 3);
+    QCOMPARE(root->child(1)->childCount(), 2);
+    QCOMPARE(root->child(1)->child(1)->text(0), QStringLiteral("0003:洗发水 ￥65.00"));
+    QVERIFY(root->child(1)->isExpanded());
+    QVERIFY(!root->child(0)->isExpanded());
+    QCOMPARE(root->child(2)->text(0), QStringLiteral("饰品"));
+
+    // A rolled-back command leaves the tree as it was.
+    f.ctx->db.begin();
+    f.ctx->db.exec(QStringLiteral("delete from [商品信息]"));
+    f.ctx->db.changed(Changes::Kind::Goods);
+    f.ctx->db.rollback();
+    QCOMPARE(tree->topLevelItem(0)->child(1)->childCount(), 2);
+}
+
+// Every window made at start-up, and the bill dialog, fits a 1366 x 768
+// screen with its title bar and the task bar (about 1366 x 700 usable).
+void TestMainForm::windowsFitTheScreen()
+{
+    Fixture f;
+    f.logIn(schema::kSuperUser);
+    // The main window is maximised; it must be able to shrink to the room.
+    const QSize least = f.main->minimumSizeHint().expandedTo(f.main->minimumSize());
+    QVERIFY2(least.width() <= 1366 && least.height() <= 700,
+             qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+    f.main->consumptionPage()->billForm();
+    QStringList tooLarge;
+    for (QDialog *d : f.main->findChildren<QDialog *>()) {
+        d->setModal(false);
+        d->show();
+        QCoreApplication::processEvents();
+        // Content at most 1366 x 670: a title bar of about 30 px comes on top.
+        if (d->width() > 1366 || d->height() > 670)
+            tooLarge << QStringLiteral("%1 %2x%3").arg(d->objectName()).arg(d->width()).arg(d->height());
+        d->hide();
+    }
+    QVERIFY2(tooLarge.isEmpty(), qPrintable(tooLarge.join(QStringLiteral(", "))));
 }
 
 void TestMainForm::navigation_data()
@@ -446,8 +492,8 @@ void TestMainForm::settingsPagesInTheStack()
     QVERIFY(db.exists(QStringLiteral("select 1 from [储值卡等级] where [会员卡等级]='金卡' and [服务折扣]=0.9")));
     QVERIFY(column(m.levelsPage()->levelModel(), QStringLiteral("会员卡等级")).contains(QStringLiteral("金卡")));
 
-    // Entry 2: goods added and deleted; the points page's goods picker follows,
-    // its tree stays as built at creation.
+    // Entry 2: goods added and deleted; the points page's goods picker and
+    // its tree "商品项目（列表）" follow.
     QTest::mouseClick(m.navigation()->entryButton(2), Qt::LeftButton);
     QCOMPARE(m.currentPage(), Page::Goods);
     PointsPage *points = m.pointsPage();
@@ -465,16 +511,19 @@ void TestMainForm::settingsPagesInTheStack()
              QStringLiteral("玫瑰精油"));
     QCOMPARE(column(points->goodsModel(), QStringLiteral("商品名称")), QStringList{QStringLiteral("玫瑰精油")});
     QCOMPARE(points->goodsModel()->value(0, QStringLiteral("单价")).toDouble(), 88.5);
-    QCOMPARE(points->goodsTree()->topLevelItem(0)->child(0)->childCount(), 0);
+    QTreeWidgetItem *firstCategory = points->goodsTree()->topLevelItem(0)->child(0);
+    QCOMPARE(firstCategory->childCount(), 1);
+    QCOMPARE(firstCategory->child(0)->text(0), QStringLiteral("0001:玫瑰精油 ￥88.50"));
     click(m.goodsPage(), "deleteGoodsButton");
     QVERIFY(boxes.texts().contains(QStringLiteral("您确定删除本记录吗？")));
     QVERIFY(!db.exists(QStringLiteral("select 1 from [商品信息]")));
     QCOMPARE(points->goodsModel()->rowCount(), 0);
+    QCOMPARE(points->goodsTree()->topLevelItem(0)->child(0)->childCount(), 0);
 
     // Entry 5: an employee added, modified and deleted.
     QTest::mouseClick(m.navigation()->entryButton(5), Qt::LeftButton);
     QCOMPARE(m.currentPage(), Page::Employees);
-    QSignalSpy changed(m.employeesPage(), &EmployeesPage::employeesChanged);
+    QSignalSpy changed(&db.changes(), &Changes::employees);
     whenModal<TygszForm>(
         [](TygszForm *d) {
             type(d, "name", QStringLiteral("李师傅"));
@@ -630,10 +679,18 @@ void TestMainForm::loginAndCompanyDialog()
     QCOMPARE(f.ctx->db.scalar(QStringLiteral("select [联系地址] from [用户信息]")).toString(), QString());
     QCOMPARE(m.windowTitle(), QStringLiteral("沃岚美容院管理系统6.6版     用户名称：丽人坊"));
 
-    // Confirmed: the trimmed inputs rewrite the single row; caption and panel follow at once.
+    // Enter in an input moves on; Enter on the focused 确定 confirms. The
+    // trimmed inputs rewrite the single row; caption and panel follow at once.
     dlg->nameEdit()->setText(QStringLiteral("  沃岚美容院（西湖店） "));
     dlg->emailEdit()->setText(QStringLiteral(" shop@example.com "));
-    QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+    dlg->activateWindow();
+    dlg->emailEdit()->setFocus();
+    QTest::keyClick(dlg->emailEdit(), Qt::Key_Return);
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(dlg->focusWidget(), dlg->findChild<QLineEdit *>(QStringLiteral("companyWeb")));
+    auto *ok = dlg->findChild<QPushButton *>(QStringLiteral("okButton"));
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
     QVERIFY(!dlg->isVisible());
     const db::Rows row = f.ctx->db.query(QStringLiteral("select * from [用户信息]"));
     QCOMPARE(row.count(), 1);
@@ -671,6 +728,7 @@ void TestMainForm::missingManual()
     f.main->command(QStringLiteral("操作手册"))->trigger();
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("操作手册不存在！")});
     QCOMPARE(boxes.boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(f.main->manualWindow(), nullptr);  // no empty window either
 }
 
 void TestMainForm::exitCancelled()

@@ -170,6 +170,7 @@ private slots:
     void hungBillTakenUpAndSettled();
     void chooserPriceChangeAndRemovalFollowTheTotal();
     void reprintFromTheMenuKey();
+    void billDialogFitsWithTheGoodsPanel();
 
 private:
     ModalWatchdog m_watchdog;
@@ -533,6 +534,37 @@ void TestConsumptionWindows::reprintFromTheMenuKey()
     QCOMPARE(f.previewed.size(), 1);
     QCOMPARE(f.previewed[0].copies, 1);
     QCOMPARE(f.previewed[0].rows.value(0).value(0), QString("旧的面膜"));
+}
+
+// On a 1366 x 768 screen (about 700 usable) the bill dialog keeps its size
+// while the goods panel is open and is as it was once the panel closes.
+void TestConsumptionWindows::billDialogFitsWithTheGoodsPanel()
+{
+    Fixture f;
+    ConsumptionPage page(f.ctx);
+    page.reset();
+    showPage(page);
+    lookUp(page, "0008");
+    QSize before, withPanel, after;
+    int frameHeight = 0;
+    whenModal<TzjhyxfForm>([&](TzjhyxfForm *bill) {
+        activate(bill);
+        before = bill->size();
+        frameHeight = bill->frameGeometry().height();
+        bill->button("查询")->click();
+        QVERIFY(bill->findChild<QTableView *>("panelList")->isVisible());
+        QCoreApplication::processEvents();
+        withPanel = bill->size();
+        QTest::keyClick(bill->findChild<QTableView *>("panelList"), Qt::Key_Escape);
+        QVERIFY(!bill->findChild<QTableView *>("panelList")->isVisible());
+        QCoreApplication::processEvents();
+        after = bill->size();
+        bill->reject();
+    });
+    page.button("增加消费")->click();
+    QVERIFY(frameHeight <= 700);
+    QVERIFY2(withPanel.height() <= before.height() + 8, qPrintable(QString::number(withPanel.height())));
+    QCOMPARE(after, before);
 }
 
 QTEST_MAIN(TestConsumptionWindows)

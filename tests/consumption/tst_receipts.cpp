@@ -23,16 +23,9 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The PDF text layer gives some ideographs back as look-alike radicals, and
-// full-width signs as their compatibility forms: compare normalised text.
+// The text layer as it is; only the layout's spaces and line breaks go.
 QString plain(QString s)
 {
-    s = s.normalized(QString::NormalizationForm_KC);
-    const QList<QPair<char16_t, char16_t>> lookAlikes = {{0x2EDA, u'页'}, {0x2ED4, u'门'}, {0x2EC5, u'见'},
-                                                         {0x2EC9, u'贝'}, {0x2ECB, u'车'}, {0x2EE2, u'马'},
-                                                         {0x6236, u'户'}};
-    for (const auto &[from, to] : lookAlikes)
-        s.replace(QChar(from), QChar(to));
     s.remove(QRegularExpression(QStringLiteral("\\s")));
     return s;
 }
@@ -113,6 +106,8 @@ private slots:
     void init();
     void bandsAndPageOfASavedRecord_data();
     void bandsAndPageOfASavedRecord();
+    void savedReceiptTextIsItsLines_data();
+    void savedReceiptTextIsItsLines();
     void reprintNamesTheMemberShownAndTodaysCounts();
     void afterCheckoutTheCheckoutsClockIsPrinted();
     void longShopTextsStayOnOnePage();
@@ -198,6 +193,49 @@ void TestReceipts::bandsAndPageOfASavedRecord()
     QVERIFY2(missing.isEmpty(), qPrintable(missing + QStringLiteral(" not in order in: ") + pdf.text));
     if (docName == receipts::kCountTitle)
         QVERIFY(!pdf.text.contains(QStringLiteral("金额")));
+}
+
+void TestReceipts::savedReceiptTextIsItsLines_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::newRow("member bill") << "20240305001";  // 面部护理, 金额 …
+    QTest::newRow("walk-in bill") << "20240305002";  // 无卡客户
+    QTest::newRow("count consumption") << "20240306001";
+}
+
+// A saved receipt can be searched for its words: the PDF's text, line by
+// line in reading order, is the receipt's lines character for character.
+void TestReceipts::savedReceiptTextIsItsLines()
+{
+    QFETCH(QString, number);
+    const std::optional<report::Document> doc = receipts::reprint(m_db->db(), number);
+    QVERIFY(doc);
+    QStringList expected;
+    auto add = [&](const QList<report::Line> &band) {
+        for (const report::Line &l : band) {
+            if (l.kind == report::Line::Kind::Text)
+                expected << (l.right.isEmpty() ? l.text : l.text + QLatin1Char(' ') + l.right);
+            else if (l.kind == report::Line::Kind::Cells)
+                expected << l.cells.join(QLatin1Char(' '));
+        }
+    };
+    add(doc->title);
+    QStringList titles;
+    for (const report::Column &c : doc->columns)
+        titles << c.title;
+    expected << titles.join(QLatin1Char(' '));
+    for (const QStringList &r : doc->rows)
+        expected << r.join(QLatin1Char(' '));
+    add(doc->summary);
+
+    const QString file = m_dir.filePath(number + QStringLiteral("-text.pdf"));
+    QVERIFY(report::renderPdf(*doc, file));
+    QStringList got = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")})
+                          .split(QLatin1Char('\n'));
+    got.removeAll(QString());
+    got.removeAll(QStringLiteral("\f"));
+    QCOMPARE(got, expected);
+    QVERIFY(got.join(QLatin1Char('\n')).contains(QStringLiteral("金额")) || number == QStringLiteral("20240306001"));
 }
 
 void TestReceipts::reprintNamesTheMemberShownAndTodaysCounts()

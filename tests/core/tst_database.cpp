@@ -274,6 +274,12 @@ void TestDatabaseFile::changesAnnouncedAfterCommitOnly()
         seen.append({k, card});
     });
     QSignalSpy member(&d.changes(), &Changes::member);
+    // settled() closes each announced batch: after its last signal, once.
+    int settledAfter = -1, settledCount = 0;
+    QObject::connect(&d.changes(), &Changes::settled, [&] {
+        settledAfter = int(seen.size());
+        ++settledCount;
+    });
     {
         db::Transaction outer(d);
         d.changed(Changes::Kind::Member, "0008");
@@ -292,6 +298,8 @@ void TestDatabaseFile::changesAnnouncedAfterCommitOnly()
     QCOMPARE(seen[1].first, Changes::Kind::Goods);
     QCOMPARE(member.size(), 1);
     QCOMPARE(member[0][0].toString(), QString("0008"));
+    QCOMPARE(settledCount, 1);
+    QCOMPARE(settledAfter, 2);
 
     seen.clear();
     {
@@ -303,8 +311,10 @@ void TestDatabaseFile::changesAnnouncedAfterCommitOnly()
         tx.commit();
     }
     QVERIFY(seen.isEmpty());
+    QCOMPARE(settledCount, 1);  // neither the rollback nor an empty commit
     d.changed(Changes::Kind::Employees);  // outside a transaction: at once
     QCOMPARE(seen.size(), 1);
+    QCOMPARE(settledCount, 2);
 }
 
 void TestDatabaseFile::passwordHashAndPlainComparison()

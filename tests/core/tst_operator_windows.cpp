@@ -151,6 +151,14 @@ void TestOperatorWindows::loginWindow()
     QVERIFY(target.calls.isEmpty());
     QVERIFY(f.ctx.currentOperator.isEmpty());
 
+    // Enter on a focused 关闭系统 presses 用户登录 as well: the program stays.
+    button(&form, "closeButton")->setFocus();
+    QTest::keyClick(button(&form, "closeButton"), Qt::Key_Return);
+    QTRY_COMPARE(boxes.texts.size(), 2);
+    QCOMPARE(boxes.texts.last(), QStringLiteral("您输入的密码不对，不能登录！"));
+    QVERIFY(form.isVisible());
+    boxes.texts.removeLast();
+
     // Enter presses 用户登录 from the operator list too.
     QTest::keyClicks(form.passwordEdit(), QStringLiteral("ab"));
     form.operators()->setFocus();

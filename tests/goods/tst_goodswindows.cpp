@@ -85,7 +85,7 @@ void TestGoodsWindows::addGoodsThroughTheDialog()
     GoodsPage page(s.ctx);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QSignalSpy changed(&page, &GoodsPage::catalogueChanged);
+    QSignalSpy changed(&s.ctx.db.changes(), &Changes::goods);
 
     BoxSeen empty;
     QString proposed, focusFromCategory, focusAfterEnter, focusAfterRefusal;
@@ -245,7 +245,7 @@ void TestGoodsWindows::importThroughTheDialog()
     GoodsPage page(s.ctx);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QSignalSpy changed(&page, &GoodsPage::catalogueChanged);
+    QSignalSpy changed(&s.ctx.db.changes(), &Changes::goods);
 
     BoxSeen noFile, refused, done;
     whenModal<TdrspxxForm>([&](TdrspxxForm *d) {

@@ -329,7 +329,7 @@ void TestPointsWindows::exchangeGoodsList()
 
     // A member's exchange elsewhere re-reads the list.
     s.ctx.db.exec(QStringLiteral("update [兑换商品] set [库存数量]=4"));
-    emit exchangeui::notifier()->catalogueChanged();
+    s.ctx.db.changed(Changes::Kind::Exchange);
     QCOMPARE(list->model()->index(0, stockColumn).data().toString(), QStringLiteral("4"));
 
     BoxSeen confirm;
@@ -348,7 +348,7 @@ void TestPointsWindows::exchangeTakesPointsAndStock()
     s.addCatalogue(QStringLiteral("D01"), QStringLiteral("毛巾"), 5, 30);
     s.addCatalogue(QStringLiteral("D02"), QStringLiteral("水杯"), 1, 20);
     QWidget parent;
-    QSignalSpy points(exchangeui::notifier(), &exchangeui::Notifier::pointsChanged);
+    QSignalSpy points(&s.ctx.db.changes(), &Changes::member);
 
     QString quantityShown, refilled, twice, catalogueColumns;
     bool ok = false;
@@ -405,6 +405,7 @@ void TestPointsWindows::exchangeTakesPointsAndStock()
     QCOMPARE(r.integer(1, QStringLiteral("兑换数量")), 1);
     QCOMPARE(r.integer(1, QStringLiteral("剩余积分")), 20);
     QCOMPARE(points.count(), 1);
+    QCOMPARE(points.at(0).at(0).toString(), QStringLiteral("A100"));
 }
 
 void TestPointsWindows::exchangeRefused()

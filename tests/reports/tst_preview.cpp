@@ -14,11 +14,20 @@
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QApplication>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <QToolButton>
+
+Q_DECLARE_METATYPE(report::Document)
 
 namespace {
 
@@ -57,6 +66,10 @@ class TestPreview : public QObject {
     Q_OBJECT
 private slots:
     void zoomFollowsTheSlider();
+    void firstFitToHeightFits();
+    void fitsTheScreen();
+    void printerSetupKeepsTheReportsPage_data();
+    void printerSetupKeepsTheReportsPage();
     void pageButtons();
     void everyControlIsThere();
     void closeDestroysThePreview();
@@ -89,6 +102,101 @@ void TestPreview::zoomFollowsTheSlider()
     QCOMPARE(p->previewWidget()->zoomMode(), QPrintPreviewWidget::FitInView);
     // A narrow receipt: fitting the whole page shows it smaller than fitting its width.
     QVERIFY2(p->zoomPercent() < width, qPrintable(QStringLiteral("%1 %2").arg(p->zoomPercent()).arg(width)));
+    delete p;
+}
+
+// The first click on "按页面高度显示" fits the page at once, as it does
+// after another zoom was chosen, also while the small receipt is wholly in view.
+void TestPreview::firstFitToHeightFits()
+{
+    auto *p = new TVarnPreview(report::receipt58(2));
+    p->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    QCoreApplication::processEvents();
+    const int start = p->zoomPercent();
+    p->action(QStringLiteral("按页面高度显示"))->trigger();
+    QCoreApplication::processEvents();
+    const int first = p->zoomPercent();
+    p->action(QStringLiteral("按实际大小显示"))->trigger();
+    p->action(QStringLiteral("按页面高度显示"))->trigger();
+    QCoreApplication::processEvents();
+    const int again = p->zoomPercent();
+    QCOMPARE(p->previewWidget()->zoomMode(), QPrintPreviewWidget::FitInView);
+    QVERIFY2(first > start, qPrintable(QStringLiteral("%1 %2").arg(first).arg(start)));
+    QCOMPARE(first, again);
+    QCOMPARE(p->zoomSlider()->value(), std::min(100, int(std::lround(again / 2.0))));
+    delete p;
+}
+
+// On a 1366 x 768 screen the preview, not maximised, keeps to the usable room.
+void TestPreview::fitsTheScreen()
+{
+    TVarnPreview p(report::receipt58(2));
+    p.setAttribute(Qt::WA_DeleteOnClose, false);
+    p.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    p.setWindowState(Qt::WindowNoState);
+    QVERIFY2(p.height() <= 700, qPrintable(QString::number(p.height())));
+    QVERIFY(p.width() <= 1366);
+}
+
+void TestPreview::printerSetupKeepsTheReportsPage_data()
+{
+    QTest::addColumn<report::Document>("doc");
+    QTest::newRow("58 mm receipt") << report::receipt58(2);
+    report::Document wide = report::a4List(QStringLiteral("横向报表"));
+    wide.pageMm = QSizeF(297, 210);
+    QTest::newRow("A4 landscape list") << wide;
+}
+
+// "打印机和页面设置" confirmed as it is offers the printer's own paper; the
+// report keeps its paper, orientation and margins, the choices made in the
+// dialog (here three copies to a file) stay, and the print comes out on the
+// report's paper.
+void TestPreview::printerSetupKeepsTheReportsPage()
+{
+    QFETCH(report::Document, doc);
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/out.pdf");
+    auto *p = new TVarnPreview(doc);
+    p->printer()->setOutputFileName(file);
+    QPrinter own(QPrinter::HighResolution);
+    report::setUpPrinter(own, doc);
+
+    bool seen = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        driver.stop();
+        seen = true;
+        if (auto *copies = dlg->findChild<QSpinBox *>(QStringLiteral("copies")))
+            copies->setValue(3);
+        dlg->accept();
+    });
+    driver.start(20);
+    p->printerSetup();
+    QVERIFY(seen);
+    const QPageLayout got = p->printer()->pageLayout();
+    const QPageLayout want = own.pageLayout();
+    QCOMPARE(got.pageSize().size(QPageSize::Millimeter), want.pageSize().size(QPageSize::Millimeter));
+    QCOMPARE(got.orientation(), want.orientation());
+    QCOMPARE(got.margins(QPageLayout::Millimeter), want.margins(QPageLayout::Millimeter));
+    QCOMPARE(p->printer()->outputFileName(), file);
+    QCOMPARE(p->printer()->copyCount(), 3);
+
+    p->printReport();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {file});
+    QVERIFY(info.waitForFinished(10000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(out);
+    QVERIFY2(m.hasMatch(), qPrintable(out));
+    const QSizeF mm = doc.pageMm;  // as the report lays it out, width x height
+    QVERIFY2(qAbs(m.captured(1).toDouble() / 72 * 25.4 - mm.width()) < 0.5, qPrintable(m.captured(0)));
+    QVERIFY2(qAbs(m.captured(2).toDouble() / 72 * 25.4 - mm.height()) < 0.5, qPrintable(m.captured(0)));
     delete p;
 }
 

@@ -23,14 +23,9 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The PDF maps some ideographs back to look-alike radicals; compare the ideographs.
+// The text layer as it is; only the layout's spaces and line breaks go.
 QString plain(QString s)
 {
-    s = s.normalized(QString::NormalizationForm_KC);
-    const QList<QPair<char16_t, char16_t>> radicals = {{0x2EDA, u'页'}, {0x2ED4, u'门'}, {0x2EC5, u'见'},
-                                                       {0x2EC9, u'贝'}, {0x2ECB, u'车'}, {0x2EE2, u'马'}, {0x6236, u'户'}};
-    for (const auto &[from, to] : radicals)
-        s.replace(QChar(from), QChar(to));
     s.remove(QRegularExpression(QStringLiteral("\\s")));
     return s;
 }
@@ -181,6 +176,12 @@ void TestReportLayout::rechargeReceiptIsOneFixedPage()
     const QString text = pdfText(file);
     for (const QString &l : lines)
         QVERIFY2(text.contains(plain(l)), qPrintable(l));
+    // In reading order the text layer is the receipt's lines, character for character.
+    QStringList got = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")})
+                          .split(QLatin1Char('\n'));
+    got.removeAll(QString());
+    got.removeAll(QStringLiteral("\f"));
+    QCOMPARE(got, QStringList{QStringLiteral("沃岚美容院")} + lines);
 }
 
 void TestReportLayout::listReportBreaksPagesWithTheHeaderRepeated()

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -123,6 +124,7 @@ private slots:
     void pageFiltersInTheirOrder();
     void exportWritesShownRowsAndVisibleColumns();
     void exportOfAnEmptyListIsRefused();
+    void exportKeepsTextAsTextAndDatesAsDates();
 };
 
 void TestStatistics::parseRange_data()
@@ -340,6 +342,60 @@ void TestStatistics::exportOfAnEmptyListIsRefused()
                                           QStringLiteral("x"));
     QVERIFY(err);
     QVERIFY(exporting::writeCsv(exporting::tableOf(model), tdb.dir() + QStringLiteral("/no/such/x.csv")));
+}
+
+// A spreadsheet opening the export shows every remark and code as it was:
+// CSV text that would be a formula gets the apostrophe guard, numbers stay
+// numbers; the workbook keeps codes as text and writes dates as date cells.
+void TestStatistics::exportKeepsTextAsTextAndDatesAsDates()
+{
+    TestDatabase tdb;
+    db::Rows r;
+    r.columns = {QStringLiteral("编号"), QStringLiteral("备注"), QStringLiteral("金额"), QStringLiteral("消费日期")};
+    auto row = [&](const QString &code, const QString &remark, double amount, const QString &date) {
+        r.rows << QVariantList{code, remark, amount, date};
+    };
+    row(QStringLiteral("0001"), QStringLiteral("=1+2"), -5, QStringLiteral("2024-06-01 09:00:00"));
+    row(QStringLiteral("0000"), QStringLiteral("+86"), 12.5, QStringLiteral("2024-06-02"));
+    row(QStringLiteral("0002"), QStringLiteral("-5"), 0, QString());
+    row(QStringLiteral("0003"), QStringLiteral("@sum"), 1, QStringLiteral("2024-13-01"));
+    row(QStringLiteral("0004"), QStringLiteral("\t制表,开头"), 2, QStringLiteral("备注 2024"));
+    RowsModel model;
+    model.setRows(r);
+    model.setFormat(QStringLiteral("金额"), RowsModel::Format::Money);
+    const exporting::Table t = exporting::tableOf(model);
+
+    const QString csv = tdb.dir() + QStringLiteral("/out.csv");
+    QVERIFY(!exporting::writeCsv(t, csv));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll().mid(3)),
+             QStringLiteral("编号,备注,金额,消费日期\r\n"
+                            "0001,'=1+2,-5.00,2024-06-01 09:00:00\r\n"
+                            "0000,'+86,12.50,2024-06-02\r\n"
+                            "0002,'-5,0.00,\r\n"
+                            "0003,'@sum,1.00,2024-13-01\r\n"
+                            "0004,\"'\t制表,开头\",2.00,备注 2024\r\n"));
+
+    const QString xlsx = tdb.dir() + QStringLiteral("/out.xlsx");
+    QVERIFY(!exporting::writeXlsx(t, xlsx, QStringLiteral("导出")));
+    const QString strings = unzip(xlsx, QStringLiteral("xl/sharedStrings.xml"));
+    for (const char *s : {"0001", "0000", "=1+2", "+86", "-5", "2024-13-01"})
+        QVERIFY2(strings.contains(QString::fromUtf8(s)), s);
+    QVERIFY(!strings.contains(QStringLiteral("2024-06-01")));
+    const QString sheet = unzip(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+    // 2024-06-01 09:00 is day 45444 and 9/24 of the next in a workbook's reckoning.
+    const QRegularExpression timed(QStringLiteral("<c r=\"D2\" s=\"(\\d+)\"><v>45444.375</v>"));
+    const QRegularExpression day(QStringLiteral("<c r=\"D3\" s=\"(\\d+)\"><v>45445</v>"));
+    QVERIFY2(timed.match(sheet).hasMatch(), qPrintable(sheet));
+    QVERIFY2(day.match(sheet).hasMatch(), qPrintable(sheet));
+    QVERIFY(sheet.contains(QStringLiteral("<v>-5</v>")));  // the amount stays a number
+    const QString styles = unzip(xlsx, QStringLiteral("xl/styles.xml"));
+    QVERIFY(styles.contains(QStringLiteral("formatCode=\"yyyy-mm-dd hh:mm:ss\"")));
+    QVERIFY(styles.contains(QStringLiteral("formatCode=\"yyyy-mm-dd\"")));
+
+    // The file dialog offers the workbook first.
+    QVERIFY(exporting::fileFilters().startsWith(QStringLiteral("Excel 工作簿 (*.xlsx)")));
 }
 
 QTEST_MAIN(TestStatistics)

@@ -1,13 +1,18 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 that answers like the SMS gateway and
-// keeps every request it received, byte for byte.
+// keeps every request it received, byte for byte. Given a TLS
+// configuration it speaks HTTPS instead.
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QStringEncoder>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <memory>
 
 #include <zlib.h>
 
@@ -27,10 +32,17 @@ public:
         QByteArray location;  // for a redirect
     };
 
-    FakeGateway()
+    explicit FakeGateway(const QSslConfiguration *tls = nullptr)
     {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+        if (tls) {
+            auto *server = new QSslServer;
+            server->setSslConfiguration(*tls);
+            m_server.reset(server);
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *s = m_server->nextPendingConnection()) {
                 auto *buffer = new QByteArray;
                 connect(s, &QObject::destroyed, [buffer] { delete buffer; });
                 connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
@@ -39,10 +51,16 @@ public:
                 });
             }
         });
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server->listen(QHostAddress::LocalHost, 0);
+        m_https = tls != nullptr;
     }
 
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/smsgbk.aspx").arg(m_server.serverPort()); }
+    QString url() const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2/smsgbk.aspx")
+            .arg(m_https ? QStringLiteral("https") : QStringLiteral("http"))
+            .arg(m_server->serverPort());
+    }
 
     // The reply every request gets unless queued ones are left.
     void setReply(const Response &r) { m_fallback = r; }
@@ -118,7 +136,8 @@ private:
         s->disconnectFromHost();
     }
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_https = false;
     Response m_fallback = ok(QStringLiteral("操作成功"), QStringLiteral("100"));
     QList<Response> m_queue;
 };

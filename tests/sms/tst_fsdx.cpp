@@ -4,6 +4,7 @@
 #include "core/AppContext.h"
 #include "core/ListModel.h"
 #include "sms/FsdxForm.h"
+#include "sms/Gateway.h"
 #include "sms/SmsCommands.h"
 #include "sms/SmsState.h"
 #include "tests/TestSupport.h"
@@ -112,12 +113,31 @@ void TestFsdx::loginAndLogout()
     QCOMPARE(status("remainingState"), QStringLiteral("  剩余条数：321条"));
     QVERIFY(m_state.loggedIn());
 
+    // A later attempt that fails or times out replaces the success shown.
+    m_server->queue(FakeGateway::ok("密码错误"));
+    click("login");
+    QCOMPARE(child<QLabel>("loginResult")->text(), QStringLiteral("密码错误！"));
+    FakeGateway::Response silent;
+    silent.silent = true;
+    m_server->queue(silent);
+    m_state.timeoutMs = 300;
+    answer(m_waits.get(), &box);
+    click("login");
+    QCOMPARE(box, sms::kTimedOut);
+    QCOMPARE(child<QLabel>("loginResult")->text(), sms::kTimedOut);
+    child<QLineEdit>("password")->clear();
+    answer(m_waits.get(), &box);
+    click("login");
+    QCOMPARE(box, QStringLiteral("用户密码不能为空！"));
+    QVERIFY(child<QLabel>("loginResult")->text().isEmpty());
+    QCOMPARE(m_server->requests.size(), 3);
+
     click("logout");
     QCOMPARE(child<QLabel>("loginResult")->text(), QStringLiteral("用户已注销"));
     QVERIFY(child<QLineEdit>("account")->text().isEmpty());
     QVERIFY(child<QLineEdit>("password")->text().isEmpty());
     QCOMPARE(status("remainingState"), QStringLiteral("  剩余条数：0条"));
-    QCOMPARE(m_server->requests.size(), 1);
+    QCOMPARE(m_server->requests.size(), 3);
 }
 
 void TestFsdx::membersFiltersAndCopy()
@@ -178,6 +198,17 @@ void TestFsdx::numbersPage()
     QVERIFY(m_server->requests[0].body.contains("&mobile=13800138000%0D%0A13900139000&content="));
     QVERIFY(m_server->requests[1].body.startsWith("action=overage&"));
     QCOMPARE(status("remainingState"), QStringLiteral("  剩余条数：98条"));
+
+    // A send without reply may have gone out: the operator is told the result is unknown.
+    FakeGateway::Response silent;
+    silent.silent = true;
+    m_server->queue(silent);
+    m_state.timeoutMs = 300;
+    answer(m_waits.get(), &box);
+    click("numbersSend");
+    QCOMPARE(box, sms::kSendTimedOut);
+    QVERIFY(box.contains(QStringLiteral("发送结果未知")));
+    QCOMPARE(m_server->requests.size(), 3);  // no balance request after it
 }
 
 void TestFsdx::settingsAndClosing()

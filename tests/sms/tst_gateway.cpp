@@ -9,6 +9,9 @@
 #include "tests/sms/FakeGateway.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QtTest>
 
 using namespace sms;
@@ -40,6 +43,7 @@ private slots:
     void redirectIsNotFollowed();
     void timeOutLeavesStateAlone();
     void noServer();
+    void httpsChecksTheCertificate();
     void loginAndLogout();
     void noticeText();
     void notice_data();
@@ -175,6 +179,14 @@ void TestGateway::timeOutLeavesStateAlone()
     QVERIFY(!s.loggedIn());
     QVERIFY(s.account.isEmpty());
     QCOMPARE(s.remaining, QStringLiteral("0"));
+
+    // A notice without reply may have gone out: its result is unknown, the credit unchanged.
+    s.loginState = QStringLiteral("已登录");
+    s.account = QStringLiteral("shop1");
+    s.remaining = QStringLiteral("7");
+    const Notice n = sendNotice(s, *gateway, {kConsumptionWord, "会员甲", "0008", "13800138000", 35.5, {}});
+    QCOMPARE(n.text, kSendTimedOut);
+    QCOMPARE(s.remaining, QStringLiteral("7"));
 }
 
 void TestGateway::noServer()
@@ -188,6 +200,41 @@ void TestGateway::noServer()
     const Reply r = HttpGateway(QStringLiteral("http://127.0.0.1:%1/smsgbk.aspx").arg(port)).balance("a", "b");
     QVERIFY(!r.valid);
     QCOMPARE(r.error, kTransportFailed);
+}
+
+// The gateway at an https address: refused while its certificate is not
+// trusted, answered once it is; the address itself is used as it is.
+void TestGateway::httpsChecksTheCertificate()
+{
+    QFile certFile(QStringLiteral(SMS_FIXTURES "/gateway.crt"));
+    QFile keyFile(QStringLiteral(SMS_FIXTURES "/gateway.key"));
+    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate cert(&certFile, QSsl::Pem);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(cert);
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);  // the server asks the client for nothing
+    FakeGateway server(&tls);
+    QVERIFY(server.url().startsWith(QStringLiteral("https://127.0.0.1:")));
+
+    Reply r = HttpGateway(server.url(), 5000).balance("shop1", "pw");
+    QVERIFY(!r.valid);
+    QCOMPARE(r.error, kCertificateFailed);
+    QVERIFY(server.requests.isEmpty());  // nothing left the client unchecked
+
+    const QSslConfiguration plain = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = plain;
+    trusting.addCaCertificate(cert);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    State s;
+    s.url = server.url();
+    auto gateway = gatewayFor(s);
+    const LoginResult login = sms::login(s, *gateway, "shop1", "pw");
+    QSslConfiguration::setDefaultConfiguration(plain);
+    QCOMPARE(login.label, QStringLiteral("用户登录成功"));
+    QVERIFY(s.loggedIn());
+    QCOMPARE(server.requests.size(), 1);
+    QCOMPARE(server.requests[0].body, "action=overage&userid=\"\"&account=shop1&password=pw&\r\n");
 }
 
 void TestGateway::loginAndLogout()

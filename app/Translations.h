@@ -1,0 +1,14 @@
+#pragma once
+// Qt's own Chinese translations (qt6-translations-l10n), so the standard
+// dialogs (print, page set-up, file chooser, colour, message box buttons)
+// speak Chinese like the rest of the program. The program's own texts are
+// not translated: they are Chinese already.
+
+class QCoreApplication;
+
+namespace translations {
+
+// Installs qtbase_zh_CN from Qt's translations folder; false when it is missing.
+bool installQt(QCoreApplication &app);
+
+}  // namespace translations
