@@ -116,6 +116,7 @@ TzhtjForm::TzhtjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
 
     m_tabs = new QTabWidget(this);
     top->addWidget(m_tabs, 1);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &TzhtjForm::loadPage);
 
     m_sold = new RowsModel(this);
     m_sold->setFormat(QStringLiteral("消费日期"), RowsModel::Format::DateTime);
@@ -225,6 +226,8 @@ void TzhtjForm::prepare()
     m_from->setDate(today);
     m_to->setDate(today);
     m_period.reset();
+    m_soldPending.reset();
+    m_rechargePending.reset();
     m_figures.reset();
     m_operator.reset();
     ui::guarded(this, [&] {
@@ -247,16 +250,48 @@ bool TzhtjForm::runStatistics()
         return false;
     }
     const bool ok = ui::guarded(this, [&] {
-        m_sold->load(m_ctx.db, goodsstats::soldDetail(), range->params());
-        m_recharges->setRows(stats::rechargeList(m_ctx.db, *range).rows);
         m_figures = overall::figures(m_ctx.db, *range);
         m_period = range;
         m_periodChoice = c;
         m_operator = m_ctx.currentOperator;
+        // A year holds hundreds of thousands of sold items: a list is read
+        // when its page is shown, not while the figures are looked at.
+        m_soldPending = range;
+        m_rechargePending = range;
     });
-    ui::applyHidden(m_rechargeView);
     showFigures();
+    if (ok)
+        loadPage(m_tabs->currentIndex());
     return ok;
+}
+
+void TzhtjForm::loadPage(int index)
+{
+    const QString page = m_tabs->tabText(index);
+    if (page == kSoldPage && m_soldPending) {
+        const stats::DayRange range = *m_soldPending;
+        m_soldPending.reset();
+        if (!ui::guarded(this, [&] { m_sold->load(m_ctx.db, goodsstats::soldDetail(), range.params()); }))
+            m_sold->setRows({m_sold->rows().columns, {}});  // no rows of another period
+    } else if (page == kRechargePage && m_rechargePending) {
+        const stats::DayRange range = *m_rechargePending;
+        m_rechargePending.reset();
+        if (!ui::guarded(this, [&] { m_recharges->setRows(stats::rechargeList(m_ctx.db, range).rows); }))
+            m_recharges->setRows({m_recharges->rows().columns, {}});
+        ui::applyHidden(m_rechargeView);
+    }
+}
+
+RowsModel *TzhtjForm::soldModel()
+{
+    loadPage(m_tabs->indexOf(m_soldView));
+    return m_sold;
+}
+
+RowsModel *TzhtjForm::rechargeModel()
+{
+    loadPage(m_tabs->indexOf(m_rechargeView));
+    return m_recharges;
 }
 
 void TzhtjForm::showFigures()
@@ -283,8 +318,8 @@ report::ListReport TzhtjForm::rechargeShape() const
     return ThycztjForm::reportFor(QStringLiteral("充值时间：") + printedPeriod());
 }
 
-report::Document TzhtjForm::soldReport() const { return report::listDocument(*m_sold, soldShape()); }
-report::Document TzhtjForm::rechargeReport() const { return report::listDocument(*m_recharges, rechargeShape()); }
+report::Document TzhtjForm::soldReport() { return report::listDocument(*soldModel(), soldShape()); }
+report::Document TzhtjForm::rechargeReport() { return report::listDocument(*rechargeModel(), rechargeShape()); }
 
 void TzhtjForm::printList(const RowsModel &model, const report::ListReport &shape)
 {
@@ -308,9 +343,9 @@ void TzhtjForm::print()
 {
     const QString page = m_tabs->tabText(m_tabs->currentIndex());
     if (page == kSoldPage)
-        printList(*m_sold, soldShape());
+        printList(*soldModel(), soldShape());
     else if (page == kRechargePage)
-        printList(*m_recharges, rechargeShape());
+        printList(*rechargeModel(), rechargeShape());
     else
         report::preview(figuresReport(), this);
 }
@@ -319,11 +354,11 @@ void TzhtjForm::exportShown()
 {
     const QString page = m_tabs->tabText(m_tabs->currentIndex());
     if (page == kSoldPage) {
-        exporting::exportWithDialog(this, *m_sold, m_soldView, QStringLiteral("综合统计消费记录"));
+        exporting::exportWithDialog(this, *soldModel(), m_soldView, QStringLiteral("综合统计消费记录"));
         return;
     }
     if (page == kRechargePage) {
-        exporting::exportWithDialog(this, *m_recharges, m_rechargeView, QStringLiteral("综合统计充值记录"));
+        exporting::exportWithDialog(this, *rechargeModel(), m_rechargeView, QStringLiteral("综合统计充值记录"));
         return;
     }
     // The figures as two columns, with the period and the operator above them.
@@ -362,6 +397,8 @@ void TzhtjForm::exportShown()
 
 void TzhtjForm::closeLists()
 {
+    m_soldPending.reset();
+    m_rechargePending.reset();
     m_sold->clearFilter();
     m_sold->setRows({});
     m_recharges->clearFilter();

@@ -40,8 +40,9 @@ public:
     DateInput *fromInput() const { return m_from; }
     DateInput *toInput() const { return m_to; }
     QTabWidget *tabs() const { return m_tabs; }
-    RowsModel *soldModel() const { return m_sold; }
-    RowsModel *rechargeModel() const { return m_recharges; }
+    // The lists of the last "统计" (read first if their page was not shown yet).
+    RowsModel *soldModel();
+    RowsModel *rechargeModel();
     QTableView *soldView() const { return m_soldView; }
     QTableView *rechargeView() const { return m_rechargeView; }
     QPushButton *button(const QString &caption) const;
@@ -52,8 +53,8 @@ public:
     const std::optional<overall::Figures> &shownFigures() const { return m_figures; }
 
     // The three printed forms, over what is shown.
-    report::Document soldReport() const;
-    report::Document rechargeReport() const;
+    report::Document soldReport();
+    report::Document rechargeReport();
     report::Document figuresReport() const;
 
 protected:
@@ -62,6 +63,8 @@ protected:
 
 private:
     void showFigures();
+    // Reads the list of a page when "统计" left it to be read.
+    void loadPage(int index);
     report::ListReport soldShape() const;
     report::ListReport rechargeShape() const;
     void printList(const RowsModel &model, const report::ListReport &shape);
@@ -85,6 +88,8 @@ private:
 
     // What the last "统计" showed.
     std::optional<stats::DayRange> m_period;
+    std::optional<stats::DayRange> m_soldPending;
+    std::optional<stats::DayRange> m_rechargePending;
     overall::Choice m_periodChoice = overall::Choice::Today;
     std::optional<overall::Figures> m_figures;
     std::optional<QString> m_operator;

@@ -95,11 +95,13 @@ void BenchOverall::statistics_data()
     QTest::addColumn<int>("page");
     QTest::newRow("month, sold items shown") << "2024-05-01" << "2024-05-31" << 0;
     QTest::newRow("month, figures shown") << "2024-05-01" << "2024-05-31" << 2;
+    QTest::newRow("year, figures shown") << "2024-01-01" << "2024-12-31" << 2;
     QTest::newRow("year, sold items shown") << "2024-01-01" << "2024-12-31" << 0;
     QTest::newRow("year, recharges shown") << "2024-01-01" << "2024-12-31" << 1;
 }
 
-// "统计" as the user waits for it: both lists read, every figure, the page shown painted.
+// "统计" as the user waits for it: every figure, the list of the page shown
+// (the other is read when its page is shown), the page painted.
 void BenchOverall::statistics()
 {
     QFETCH(QString, from);
@@ -122,6 +124,7 @@ void BenchOverall::statistics()
             form.rechargeView()->viewport()->repaint();
     }
     const overall::Figures &f = *form.shownFigures();
+    // The other list is read now (not timed), for the line below.
     qInfo("%d sold items, %d recharges; 消费总金额 %s, 实收现金数 %s, 挂账总金额 %s", form.soldModel()->rowCount(),
           form.rechargeModel()->rowCount(), qPrintable(overall::centsText(f.settledCents)),
           qPrintable(overall::centsText(f.cashReceivedCents())), qPrintable(overall::centsText(f.hungCents)));

@@ -146,6 +146,7 @@ private slots:
     void hubOpensTheWindowAfterItsCheck();
     void openingStateShowsNothing();
     void statisticsFillEveryPage();
+    void listsFollowTheLastStatistics();
     void notADateIsRefused();
     void printsThePageShown();
     void printingBeforeStatisticsPrintsZeros();
@@ -341,11 +342,15 @@ void TestOverall::hubOpensTheWindowAfterItsCheck()
 void TestOverall::openingStateShowsNothing()
 {
     Window w;
-    // A state left from an earlier showing is reset.
+    // A state left from an earlier showing is reset, lists not yet read included.
     w.range("2024-05-19", "2024-05-21");
-    QVERIFY(w.form->runStatistics());
     w.form->tabs()->setCurrentIndex(2);
+    QVERIFY(w.form->runStatistics());
     w.form->prepare();
+    for (int page : {1, 0})
+        w.form->tabs()->setCurrentIndex(page);
+    QCOMPARE(w.form->soldView()->model()->rowCount(), 0);
+    QCOMPARE(w.form->rechargeView()->model()->rowCount(), 0);
 
     QVERIFY(w.form->choiceButton(overall::Choice::Today)->isChecked());
     const QString today = num::dateShown(QDate::currentDate());
@@ -401,6 +406,29 @@ void TestOverall::statisticsFillEveryPage()
         QCOMPARE(w.value(caption), value);
     QCOMPARE(w.form->periodLabel()->text(), "统计时间：2024-05-20 至 2024-05-20");
     QCOMPARE(w.form->operatorLabel()->text(), "操作员：" + schema::kSuperUser);
+}
+
+// A list is read when its page is shown, for the period of the last "统计".
+void TestOverall::listsFollowTheLastStatistics()
+{
+    Window w;
+    w.form->tabs()->setCurrentIndex(2);
+    w.range("2024-05-19", "2024-05-21");
+    QVERIFY(w.form->runStatistics());
+    w.range("2024-05-20", "2024-05-20");
+    QVERIFY(w.form->runStatistics());
+    QCOMPARE(w.value("现金消费："), "150.09元");
+    w.form->tabs()->setCurrentIndex(1);
+    QCOMPARE(w.form->rechargeView()->model()->rowCount(), 5);
+    QVERIFY(w.form->rechargeView()->isColumnHidden(w.form->rechargeModel()->columnIndex("充值类型")));
+    w.form->tabs()->setCurrentIndex(0);
+    QCOMPARE(w.form->soldView()->model()->rowCount(), 2);
+    // "当日数据" of today (the fixture has no row today) empties the page shown and the other.
+    w.form->setChoice(overall::Choice::Today);
+    QVERIFY(w.form->runStatistics());
+    QCOMPARE(w.form->soldView()->model()->rowCount(), 0);
+    w.form->tabs()->setCurrentIndex(1);
+    QCOMPARE(w.form->rechargeView()->model()->rowCount(), 0);
 }
 
 void TestOverall::notADateIsRefused()
