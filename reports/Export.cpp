@@ -15,8 +15,6 @@
 namespace exporting {
 
 namespace {
-// Progress is reported every so many rows, so that it costs nothing.
-constexpr int kStep = 500;
 
 // Dates are kept as "yyyy-MM-dd HH:mm:ss" and shown so, or as their day.
 void dateOf(Cell &cell)
@@ -32,6 +30,9 @@ void dateOf(Cell &cell)
     if (when.isValid())
         cell.when = when;
 }
+
+// Progress is reported every so many rows, so that it costs nothing.
+constexpr int kStep = 500;
 
 }  // namespace
 
