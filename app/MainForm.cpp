@@ -28,6 +28,7 @@
 #include "reports/GoodsStatisticsForms.h"
 #include "reports/StatisticsWindows.h"
 #include "reports/TtjbbForm.h"
+#include "reports/TzhtjForm.h"
 #include "sms/FsdxForm.h"
 #include "sms/SmsCommands.h"
 
@@ -122,6 +123,7 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     m_about = new TxtjsForm(this);
     m_reportHub = new TtjbbForm(m_ctx, this);
     goodsstats::registerWindows(m_reportHub, m_ctx);
+    overallstats::registerWindow(m_reportHub, m_ctx);
     m_smsForm = new TfsdxForm(m_ctx, m_sms, this);
     connect(m_userInfo, &TuserinfoForm::saved, this, &TmainForm::showCompany);
     connect(m_relogin, &TreloginForm::shifted, this, [this](const QString &op) {

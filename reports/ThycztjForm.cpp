@@ -29,9 +29,14 @@ ThycztjForm::ThycztjForm(AppContext &ctx, QWidget *parent)
 
 report::ListReport ThycztjForm::reportShape() const
 {
+    return reportFor(m_page->rangeHeading(QStringLiteral("充值时间：")));
+}
+
+report::ListReport ThycztjForm::reportFor(const QString &heading)
+{
     report::ListReport r;
     r.title = QStringLiteral("会员充值统计表");
-    r.headingRight = m_page->rangeHeading(QStringLiteral("充值时间："));
+    r.headingRight = heading;
     r.columns = {{QStringLiteral("会员卡号"), {}},     {QStringLiteral("会员姓名"), {}},
                  {QStringLiteral("会员卡等级"), QStringLiteral("会员等级")},
                  {QStringLiteral("交费日期"), {}},     {QStringLiteral("付款方式"), {}},

@@ -11,6 +11,8 @@ public:
     StatisticsPage *page() const { return m_page; }
     // The report over the rows shown.
     report::ListReport reportShape() const;
+    // "会员充值统计表" under a heading ("充值时间：…"); the overall statistics print it too.
+    static report::ListReport reportFor(const QString &heading);
 
 private:
     StatisticsPage *m_page = nullptr;

@@ -26,6 +26,7 @@
 #include "reports/ThyxftjForm.h"
 #include "reports/TtjbbForm.h"
 #include "reports/TygtctjForm.h"
+#include "reports/TzhtjForm.h"
 #include "sms/FsdxForm.h"
 #include "goods/PointsPage.h"
 #include "maintenance/AutoBackup.h"
@@ -591,8 +592,9 @@ void TestMainForm::statisticsWindowsFromHubAndNavigation()
     opens(static_cast<ThyxftjForm *>(nullptr), QStringLiteral("会员消费统计"));
     opens(static_cast<ThycztjForm *>(nullptr), QStringLiteral("会员充值统计"));
     opens(static_cast<TygtctjForm *>(nullptr), QStringLiteral("员工提成统计"));
+    opens(static_cast<TzhtjForm *>(nullptr), QStringLiteral("综合统计"));
     QCOMPARE(seen, (QStringList{QStringLiteral("会员情况统计"), QStringLiteral("会员情况统计"), QStringLiteral("会员消费统计"),
-                                QStringLiteral("会员充值统计"), QStringLiteral("员工提成统计")}));
+                                QStringLiteral("会员充值统计"), QStringLiteral("员工提成统计"), QStringLiteral("综合统计")}));
 }
 
 void TestMainForm::reportHubAndSmsWindow()
