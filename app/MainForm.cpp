@@ -28,7 +28,9 @@
 #include "reminders/EventRemindersPage.h"
 #include "reminders/ReminderSettingsPage.h"
 #include "reports/GoodsStatisticsForms.h"
+#include "reports/StatisticsWindows.h"
 #include "reports/TtjbbForm.h"
+#include "reports/TzhtjForm.h"
 #include "sms/FsdxForm.h"
 #include "sms/SmsCommands.h"
 
@@ -124,6 +126,7 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     m_about = new TxtjsForm(this);
     m_reportHub = new TtjbbForm(m_ctx, this);
     goodsstats::registerWindows(m_reportHub, m_ctx);
+    overallstats::registerWindow(m_reportHub, m_ctx);
     m_smsForm = new TfsdxForm(m_ctx, m_sms, this);
     connect(m_userInfo, &TuserinfoForm::saved, this, &TmainForm::showCompany);
     connect(m_relogin, &TreloginForm::shifted, this, [this](const QString &op) {
@@ -146,6 +149,11 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     auto *smsQuery = new TgjcxForm(m_ctx, m_smsForm);
     m_smsForm->setQueryDialog([smsQuery](QWidget *) { return smsQuery->ask(); });
     setOpener(Window::ReportHub, [this] { m_reportHub->exec(); });
+    statistics::install(m_ctx, m_reportHub);
+    setOpener(Window::MemberStatistics, [this] {
+        if (const TtjbbForm::Opener open = m_reportHub->opener(QStringLiteral("会员情况统计")))
+            open(this);
+    });
     setOpener(Window::SmsWindow, [this] {
         m_smsForm->prepare();
         m_smsForm->exec();

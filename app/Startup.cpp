@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "core/AppContext.h"
+#include "core/Upgrade.h"
 #include "maintenance/DataFile.h"
 
 namespace startup {
@@ -10,8 +11,16 @@ std::optional<QString> openDataFile(AppContext &ctx, const QString &path)
     // Missing, empty, another program's file or another key: refused alike,
     // before any window reads from it.
     const maintenance::Inspection found = maintenance::inspect(ctx.db, path, ctx.ini.databaseKey());
-    if (found.ok())
+    if (found.ok()) {
+        // A file of an earlier version gains what this version adds.
+        try {
+            schema::upgrade(ctx.db);
+        } catch (const db::Error &e) {
+            ctx.db.close();
+            return QStringLiteral("数据库不能打开，程序将退出。\n数据文件不能升级到本版本：") + e.text();
+        }
         return std::nullopt;
+    }
     QString text = QStringLiteral("数据库不能打开，程序将退出。\n") + maintenance::describe(found, path);
     if (found.state == maintenance::FileState::Locked && !found.detail.isEmpty())
         text += QStringLiteral("\n") + found.detail;

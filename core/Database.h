@@ -68,7 +68,8 @@ public:
     Database &operator=(const Database &) = delete;
 
     // Opens an existing file with its key. Throws Error when the file is
-    // missing or the key is wrong; never creates a file.
+    // missing or the key is wrong; never creates a file. The program's own
+    // data file is then upgraded (schema::upgrade, core/Upgrade.h).
     void open(const QString &path, const QString &key);
     // Creates the file when absent, readable by its owner only (the creation
     // tool and tests only).

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Password.h"
 #include "core/Permissions.h"
+#include "core/Upgrade.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -314,6 +315,7 @@ void create(db::Database &db, const QString &superUserPassword)
     db::Transaction tx(db);
     createTables(db);
     insertFixedRows(db, superUserPassword);
+    upgrade(db);  // a new file gets every later step and the current version
     tx.commit();
 }
 

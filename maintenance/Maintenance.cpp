@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Permissions.h"
 #include "core/Schema.h"
+#include "core/Upgrade.h"
 #include "core/Settings.h"
 #include "maintenance/DataFile.h"
 
@@ -32,8 +33,10 @@ QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 QString reopen(db::Database &db, const QString &dataFile, const QString &key)
 {
     try {
-        if (!db.isOpen())
+        if (!db.isOpen()) {
             db.open(dataFile, key);
+            schema::upgrade(db);  // a restored backup may be of an earlier version
+        }
         return {};
     } catch (const db::Error &e) {
         return QStringLiteral("\n数据文件不能重新打开：") + e.text();
@@ -169,8 +172,16 @@ Outcome restore(db::Database &db, const QString &key, const QString &fileText, K
         replaceFile(aside, dataFile, &back);
         return refuse(describe(now, dataFile) + reopen(db, dataFile, key));
     }
+    // A backup of an earlier version gains what this version adds; the
+    // restored data is usable without it, so a failure is only told.
+    QString upgradeNote;
+    try {
+        schema::upgrade(db);
+    } catch (const db::Error &e) {
+        upgradeNote = QStringLiteral("\n数据文件未能升级到本版本：") + e.text();
+    }
     db.changed(Changes::Kind::Everything);
-    return Outcome::done(msg::kRestoreDone + QStringLiteral("\n原来的数据文件保存为：") + native(aside));
+    return Outcome::done(msg::kRestoreDone + QStringLiteral("\n原来的数据文件保存为：") + native(aside) + upgradeNote);
 }
 
 // ---- compaction ------------------------------------------------------------

@@ -31,10 +31,15 @@ void dateOf(Cell &cell)
         cell.when = when;
 }
 
+// Progress is reported every so many rows, so that it costs nothing.
+constexpr int kStep = 500;
+
 }  // namespace
 
-Table tableOf(const RowsModel &model, const QList<int> &columns)
+Table tableOf(const RowsModel &model, const QList<int> &columns, const Progress &progress, bool *cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     QList<int> cols = columns;
     if (cols.isEmpty())
         for (int c = 0; c < model.columnCount(); ++c)
@@ -44,6 +49,11 @@ Table tableOf(const RowsModel &model, const QList<int> &columns)
     for (int c : cols)
         t.titles << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     for (int shown = 0; shown < model.shownCount(); ++shown) {
+        if (progress && shown % kStep == 0 && !progress(shown, model.shownCount())) {
+            if (cancelled)
+                *cancelled = true;
+            return {};
+        }
         const int src = model.sourceRow(shown);
         QList<Cell> row;
         for (int c : cols) {
@@ -135,7 +145,8 @@ std::optional<QString> replaceWith(const QString &part, const QString &path)
 
 }  // namespace
 
-std::optional<QString> writeXlsx(const Table &t, const QString &path, const QString &sheetName)
+std::optional<QString> writeXlsx(const Table &t, const QString &path, const QString &sheetName,
+                                 const Progress &progress)
 {
     const QString part = path + QStringLiteral(".part");
     const QByteArray partName = QFile::encodeName(part);
@@ -163,6 +174,11 @@ std::optional<QString> writeXlsx(const Table &t, const QString &path, const QStr
         widths << textWidth(t.titles.at(c));
     }
     for (int r = 0; r < t.rows.size(); ++r) {
+        if (progress && r % kStep == 0 && !progress(r, t.rows.size())) {
+            lxw_workbook_free(wb);  // nothing of it is on disk before workbook_close
+            QFile::remove(part);
+            return kCancelled;
+        }
         const QList<Cell> &row = t.rows.at(r);
         for (int c = 0; c < row.size(); ++c) {
             const Cell &cell = row.at(c);
@@ -195,7 +211,7 @@ std::optional<QString> writeXlsx(const Table &t, const QString &path, const QStr
     return replaceWith(part, path);
 }
 
-std::optional<QString> writeCsv(const Table &t, const QString &path)
+std::optional<QString> writeCsv(const Table &t, const QString &path, const Progress &progress)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -211,7 +227,12 @@ std::optional<QString> writeCsv(const Table &t, const QString &path)
     for (const QString &s : t.titles)
         titles << guarded(s);
     line(titles);
-    for (const QList<Cell> &row : t.rows) {
+    for (qsizetype r = 0; r < t.rows.size(); ++r) {
+        if (progress && r % kStep == 0 && !progress(r, t.rows.size())) {
+            f.cancelWriting();
+            return kCancelled;
+        }
+        const QList<Cell> &row = t.rows.at(r);
         QStringList fields;
         for (const Cell &c : row)
             fields << (c.number ? c.text : guarded(c.text));
@@ -224,11 +245,12 @@ std::optional<QString> writeCsv(const Table &t, const QString &path)
     return std::nullopt;
 }
 
-std::optional<QString> write(const Table &t, const QString &path, const QString &sheetName)
+std::optional<QString> write(const Table &t, const QString &path, const QString &sheetName,
+                             const Progress &progress)
 {
     switch (formatOf(path).value_or(Format::Xlsx)) {
-    case Format::Csv: return writeCsv(t, path);
-    case Format::Xlsx: return writeXlsx(t, path, sheetName);
+    case Format::Csv: return writeCsv(t, path, progress);
+    case Format::Xlsx: return writeXlsx(t, path, sheetName, progress);
     }
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace exporting {
@@ -27,22 +28,33 @@ struct Table {
     QList<QList<Cell>> rows;
 };
 
+// Long exports report how far they are: done of total rows; false cancels.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+// What write() returns when its progress cancelled it; nothing was written.
+inline const QString kCancelled = QStringLiteral("导出已取消，没有写入文件。");
+
 // The rows shown and the columns that are not hidden. When columns is given,
-// only those (model column indexes, in that order) are taken.
-Table tableOf(const RowsModel &model, const QList<int> &columns = {});
+// only those (model column indexes, in that order) are taken. Cancelled: an
+// empty table and *cancelled set.
+Table tableOf(const RowsModel &model, const QList<int> &columns = {}, const Progress &progress = {},
+              bool *cancelled = nullptr);
 
 enum class Format { Xlsx, Csv };
 // From a file name's extension; nothing for any other.
 std::optional<Format> formatOf(const QString &path);
 
-// Write the table; on failure the message says why, and no half file is left.
-std::optional<QString> writeXlsx(const Table &t, const QString &path, const QString &sheetName);
+// Write the table; on failure the message says why, and no half file is left
+// (a file of that name that was there stays as it was). Cancelled by its
+// progress: kCancelled.
+std::optional<QString> writeXlsx(const Table &t, const QString &path, const QString &sheetName,
+                                 const Progress &progress = {});
 // UTF-8 with a byte order mark, comma separated, CRLF line ends, fields quoted
 // where needed. A text that a spreadsheet would take for a formula (it begins
 // with =, +, -, @, a tab or a carriage return) gets a leading apostrophe, so
 // it shows as the text it is; number cells stay numbers.
-std::optional<QString> writeCsv(const Table &t, const QString &path);
-std::optional<QString> write(const Table &t, const QString &path, const QString &sheetName);
+std::optional<QString> writeCsv(const Table &t, const QString &path, const Progress &progress = {});
+std::optional<QString> write(const Table &t, const QString &path, const QString &sheetName,
+                             const Progress &progress = {});
 
 // The file dialog's choices and the messages around an export.
 QString fileFilters();  // "Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"

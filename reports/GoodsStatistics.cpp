@@ -1,6 +1,10 @@
 #include "reports/GoodsStatistics.h"
 
+#include "core/Numbers.h"
 #include "goods/Catalogue.h"
+
+#include <QHash>
+#include <algorithm>
 
 namespace goodsstats {
 
@@ -27,12 +31,52 @@ QString movements()
         "where j.[日期]>=:time1 and j.[日期]<=:time2 order by j.[日期]");
 }
 
-QString soldSummary()
+QString soldLines()
 {
     return QStringLiteral(
-        "select [商品编号],[商品名称],sum([数量]) as [消费数量],sum([折后金额]) as [合计金额],[所属类别] "
-        "from [消费商品] where [消费日期]>=:time1 and [消费日期]<=:time2 "
-        "group by [商品编号],[商品名称],[所属类别] order by [商品编号]");
+        "select [商品编号],[商品名称],[所属类别],[数量],[折后金额] from [消费商品] "
+        "where [消费日期]>=:time1 and [消费日期]<=:time2");
+}
+
+db::Rows soldSummary(const db::Database &db, const db::Params &range)
+{
+    // Summed here rather than by the engine's group by, which takes several
+    // times as long over a year of lines.
+    struct Group {
+        QString number, name, category;
+        double quantity = 0;
+        qint64 cents = 0;
+    };
+    const db::Rows lines = db.query(soldLines(), range);
+    QList<Group> groups;
+    QHash<QString, int> index;
+    const QChar sep(0x1f);
+    for (const QVariantList &l : lines.rows) {
+        const QString number = l[0].toString(), name = l[1].toString(), category = l[2].toString();
+        const QString key = number + sep + name + sep + category;
+        auto it = index.constFind(key);
+        if (it == index.constEnd()) {
+            it = index.insert(key, int(groups.size()));
+            groups.append({number, name, category});
+        }
+        Group &g = groups[*it];
+        g.quantity += l[3].toDouble();
+        g.cents += num::cents(l[4].toDouble());
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+        if (a.number != b.number)
+            return a.number < b.number;
+        if (a.name != b.name)
+            return a.name < b.name;
+        return a.category < b.category;
+    });
+    db::Rows out;
+    out.columns = {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("消费数量"),
+                   QStringLiteral("合计金额"), QStringLiteral("所属类别")};
+    out.rows.reserve(groups.size());
+    for (const Group &g : groups)
+        out.rows.append({g.number, g.name, g.quantity, double(g.cents) / 100.0, g.category});
+    return out;
 }
 
 QString soldDetail()

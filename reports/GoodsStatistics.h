@@ -15,8 +15,11 @@ QString exchanges();
 QString stock();
 // Stock movements of the range with their goods; records whose goods are gone are left out.
 QString movements();
-// Bill lines of the range summed per goods, name and category, by 商品编号.
-QString soldSummary();
+// The summed columns of the bill lines of a range (read off one index).
+QString soldLines();
+// Bill lines of the range summed per goods, name and category, by 商品编号:
+// 商品编号, 商品名称, 消费数量, 合计金额 (added in whole cents), 所属类别.
+db::Rows soldSummary(const db::Database &db, const db::Params &range);
 // Bill lines of the range, by 消费日期.
 QString soldDetail();
 

@@ -125,6 +125,7 @@ TspxftjForm::TspxftjForm(AppContext &ctx, QWidget *parent) : StatisticsForm(ctx,
 {
     setObjectName(QStringLiteral("TspxftjForm"));
     auto makePage = [&](const QString &sql) {
+        // No statement: the rows come from a command (set below).
         auto *p = new StatisticsPage(ctx, this);
         QComboBox *category = p->addChoice(QStringLiteral("所属类别："), QStringLiteral("sslb"), {QStringLiteral("所有类别")});
         p->addRange(QStringLiteral("统计日期："), QStringLiteral("time1"), QStringLiteral("time2"));
@@ -134,7 +135,9 @@ TspxftjForm::TspxftjForm(AppContext &ctx, QWidget *parent) : StatisticsForm(ctx,
         p->filterContains(name, QStringLiteral("商品名称"));
         return p;
     };
-    m_summary = makePage(goodsstats::soldSummary());
+    m_summary = makePage(QString());
+    db::Database &db = ctx.db;
+    m_summary->setRowsSource([&db](const db::Params &range) { return goodsstats::soldSummary(db, range); });
     money(m_summary, {QStringLiteral("合计金额")});
     StatisticsPage *sp = m_summary;
     m_summary->setReport([sp] {

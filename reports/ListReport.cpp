@@ -26,8 +26,11 @@ bool isNumeric(const RowsModel &model, int column)
 }
 }  // namespace
 
-Document listDocument(const RowsModel &model, const ListReport &shape)
+Document listDocument(const RowsModel &model, const ListReport &shape,
+                      const std::function<bool(qint64, qint64)> &progress, bool *cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     const bool landscape = shape.landscape.value_or(shape.columns.size() > 8);
     Document d = a4List(shape.title, landscape);
     d.title << Line::centred(shape.title, 16, true) << Line::space(2);
@@ -44,6 +47,11 @@ Document listDocument(const RowsModel &model, const ListReport &shape)
                             numeric ? Qt::AlignRight : Qt::AlignLeft};
     }
     for (int shown = 0; shown < model.shownCount(); ++shown) {
+        if (progress && shown % 500 == 0 && !progress(shown, model.shownCount())) {
+            if (cancelled)
+                *cancelled = true;
+            return {};
+        }
         const int src = model.sourceRow(shown);
         QStringList row;
         for (int c : cols)

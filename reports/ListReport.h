@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace report {
@@ -31,6 +32,9 @@ struct ListReport {
     std::optional<bool> landscape;      // default: landscape for more than 8 columns
 };
 
-Document listDocument(const RowsModel &model, const ListReport &shape);
+// progress: rows done of the rows shown; false cancels (an empty document
+// and *cancelled set).
+Document listDocument(const RowsModel &model, const ListReport &shape,
+                      const std::function<bool(qint64, qint64)> &progress = {}, bool *cancelled = nullptr);
 
 }  // namespace report

@@ -51,6 +51,15 @@ Line Line::row(const QStringList &c, bool bold)
     return l;
 }
 
+Line Line::picture(const QImage &image, double heightMm)
+{
+    Line l;
+    l.kind = Kind::Image;
+    l.image = image;
+    l.heightMm = heightMm;
+    return l;
+}
+
 Line Line::space(double mm)
 {
     Line l;
@@ -189,6 +198,12 @@ private:
         case Line::Kind::Space: return l.heightMm * m_mm;
         case Line::Kind::Rule: return 2.0 * m_mm;
         case Line::Kind::Cells: return rowHeight();
+        case Line::Kind::Image: {
+            if (l.image.isNull())
+                return 0;
+            const double room = l.heightMm > 0 ? l.heightMm * m_mm : m_area.height() * 0.8;
+            return std::min(room, m_area.width() * l.image.height() / l.image.width());
+        }
         case Line::Kind::Text: break;
         }
         const QFontMetricsF fm = metrics(font(l.pointSize, l.bold));
@@ -231,8 +246,12 @@ private:
                 continue;
             }
             double w = head.horizontalAdvance(col.title);
-            for (const QStringList &r : m_doc.rows)
-                w = std::max(w, body.horizontalAdvance(r.value(c)));
+            // A long list is measured on rows spread over it; a longer text
+            // elsewhere shrinks or is cut in its cell.
+            const qsizetype n = m_doc.rows.size();
+            const qsizetype step = std::max<qsizetype>(1, n / 4000);
+            for (qsizetype r = 0; r < n; r += step)
+                w = std::max(w, body.horizontalAdvance(m_doc.rows.at(r).value(c)));
             natural[c] = w + 2 * m_pad;
             autoSum += natural[c];
         }
@@ -312,6 +331,15 @@ private:
         case Line::Kind::Cells:
             paintCells(p, l.cells, font(0, l.bold), y, h, true);
             return;
+        case Line::Kind::Image: {
+            if (l.image.isNull())
+                return;
+            const QSizeF fit = QSizeF(l.image.size()).scaled(QSizeF(m_area.width(), h), Qt::KeepAspectRatio);
+            const QRectF target((m_area.width() - fit.width()) / 2, y, fit.width(), fit.height());
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(target, l.image);
+            return;
+        }
         case Line::Kind::Text: break;
         }
         p.setPen(Qt::black);
@@ -422,7 +450,13 @@ void paint(const Document &doc, QPrinter &printer)
     if (!p.begin(&printer))
         return;
     const Layout layout(doc, &printer, paintArea(printer));
-    for (int i = 0; i < layout.pages().size(); ++i) {
+    const int n = int(layout.pages().size());
+    for (int i = 0; i < n; ++i) {
+        if (doc.progress && !doc.progress(i, n)) {
+            if (printer.outputFormat() == QPrinter::NativeFormat)
+                printer.abort();
+            break;
+        }
         if (i > 0)
             printer.newPage();
         layout.paintPage(p, i);

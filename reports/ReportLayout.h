@@ -12,6 +12,7 @@
 //     r.summary = {report::Line::rule(), report::Line::row({"合计：", "3", "120.00"}), …};
 //     report::preview(r, parent);   // or report::renderPdf(r, file)
 
+#include <QImage>
 #include <QList>
 #include <QMarginsF>
 #include <QSizeF>
@@ -33,7 +34,7 @@ inline const QString kFontFamily = QStringLiteral("WenQuanYi Micro Hei");
 
 // A line of the title band or the summary.
 struct Line {
-    enum class Kind { Text, Rule, Cells, Space };
+    enum class Kind { Text, Rule, Cells, Space, Image };
     Kind kind = Kind::Text;
     QString text;                          // Text: the line, aligned by align
     QString right;                         // Text: a second text at the right end
@@ -42,6 +43,7 @@ struct Line {
     bool bold = false;
     QStringList cells;                     // Cells: one text per column, under the columns
     double heightMm = 0;                   // Space: its height; others: 0 = from the font
+    QImage image;                          // Image: scaled into the page width, centred
 
     static Line left(const QString &t, double pt = 0, bool bold = false);
     static Line centred(const QString &t, double pt = 0, bool bold = false);
@@ -49,6 +51,9 @@ struct Line {
     static Line rule();
     static Line row(const QStringList &c, bool bold = false);
     static Line space(double mm);
+    // A picture (a chart) as wide as the page allows, heightMm tall at most
+    // (0: what is left of the page).
+    static Line picture(const QImage &image, double heightMm = 0);
 };
 
 struct Column {
@@ -72,6 +77,9 @@ struct Document {
     bool repeatHeader = true;              // column header again on every page
     bool pageNumbers = true;               // "第 n 页 / 共 m 页" at the foot
     int copies = 1;
+    // Painting many pages: called before each page (0-based, of total); false
+    // stops, and a job on a real printer is aborted.
+    std::function<bool(int page, int total)> progress;
 };
 
 // A list report on A4 (statistics).

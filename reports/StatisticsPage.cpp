@@ -6,6 +6,7 @@
 #include "core/MessageBox.h"
 #include "reports/DateInput.h"
 #include "reports/Export.h"
+#include "reports/Progress.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -241,7 +242,7 @@ bool StatisticsPage::buildFilter(stats::Filter &out, Outcome &refusal) const
 
 void StatisticsPage::load()
 {
-    if (m_sql.isEmpty())
+    if (m_sql.isEmpty() && !m_source)
         return;
     db::Params p = m_fixed;
     if (m_range) {
@@ -249,7 +250,10 @@ void StatisticsPage::load()
         for (auto it = r.begin(); it != r.end(); ++it)
             p.insert(it.key(), it.value());
     }
-    m_model->load(m_ctx.db, m_sql, p);
+    if (m_source)
+        m_model->setRows(m_source(p));
+    else
+        m_model->load(m_ctx.db, m_sql, p);
 }
 
 bool StatisticsPage::runQuery()
@@ -270,6 +274,8 @@ bool StatisticsPage::runQuery()
         return false;
     }
     const bool ok = ui::guarded(this, [&] {
+        if (m_beforeLoad)
+            m_beforeLoad(range);
         if (range) {
             m_range = range;
             m_model->setFilter(filter.predicate());
@@ -331,7 +337,13 @@ void StatisticsPage::print()
     if (!m_report)
         return;
     report::ListReport shape = m_report();
-    report::preview(report::listDocument(*m_model, shape), window());
+    progressui::Dialog progress(window(), QStringLiteral("正在准备打印…"), m_model->shownCount());
+    bool cancelled = false;
+    report::Document doc = report::listDocument(*m_model, shape, progress.callback(), &cancelled);
+    if (cancelled)
+        return;
+    doc.progress = progressui::pagesCallback(window());
+    report::preview(doc, window());
 }
 
 void StatisticsPage::exportList()
@@ -416,6 +428,13 @@ std::function<QString(const QString &)> &saveHook()
 
 void setSaveFileHook(std::function<QString(const QString &)> hook) { saveHook() = std::move(hook); }
 
+QString askSavePath(QWidget *parent, const QString &proposed, const QString &filters, QString *chosenFilter)
+{
+    if (saveHook())
+        return saveHook()(proposed);
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("导出"), proposed, filters, chosenFilter);
+}
+
 void exportWithDialog(QWidget *parent, const RowsModel &model, const QTableView *view, const QString &name)
 {
     if (model.shownCount() == 0) {
@@ -428,11 +447,7 @@ void exportWithDialog(QWidget *parent, const RowsModel &model, const QTableView 
     const QString proposed = dir + QLatin1Char('/') + name + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
                              + QStringLiteral(".xlsx");
     QString chosenFilter;
-    QString path;
-    if (saveHook())
-        path = saveHook()(proposed);
-    else
-        path = QFileDialog::getSaveFileName(parent, QStringLiteral("导出"), proposed, fileFilters(), &chosenFilter);
+    QString path = askSavePath(parent, proposed, fileFilters(), &chosenFilter);
     if (path.isEmpty())
         return;
     path = withExtension(path, chosenFilter);
@@ -443,8 +458,16 @@ void exportWithDialog(QWidget *parent, const RowsModel &model, const QTableView 
             columns << c;
     if (columns.isEmpty())
         return;
-    const Table t = tableOf(model, columns);
-    if (auto err = write(t, path, name))
+    // Reading the rows is half the work, writing them the other half.
+    const qint64 n = model.shownCount();
+    progressui::Dialog progress(parent, QStringLiteral("正在导出…"), 2 * n);
+    bool cancelled = false;
+    const Table t = tableOf(model, columns, progress.callback(), &cancelled);
+    std::optional<QString> err = cancelled ? std::optional<QString>(kCancelled)
+                                           : write(t, path, name, progress.callback(n));
+    if (err && *err == kCancelled)
+        ui::information(parent, kCancelled);
+    else if (err)
         ui::error(parent, failedMessage(*err));
     else
         ui::information(parent, doneMessage(int(t.rows.size()), path));

@@ -44,6 +44,8 @@ public:
     // "消费日期：" [from] "至" [to]: the day range of the query.
     void addRange(const QString &label, const QString &fromName, const QString &toName);
     void newInputRow();
+    // The name an input is called by in a refusal (its label by default).
+    void setFieldName(QWidget *input, const QString &name) { m_labels[input] = name; }
     // Refills a drop-down list and selects its first entry.
     static void setEntries(QComboBox *box, const QStringList &entries);
 
@@ -57,8 +59,17 @@ public:
     // range; without a range it is run when the page is opened and "查询"
     // only filters the rows loaded.
     void setQuery(const QString &sql, const db::Params &fixed = {});
+    // Rows made by a command instead of one statement (given the range's
+    // :time1 and :time2 and the fixed parameters).
+    void setRowsSource(std::function<db::Rows(const db::Params &)> source) { m_source = std::move(source); }
     // A page without a range that reads its rows again at every "查询".
     void setRequery(bool on) { m_requery = on; }
+    // Work "查询" runs before it reads the rows (a computation that fills the
+    // table the query reads), with the range typed; a database error stops it.
+    void setBeforeLoad(std::function<void(const std::optional<stats::DayRange> &)> work)
+    {
+        m_beforeLoad = std::move(work);
+    }
 
     // Filter conditions, joined in the order given.
     void filterChoice(QComboBox *box, const QString &column);
@@ -125,9 +136,11 @@ private:
     db::Params m_fixed;
     std::optional<stats::DayRange> m_range;
     std::function<report::ListReport()> m_report;
+    std::function<db::Rows(const db::Params &)> m_source;
     QString m_exportName;
     bool m_buttonsPlaced = false;
     bool m_requery = false;
+    std::function<void(const std::optional<stats::DayRange> &)> m_beforeLoad;
 
     struct Condition {
         enum Kind { Choice, Contains, ContainsAny, From, To } kind;
@@ -171,4 +184,6 @@ namespace exporting {
 void exportWithDialog(QWidget *parent, const RowsModel &model, const QTableView *view, const QString &name);
 // Test hook: answers the save dialog with a path (empty: cancelled).
 void setSaveFileHook(std::function<QString(const QString &proposed)> hook);
+// The save dialog (or the hook): a path, or empty when cancelled.
+QString askSavePath(QWidget *parent, const QString &proposed, const QString &filters, QString *chosenFilter = nullptr);
 }  // namespace exporting

@@ -47,13 +47,19 @@ TtjbbForm::TtjbbForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
         b->setFixedSize(124, 112);
         b->setFocusPolicy(Qt::StrongFocus);
         connect(b, &QToolButton::clicked, this, [this, fn] { open(fn); });
+        b->setEnabled(false);  // until its window is registered
         grid->addWidget(b, i / 4, i % 4);
         m_buttons.insert(fn, b);
     }
     setFixedSize(sizeHint());
 }
 
-void TtjbbForm::setOpener(const QString &function, Opener open) { m_openers.insert(function, std::move(open)); }
+void TtjbbForm::setOpener(const QString &function, Opener open)
+{
+    if (QToolButton *b = m_buttons.value(function))
+        b->setEnabled(bool(open));
+    m_openers.insert(function, std::move(open));
+}
 
 bool TtjbbForm::open(const QString &function)
 {

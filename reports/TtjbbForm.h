@@ -2,7 +2,8 @@
 // The report hub "统计报表": eight picture buttons, one per statistics window.
 // Each button runs the permission check under its function name and then
 // the opener registered for it (which prepares its window and shows it
-// modally). A button without an opener opens nothing after the check.
+// modally). A button without an opener is disabled; open() on its function
+// runs the check and opens nothing.
 
 #include <QDialog>
 #include <QHash>
@@ -26,6 +27,8 @@ public:
     // Registers what a button opens; function is one of functions().
     void setOpener(const QString &function, Opener open);
     bool hasOpener(const QString &function) const { return m_openers.contains(function); }
+    // The opener alone, for another entry to the same window that ran its own check.
+    Opener opener(const QString &function) const { return m_openers.value(function); }
 
     // What a button does: the check, then the opener. False when refused.
     bool open(const QString &function);

@@ -24,6 +24,8 @@ QString goodsNumberOf(int i) { return QStringLiteral("%1").arg(i, 5, 10, QLatin1
 namespace {
 
 const QStringList kLevels{QStringLiteral("普通会员"), QStringLiteral("银卡"), QStringLiteral("金卡")};
+const QStringList kWork{QStringLiteral("教师"), QStringLiteral("医生"), QStringLiteral("公司职员"),
+                        QStringLiteral("个体经营"), QStringLiteral("学生"), QString()};
 const QStringList kMethods{QStringLiteral("现金"), QStringLiteral("储值卡"), QStringLiteral("微信"),
                            QStringLiteral("支付宝")};
 
@@ -67,12 +69,15 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
     for (int m = 1; m <= sizes.members; ++m)
         db.exec(QStringLiteral("insert into [会员信息] ([会员卡号],[会员姓名],[会员卡等级],[会员密码],[优惠方式],[会员积分],"
                                "[当前状态],[卡内余额],[累计消费],[剩余次数],[自动升级],[性别],[生日格式],[联系电话],"
-                               "[联系地址],[加入日期],[备注信息],[积分余额],[介绍人]) values(:hykh,:hyxm,:hykdj,'','不优惠',:hyjf,"
-                               "'可用',:knye,:ljxf,0,1,'女','01-01',:lxdh,:lxdz,:jrrq,'',0,:jsr)"),
+                               "[联系地址],[加入日期],[备注信息],[积分余额],[出生日期],[单位职业],[介绍人]) values(:hykh,:hyxm,"
+                               ":hykdj,'','不优惠',:hyjf,'可用',:knye,:ljxf,0,1,'女','01-01',:lxdh,:lxdz,:jrrq,'',0,"
+                               ":csrq,:dwzy,:jsr)"),
                 {{"hykh", cardOf(m)}, {"hyxm", QStringLiteral("会员%1").arg(m)}, {"hykdj", kLevels[m % 3]},
                  {"hyjf", rnd.bounded(0, 8000)}, {"knye", double(rnd.bounded(0, 5000))},
                  {"ljxf", double(rnd.bounded(0, 50000))}, {"lxdh", phoneOf(m)},
                  {"lxdz", QStringLiteral("某市某路%1号").arg(m)}, {"jrrq", joined.addDays(m % 1000)},
+                 {"csrq", m % 9 == 0 ? QVariant() : QVariant(QDate(1960 + m % 45, 1 + m % 12, 1 + m % 28))},
+                 {"dwzy", kWork[m % kWork.size()]},
                  // Introducers before and after the member's own number, so that the tree's order is tried.
                  {"jsr", sizes.introduced > 0 && m % sizes.introduced == 0
                              ? cardOf(1 + (m * 7919) % sizes.members) : QString()}});
@@ -111,13 +116,12 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
                          {"hykdj", kLevels[member % 3]}, {"xfrq", when}, {"spbh", g.number}, {"spmc", g.name},
                          {"dj", g.price}, {"sl", qty}, {"hjje", g.price * qty}, {"zkl", rate}, {"zhje", amount},
                          {"bjbh", ++shareLine}, {"sslb", g.category}});
-                if (shareLine % 3 == 0)
-                    db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],"
-                                           "[会员姓名],[数量],[消费金额],[提成类别],[标记编号]) values(:ygxm,10,:rq,:xfbh,"
-                                           ":hykh,:hyxm,:sl,:xfje,1,:bjbh)"),
-                            {{"ygxm", QStringLiteral("员工%1").arg(1 + shareLine % 20)}, {"rq", day}, {"xfbh", number},
-                             {"hykh", card}, {"hyxm", QStringLiteral("会员%1").arg(member)}, {"sl", qty},
-                             {"xfje", g.price}, {"bjbh", shareLine}});
+                db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],"
+                                       "[会员姓名],[数量],[消费金额],[提成类别],[标记编号]) values(:ygxm,10,:rq,:xfbh,"
+                                       ":hykh,:hyxm,:sl,:xfje,1,:bjbh)"),
+                        {{"ygxm", QStringLiteral("员工%1").arg(1 + shareLine % 20)}, {"rq", day}, {"xfbh", number},
+                         {"hykh", card}, {"hyxm", QStringLiteral("会员%1").arg(member)}, {"sl", qty},
+                         {"xfje", g.price}, {"bjbh", shareLine}});
             }
             const QString method = kMethods[written % kMethods.size()];
             db.exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号],[会员姓名],[会员卡等级],[消费日期],[消费金额],"
@@ -132,6 +136,18 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
         }
     }
 
+    const QStringList kinds{QStringLiteral("储值充值"), QStringLiteral("计次充值"), QStringLiteral("套餐充值")};
+    for (int r = 0; r < sizes.recharges; ++r) {
+        const int member = 1 + int(rnd.bounded(quint32(sizes.members)));
+        const double paid = 100.0 * (1 + rnd.bounded(20));
+        db.exec(QStringLiteral("insert into [会员充值] ([会员卡号],[会员姓名],[会员卡等级],[交费日期],[付款方式],[交费金额],"
+                               "[实际到账],[操作员],[备注],[充值类型]) values(:hykh,:hyxm,:hykdj,:jfrq,:fkfs,:jfje,:sjdz,"
+                               "'超级用户','',:czlx)"),
+                {{"hykh", cardOf(member)}, {"hyxm", QStringLiteral("会员%1").arg(member)}, {"hykdj", kLevels[member % 3]},
+                 {"jfrq", QDateTime(first.addDays(r % days), QTime(10 + r % 9, r % 60))},
+                 {"fkfs", kMethods[(r / days) % 4 == 1 ? 0 : (r / days) % 4]}, {"jfje", paid}, {"sjdz", paid * (r % 5 == 0 ? 1.1 : 1.0)},
+                 {"czlx", kinds[r % 3]}});
+    }
     for (int e = 0; e < sizes.exchanges; ++e) {
         const int member = 1 + int(rnd.bounded(quint32(sizes.members)));
         db.exec(QStringLiteral("insert into [兑换商品记录] ([会员卡号],[会员姓名],[兑换日期],[商品编号],[商品名称],[兑换数量],"

@@ -1,7 +1,8 @@
 #pragma once
 // Fills a fresh data file with the data of a large salon, for timing the
-// consumption page: members, goods, bills with their lines, commission,
-// exchanges, hang bills and due reminders.
+// consumption page and the statistics: members, goods, bills with their
+// lines, a commission row per line, recharges, exchanges, hang bills and due
+// reminders.
 
 #include <QString>
 #include <QtGlobal>
@@ -21,6 +22,7 @@ struct Sizes {
     int heavyRecords = 1500;  // bills of the one regular customer, card 000001
     int walkInRecords = 0;    // bills of walk-in customers, card 0000
     int introduced = 4;       // every n-th member names an introducer (0: none)
+    int recharges = 100000;   // 会员充值, over the bills' three years
 };
 
 // The card and telephone of member i (1-based).

@@ -21,7 +21,12 @@
 #include "goods/GoodsPage.h"
 #include "members/LevelsForm.h"
 #include "members/LevelsPage.h"
+#include "reports/ThycztjForm.h"
+#include "reports/ThyqktjForm.h"
+#include "reports/ThyxftjForm.h"
 #include "reports/TtjbbForm.h"
+#include "reports/TygtctjForm.h"
+#include "reports/TzhtjForm.h"
 #include "sms/FsdxForm.h"
 #include "goods/PointsPage.h"
 #include "maintenance/AutoBackup.h"
@@ -175,6 +180,7 @@ private slots:
     void guardedEntries();
     void settingsPagesInTheStack();
     void reportHubAndSmsWindow();
+    void statisticsWindowsFromHubAndNavigation();
     void loginAndCompanyDialog();
     void shiftChange();
     void missingManual();
@@ -556,6 +562,48 @@ void TestMainForm::settingsPagesInTheStack()
 
 // "统计报表" opens the hub, "短信群发" the one SMS window on its account page,
 // working on the main window's SMS state.
+void TestMainForm::statisticsWindowsFromHubAndNavigation()
+{
+    ModalWatchdog watchdog;
+    watchdog.start();
+    Fixture f;
+    TmainForm &m = *f.main;
+    f.logIn(schema::kSuperUser);
+    bool timedOut = false;
+    QStringList seen;
+
+    // The consumption section's second entry: the member statistics window itself.
+    m.showSection(1);
+    whenModal<ThyqktjForm>(
+        [&](ThyqktjForm *d) {
+            seen << d->windowTitle();
+            d->close();
+        },
+        &timedOut);
+    m.chooseEntry(2);
+    QVERIFY(!timedOut);
+    QCOMPARE(m.highlightedEntry(), 1);
+
+    // Each hub button of these windows opens its own window.
+    auto opens = [&]<class Form>(Form *, const QString &function) {
+        whenModal<Form>(
+            [&](Form *d) {
+                seen << d->windowTitle();
+                d->close();
+            },
+            &timedOut);
+        QVERIFY(m.reportHub()->open(function));
+        QVERIFY(!timedOut);
+    };
+    opens(static_cast<ThyqktjForm *>(nullptr), QStringLiteral("会员情况统计"));
+    opens(static_cast<ThyxftjForm *>(nullptr), QStringLiteral("会员消费统计"));
+    opens(static_cast<ThycztjForm *>(nullptr), QStringLiteral("会员充值统计"));
+    opens(static_cast<TygtctjForm *>(nullptr), QStringLiteral("员工提成统计"));
+    opens(static_cast<TzhtjForm *>(nullptr), QStringLiteral("综合统计"));
+    QCOMPARE(seen, (QStringList{QStringLiteral("会员情况统计"), QStringLiteral("会员情况统计"), QStringLiteral("会员消费统计"),
+                                QStringLiteral("会员充值统计"), QStringLiteral("员工提成统计"), QStringLiteral("综合统计")}));
+}
+
 void TestMainForm::reportHubAndSmsWindow()
 {
     ModalWatchdog watchdog;

@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
+#include "core/Upgrade.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -93,6 +94,24 @@ private slots:
         qputenv("WOLAN_DB_KEY", "wrong-from-env");
         QVERIFY(startup::openDataFile(ctx, data));
         qunsetenv("WOLAN_DB_KEY");
+    }
+
+    // A file made by the previous version's creation tool is brought up to
+    // this version as the program opens it, its rows kept.
+    void upgradesAFileOfTheEarlierVersion()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath("rir.wld");
+        QVERIFY(QFile::copy(QStringLiteral(CORE_FIXTURES "/version0.wld"), data));
+        QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner);
+        AppContext ctx(dir.filePath("wolan-salon.INI"));
+        QVERIFY(ctx.ini.setDatabaseKey("testkey123"));
+        const auto refused = startup::openDataFile(ctx, data);
+        QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
+        QCOMPARE(schema::fileVersion(ctx.db), schema::currentVersion());
+        QVERIFY(ctx.db.exists("select 1 from sqlite_master where type='index' and name='ix挂帐单_挂帐时间'"));
+        QCOMPARE(ctx.db.scalar("select [交费金额] from [会员充值] where [会员卡号]='8001'").toDouble(), 500.0);
+        QCOMPARE(ctx.db.scalar("select count(*) from [会员消费]").toLongLong(), 1);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "consumption/HangBills.h"
 #include "core/Database.h"
 #include "core/Schema.h"
+#include "core/Upgrade.h"
 #include "core/Settings.h"
 #include "maintenance/DataFile.h"
 #include "maintenance/Maintenance.h"
@@ -158,6 +159,7 @@ private slots:
     void backupFailureLeavesNoFile();
 
     void restoreReplacesTheData();
+    void restoreUpgradesABackupOfAnEarlierVersion();
     void restoreRefusesFilesNotOurs_data();
     void restoreRefusesFilesNotOurs();
     void restoreOfABackupMadeBeforeAKeyChange();
@@ -295,6 +297,27 @@ void TestDataMaintenance::restoreReplacesTheData()
     db::Database again;
     again.open(t.path(), kKey);
     QCOMPARE(count(again, "会员消费"), 1);
+}
+
+void TestDataMaintenance::restoreUpgradesABackupOfAnEarlierVersion()
+{
+    TestDatabase t;
+    const QString folder = t.dir() + "/backup";
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + "/rir.wlb";
+    // A backup made before the file layout had versions.
+    QVERIFY(QFile::copy(QStringLiteral(CORE_FIXTURES "/version0.wld"), file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray backupBefore = digest(file);
+    ScriptedKeys keys;
+    const Outcome o = restore(t.db(), kKey, file, keys);
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QVERIFY(!o.notice.text.contains(QStringLiteral("未能升级")));
+    QCOMPARE(schema::fileVersion(t.db()), schema::currentVersion());
+    QVERIFY(t.db().exists("select 1 from sqlite_master where type='index' and name='ix挂帐单_挂帐时间'"));
+    QCOMPARE(count(t.db(), "会员信息", "[会员卡号]='8001'"), 1);
+    QCOMPARE(count(t.db(), "挂帐单"), 1);
+    QCOMPARE(digest(file), backupBefore);  // the backup itself is left as it was
 }
 
 void TestDataMaintenance::restoreRefusesFilesNotOurs_data()

@@ -185,16 +185,24 @@ void TestGoodsStatistics::soldGoodsOfARange()
     addLine(d, "2026-03-31 12:00:00", "G1", "洗发水（大）", "洗护类", 1, 45);  // another name: its own group
     addLine(d, "2026-03-31 13:00:00", "G1", "洗发水", "洗护类", -1, -30);   // a return counts like any line
     addLine(d, "2026-04-01 00:00:00", "G1", "洗发水", "洗护类", 5, 150);     // the day after
-    const db::Rows s = run(d, goodsstats::soldSummary(), kDay, kDay);
+    const db::Rows s = goodsstats::soldSummary(d, stats::DayRange{kDay, kDay}.params());
     QCOMPARE(s.count(), 2);
     QCOMPARE(s.text(0, "商品名称"), QString("洗发水"));
     QCOMPARE(s.number(0, "消费数量"), 2.0);
     QCOMPARE(s.number(0, "合计金额"), 57.0);
     QCOMPARE(s.number(1, "合计金额"), 45.0);
+    QCOMPARE(s.columns, (QStringList{"商品编号", "商品名称", "消费数量", "合计金额", "所属类别"}));
+    // Cents are added exactly: 0.1 + 0.2 is 0.30, not 0.30000000000000004.
+    addLine(d, "2026-03-31 14:00:00", "G9", "小样", "洗护类", 1, 0.1);
+    addLine(d, "2026-03-31 15:00:00", "G9", "小样", "洗护类", 1, 0.2);
+    const db::Rows again = goodsstats::soldSummary(d, stats::DayRange{kDay, kDay}.params());
+    QCOMPARE(again.count(), 3);
+    QCOMPARE(again.text(2, "商品编号"), QString("G9"));
+    QCOMPARE(again.number(2, "合计金额"), 0.3);
     const db::Rows detail = run(d, goodsstats::soldDetail(), kDay, kDay);
-    QCOMPARE(detail.count(), 4);
+    QCOMPARE(detail.count(), 6);
     QCOMPARE(detail.text(0, "消费日期"), QString("2026-03-31 00:00:00"));
-    QCOMPARE(detail.text(3, "消费日期"), QString("2026-03-31 23:30:00"));
+    QCOMPARE(detail.text(5, "消费日期"), QString("2026-03-31 23:30:00"));
     QVERIFY(run(d, goodsstats::soldDetail(), kDay, kDay.addDays(-1)).isEmpty());  // to before from
 }
 

@@ -1,0 +1,58 @@
+#include "core/Upgrade.h"
+
+#include "core/Database.h"
+
+namespace schema {
+
+const QList<UpgradeStep> &upgradeSteps()
+{
+    static const QList<UpgradeStep> steps = {
+        // The statistics read their rows by a range of their date column;
+        // without these indexes a year's query scans the whole table.
+        {1,
+         QStringLiteral("date-column indexes"),
+         {
+             QStringLiteral("create index if not exists [ix挂帐单_挂帐时间] on [挂帐单] ([挂帐时间])"),
+             QStringLiteral("create index if not exists [ix员工提成_员工姓名_日期] on [员工提成] ([员工姓名],[日期])"),
+             QStringLiteral("create index if not exists [ix消费商品_标记编号] on [消费商品] ([标记编号])"),
+             QStringLiteral("create index if not exists [ix兑换商品记录_兑换日期] on [兑换商品记录] ([兑换日期])"),
+             QStringLiteral("create index if not exists [ix商品进退单_日期] on [商品进退单] ([日期])"),
+         }},
+        // The goods consumption summary of a year adds up every bill line of
+        // it: an index that holds the summed columns spares reading the lines.
+        {2,
+         QStringLiteral("goods consumption summary index"),
+         {
+             QStringLiteral("create index if not exists [ix消费商品_消费日期_汇总] on [消费商品] "
+                            "([消费日期],[商品编号],[商品名称],[所属类别],[数量],[折后金额])"),
+         }},
+    };
+    return steps;
+}
+
+int currentVersion() { return upgradeSteps().isEmpty() ? 0 : upgradeSteps().last().version; }
+
+int fileVersion(const db::Database &db)
+{
+    return int(db.scalar(QStringLiteral("pragma user_version")).toLongLong());
+}
+
+int upgrade(db::Database &db)
+{
+    const int found = fileVersion(db);
+    if (found >= currentVersion())
+        return found;
+    db::Transaction tx(db);
+    for (const UpgradeStep &step : upgradeSteps()) {
+        if (step.version <= found)
+            continue;
+        for (const QString &sql : step.statements)
+            db.exec(sql);
+    }
+    // user_version takes no bound parameter; the number is ours.
+    db.exec(QStringLiteral("pragma user_version = %1").arg(currentVersion()));
+    tx.commit();
+    return found;
+}
+
+}  // namespace schema

@@ -1,0 +1,38 @@
+#pragma once
+// Versions of the data file's layout. A file remembers its version in
+// PRAGMA user_version; a file of an earlier version is brought up to date when
+// it is opened. A step only adds (indexes, new tables): it never drops,
+// alters or rewrites rows, so a file stays readable by what wrote it.
+//
+// Adding a step: append it to steps() in Upgrade.cpp with the next number.
+// New files get every step through schema::create, so a new file and an
+// upgraded old one are alike.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace db { class Database; }
+
+namespace schema {
+
+struct UpgradeStep {
+    int version;             // the file's version after this step
+    QString what;            // what it brings, for the engine's error text
+    QStringList statements;  // idempotent ("if not exists")
+};
+
+// Every step, in version order.
+const QList<UpgradeStep> &upgradeSteps();
+// The version this program writes: the last step's.
+int currentVersion();
+// The version recorded in the open file (0 for a file made before versions).
+int fileVersion(const db::Database &db);
+
+// Runs the steps the file lacks, all in one transaction, and records the new
+// version; nothing is changed when one fails (the engine's error is thrown).
+// A file of a later version than this program is left as it is.
+// Returns the version the file had.
+int upgrade(db::Database &db);
+
+}  // namespace schema

@@ -1,0 +1,37 @@
+#pragma once
+// Commission of the employees over a day range, from the commission rows
+// checkout writes (员工提成): a summary per employee in 员工提成汇总 and the
+// single lines of one employee in 员工提成明细. Both scratch tables are emptied
+// and refilled in one transaction by each computation.
+
+#include "core/Database.h"
+#include "reports/Statistics.h"
+
+#include <QString>
+
+namespace stats {
+
+inline const QString kCommissionSummaryQuery =
+    QStringLiteral("select [员工姓名],[提成金额],[服务总额] from [员工提成汇总] order by rowid");
+inline const QString kCommissionDetailQuery = QStringLiteral(
+    "select [日期],[会员卡号],[会员姓名],[消费项目],[提成类型],[消费总额],[提成比例],[提成金额] "
+    "from [员工提成明细] order by [日期],rowid");
+
+inline const QString kByRatio = QStringLiteral("按比例提成");
+inline const QString kByAmount = QStringLiteral("按金额提成");
+
+// Commission of one row: 提成类别 1 is by ratio (提成比例 in percent of the
+// amount per item times the quantity), any other by amount (提成比例 yuan per item).
+double commissionOf(qint64 kind, double ratio, double quantity, double amountPerItem);
+
+// Fills 员工提成汇总 from the range's rows in table order: one row per
+// employee in the order they first occur, the service total summed as it is
+// and the commission kept in whole cents after every addition.
+void buildCommissionSummary(db::Database &db, const DayRange &range);
+// Fills 员工提成明细 with the range's rows of one employee.
+void buildCommissionDetail(db::Database &db, const QString &employee, const DayRange &range);
+// Empties both scratch tables (opening the window).
+void clearCommission(db::Database &db);
+void clearCommissionDetail(db::Database &db);
+
+}  // namespace stats

@@ -1,0 +1,133 @@
+#include "reports/OverallStatistics.h"
+
+#include "core/Numbers.h"
+
+namespace overall {
+
+std::optional<stats::DayRange> period(Choice choice, const QDate &today, const QString &fromText,
+                                      const QString &toText, Outcome *refusal)
+{
+    switch (choice) {
+    case Choice::Today:
+        return stats::DayRange{today, today};
+    case Choice::Month:
+        return stats::DayRange{QDate(today.year(), today.month(), 1), today};
+    case Choice::Range:
+        break;
+    }
+    return stats::parseRange({fromText, QStringLiteral("统计日期（起）"), QStringLiteral("time1")},
+                             {toText, QStringLiteral("统计日期（止）"), QStringLiteral("time2")}, refusal);
+}
+
+QString periodText(Choice choice, const stats::DayRange &range)
+{
+    if (choice == Choice::Today)
+        return num::dateShown(range.from);
+    return range.text();
+}
+
+Figures figures(const db::Database &db, const stats::DayRange &range)
+{
+    const db::Params p = range.params();
+    Figures f;
+    const db::Rows bills = db.query(kBillFiguresQuery, p);
+    f.cashCents = bills.integer(0, QStringLiteral("xj"));
+    f.storedValueCents = bills.integer(0, QStringLiteral("czk"));
+    f.creditCents = bills.integer(0, QStringLiteral("xyk"));
+    f.wechatCents = bills.integer(0, QStringLiteral("wx"));
+    f.alipayCents = bills.integer(0, QStringLiteral("zfb"));
+    f.voucherCents = bills.integer(0, QStringLiteral("djq"));
+    f.counts = bills.integer(0, QStringLiteral("xfcs"));
+    f.settledCents = bills.integer(0, QStringLiteral("yjz"));
+    f.hungCents = bills.integer(0, QStringLiteral("gd"));
+    const db::Rows paid = db.query(kRechargeFiguresQuery, p);
+    f.cashPaidCents = paid.integer(0, QStringLiteral("xj"));
+    f.wechatPaidCents = paid.integer(0, QStringLiteral("wx"));
+    f.alipayPaidCents = paid.integer(0, QStringLiteral("zfb"));
+    f.givenCents = paid.integer(0, QStringLiteral("zs"));
+    return f;
+}
+
+QString centsText(qint64 cents)
+{
+    const bool negative = cents < 0;
+    // Magnitude as unsigned, so that the lowest qint64 has one too.
+    const quint64 m = negative ? quint64(0) - quint64(cents) : quint64(cents);
+    return QStringLiteral("%1%2.%3")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(m / 100)
+        .arg(m % 100, 2, 10, QLatin1Char('0'));
+}
+
+QList<FigureText> figureTexts(const std::optional<Figures> &f)
+{
+    const QString zero = QStringLiteral("0.00");
+    auto money = [&](qint64 Figures::*field) {
+        return f ? centsText((*f).*field) + QStringLiteral("元") : zero;
+    };
+    const QString counts = f ? QString::number(f->counts) + QStringLiteral("次") : zero;
+    const QString received = f ? centsText(f->cashReceivedCents()) + QStringLiteral("元") : zero;
+    QList<FigureText> out = {
+        {QStringLiteral("现金消费："), money(&Figures::cashCents), {}},
+        {QStringLiteral("储值卡消费："), money(&Figures::storedValueCents), {}},
+        {QStringLiteral("信用卡消费："), money(&Figures::creditCents), {}},
+        {QStringLiteral("微信消费："), money(&Figures::wechatCents), {}},
+        {QStringLiteral("支付宝消费："), money(&Figures::alipayCents), {}},
+        {QStringLiteral("代金券消费："), money(&Figures::voucherCents), {}},
+        {QStringLiteral("现金交费："), money(&Figures::cashPaidCents), {}},
+        {QStringLiteral("信用卡交费："), zero, QStringLiteral("信用卡交费：0.00元")},
+        {QStringLiteral("代金券交费："), zero, QStringLiteral("代金券交费：0.00元")},
+        {QStringLiteral("微信交费："), money(&Figures::wechatPaidCents), {}},
+        {QStringLiteral("支付宝交费："), money(&Figures::alipayPaidCents), {}},
+        {QStringLiteral("交费时赠送："), money(&Figures::givenCents), {}},
+        {QStringLiteral("计次消费："), counts, {}},
+        {QStringLiteral("消费总金额："), money(&Figures::settledCents), {}},
+        {QStringLiteral("实收现金数："), received, {}},
+        {QStringLiteral("挂账总金额："), money(&Figures::hungCents), {}},
+    };
+    for (FigureText &t : out)
+        if (t.printed.isEmpty())
+            t.printed = t.caption + t.value;
+    return out;
+}
+
+QString periodLine(const std::optional<stats::DayRange> &range)
+{
+    const QString label = QStringLiteral("统计时间：");
+    if (!range)
+        return label;
+    return label + db::dateTimeText(range->time1()).left(10) + QStringLiteral(" 至 ")
+           + db::dateTimeText(range->time2()).left(10);
+}
+
+QString operatorLine(const std::optional<QString> &op) { return QStringLiteral("操作员：") + op.value_or(QString()); }
+
+report::Document figuresReport(const QString &periodLine, const QString &operatorLine,
+                               const QList<FigureText> &texts, const QDateTime &printedAt)
+{
+    report::Document d = report::a4List(QStringLiteral("综合统计数据"));
+    d.bodyPt = 11;
+    d.grid = false;
+    d.pageNumbers = false;
+    d.title = {report::Line::centred(QStringLiteral("综合统计数据"), 16, true), report::Line::space(4),
+               report::Line::left(periodLine), report::Line::left(operatorLine), report::Line::space(2)};
+    // An untitled header: only its rule shows, between the lines above and the block.
+    for (int c = 0; c < kBlockColumns; ++c)
+        d.columns.append({QString(), 62, Qt::AlignLeft});
+    for (int r = 0; r < kBlockRows; ++r) {
+        QStringList row;
+        for (int c = 0; c < kBlockColumns; ++c)
+            row << texts.value(r * kBlockColumns + c).printed;
+        d.rows.append(row);
+    }
+    const int rest = kBlockRows * kBlockColumns;
+    d.rowHeightMm = 9;
+    d.summary = {report::Line::rule(), report::Line::space(2)};
+    for (int i = rest; i < texts.size(); ++i)
+        d.summary.append(report::Line::left(texts.at(i).printed));
+    d.summary.append(report::Line::space(2));
+    d.summary.append(report::Line::left(QStringLiteral("打印时间：") + db::dateTimeText(printedAt)));
+    return d;
+}
+
+}  // namespace overall

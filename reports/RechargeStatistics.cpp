@@ -1,0 +1,48 @@
+#include "reports/RechargeStatistics.h"
+
+#include "core/Numbers.h"
+
+namespace stats {
+
+const QStringList &rechargeChannels()
+{
+    static const QStringList l = {QStringLiteral("所有方式"), QStringLiteral("现金"), QStringLiteral("微信"),
+                                  QStringLiteral("支付宝")};
+    return l;
+}
+
+const QStringList &rechargeKinds()
+{
+    static const QStringList l = {QStringLiteral("所有类型"), QStringLiteral("储值充值"), QStringLiteral("计次充值"),
+                                  QStringLiteral("套餐充值")};
+    return l;
+}
+
+Filter RechargeFilter::filter() const
+{
+    Filter f;
+    f.choice(QStringLiteral("付款方式"), channel, channel.trimmed().isEmpty());
+    f.choice(QStringLiteral("充值类型"), kind, kind.trimmed().isEmpty());
+    f.contains(QStringLiteral("会员卡号"), card);
+    return f;
+}
+
+RechargeList rechargeList(const db::Database &db, const DayRange &range, const RechargeFilter &filter)
+{
+    RowsModel model;
+    model.setRows(db.query(kRechargeQuery, range.params()));
+    model.setFilter(filter.filter().predicate());
+    RechargeList out;
+    out.rows.columns = model.rows().columns;
+    const int paid = model.columnIndex(QStringLiteral("交费金额"));
+    const int credited = model.columnIndex(QStringLiteral("实际到账"));
+    for (int i = 0; i < model.shownCount(); ++i) {
+        const QVariantList &r = model.rows().rows.at(model.sourceRow(i));
+        out.paidCents += num::cents(r.value(paid).toDouble());
+        out.creditedCents += num::cents(r.value(credited).toDouble());
+        out.rows.rows << r;
+    }
+    return out;
+}
+
+}  // namespace stats

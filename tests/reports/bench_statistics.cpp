@@ -1,0 +1,280 @@
+// Timing of the statistics windows on a large salon's data: a year's range
+// in each window with its rows and sums, the member statistics opening, the
+// charts; and the plan of every range query (it must run on an index of its
+// date column).
+//
+//   SALON_BENCH_DB=/path/large.wld SALON_BENCH_KEY=key bench_statistics
+// uses a file made by salon-generate-large-data (copied first, since the
+// commission window writes its scratch tables); without them the data is
+// generated here (about three minutes).
+
+#include "core/AppContext.h"
+#include "core/Schema.h"
+#include "core/Upgrade.h"
+#include "reports/CommissionStatistics.h"
+#include "reports/ConsumptionStatistics.h"
+#include "reports/GoodsStatistics.h"
+#include "reports/GoodsStatisticsForms.h"
+#include "reports/DateInput.h"
+#include "reports/MemberStatistics.h"
+#include "reports/RechargeStatistics.h"
+#include "reports/ThycztjForm.h"
+#include "reports/ThyqktjForm.h"
+#include "reports/ThyxftjForm.h"
+#include "reports/TygtctjForm.h"
+#include "tests/TestSupport.h"
+#include "tools/GenerateLargeData.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString kYearFrom = QStringLiteral("2024-01-01");
+const QString kYearTo = QStringLiteral("2024-12-31");
+
+// Runs the page's "查询" for the year, paints the list once and takes the
+// sums the report prints.
+void queryYear(StatisticsPage *p)
+{
+    p->rangeFrom()->setText(kYearFrom);
+    p->rangeTo()->setText(kYearTo);
+    QVERIFY(p->runQuery());
+    p->view()->viewport()->repaint();
+    for (int c = 0; c < p->model()->columnCount(); ++c)
+        if (p->model()->format(c) == RowsModel::Format::Money)
+            stats::sumShown(*p->model(), p->model()->columnName(c));
+}
+
+}  // namespace
+
+class BenchStatistics : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void rangeQueriesUseTheirDateIndex_data();
+    void rangeQueriesUseTheirDateIndex();
+    void memberStatisticsOpens();
+    void memberChart_data();
+    void memberChart();
+    void consumptionYear_data();
+    void consumptionYear();
+    void rechargesYear();
+    void rechargeListYear();
+    void commissionYear();
+    void goodsYear_data();
+    void goodsYear();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppContext> m_ctx;
+};
+
+void BenchStatistics::initTestCase()
+{
+    const QString path = m_dir.path() + "/large.wld";
+    const QString source = qEnvironmentVariable("SALON_BENCH_DB");
+    QString key = qEnvironmentVariable("SALON_BENCH_KEY", TestDatabase::kKey);
+    if (!source.isEmpty()) {
+        QVERIFY2(QFile::copy(source, path), qPrintable("cannot copy " + source));
+    } else {
+        key = TestDatabase::kKey;
+        largedata::Sizes sizes;
+        qInfo("generating %d members and %d bill lines", sizes.members, sizes.lines);
+        schema::createFile(path, key, TestDatabase::kAdminPassword);
+        db::Database gen;
+        gen.open(path, key);
+        largedata::generate(gen, sizes);
+    }
+    m_ctx = std::make_unique<AppContext>(m_dir.path() + "/bench.INI");
+    m_ctx->db.open(path, key);
+    m_ctx->currentOperator = schema::kSuperUser;
+    db::Database &db = m_ctx->db;
+    schema::upgrade(db);  // a file of an earlier version gains its indexes, as at start-up
+    QVERIFY(db.scalar("select count(*) from [会员信息]").toLongLong() >= 100000);
+    QVERIFY(db.scalar("select count(*) from [会员消费]").toLongLong() >= 300000);
+    QVERIFY(db.scalar("select count(*) from [消费商品]").toLongLong() >= 1000000);
+    QVERIFY(db.scalar("select count(*) from [员工提成]").toLongLong() >= 1000000);
+    QVERIFY(db.scalar("select count(*) from [会员充值]").toLongLong() >= 100000);
+}
+
+void BenchStatistics::rangeQueriesUseTheirDateIndex_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("index");  // the index's columns as the plan names them
+    QTest::newRow("bills") << stats::kBillsQuery << "(消费日期>? AND 消费日期<?)";
+    QTest::newRow("bill items") << stats::kItemDetailsQuery << "(消费日期>? AND 消费日期<?)";
+    QTest::newRow("ranking") << stats::kRankingQuery << "(消费日期>? AND 消费日期<?)";
+    QTest::newRow("hang bills") << stats::kHangBillsQuery << "ix挂帐单_挂帐时间";
+    QTest::newRow("recharges") << stats::kRechargeQuery << "(交费日期>? AND 交费日期<?)";
+    QTest::newRow("commission summary")
+        << "select rowid,[员工姓名],[消费金额]*[数量],case when [提成类别]=1 then [消费金额]*[数量]*[提成比例]/100.0 "
+           "else [数量]*[提成比例] end from [员工提成] where [日期]>=:time1 and [日期]<=:time2"
+        << "(日期>? AND 日期<?)";
+    QTest::newRow("commission detail")
+        << "select t.[日期] from [员工提成] t where t.[员工姓名]=:ygxm and t.[日期]>=:time1 and t.[日期]<=:time2 "
+           "order by t.rowid"
+        << "ix员工提成_员工姓名_日期";
+    QTest::newRow("exchanges") << goodsstats::exchanges() << "ix兑换商品记录_兑换日期";
+    QTest::newRow("stock movements") << goodsstats::movements() << "ix商品进退单_日期";
+    QTest::newRow("goods sold, summary") << goodsstats::soldLines() << "COVERING INDEX ix消费商品_消费日期_汇总";
+    QTest::newRow("goods sold, detail") << goodsstats::soldDetail() << "(消费日期>? AND 消费日期<?)";
+    QTest::newRow("goods name of a share") << "select [商品名称] from [消费商品] where [标记编号]=:ygxm"
+                                           << "ix消费商品_标记编号";
+}
+
+void BenchStatistics::rangeQueriesUseTheirDateIndex()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, index);
+    const db::Params p{{"time1", kYearFrom + " 00:00:00"}, {"time2", kYearTo + " 23:59:59"}, {"ygxm", "员工1"}};
+    const db::Rows plan = m_ctx->db.query("explain query plan " + sql, p);
+    QStringList details;
+    for (int i = 0; i < plan.count(); ++i)
+        details << plan.text(i, "detail");
+    const QString text = details.join(" | ");
+    qInfo("%s", qPrintable(text));
+    QVERIFY2(text.contains(index), qPrintable(text));
+    // No whole-table scan of the range's own table.
+    QVERIFY2(!text.contains(QRegularExpression("SCAN (会员消费|消费商品|挂帐单|会员充值|员工提成|t)( |$)")),
+             qPrintable(text));
+}
+
+void BenchStatistics::memberStatisticsOpens()
+{
+    ThyqktjForm form(*m_ctx);
+    form.show();
+    QBENCHMARK {
+        form.prepare();
+        form.table()->view()->viewport()->repaint();
+    }
+    QVERIFY(form.table()->model()->shownCount() > 100000);
+}
+
+void BenchStatistics::memberChart_data()
+{
+    QTest::addColumn<int>("chart");
+    for (int i = 0; i < stats::memberChartChoices().size(); ++i)
+        QTest::newRow(qPrintable(stats::memberChartChoices().at(i))) << i;
+}
+
+void BenchStatistics::memberChart()
+{
+    QFETCH(int, chart);
+    ThyqktjForm form(*m_ctx);
+    form.chartChoice()->setCurrentIndex(chart);
+    QBENCHMARK {
+        form.drawChart();
+    }
+    QVERIFY(!form.bars().isEmpty());
+}
+
+void BenchStatistics::consumptionYear_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("sum");
+    QTest::newRow("会员消费汇总") << int(ThyxftjForm::Bills) << "消费金额";
+    QTest::newRow("会员消费明细") << int(ThyxftjForm::Items) << "折后金额";
+    QTest::newRow("会员消费排行") << int(ThyxftjForm::Ranking) << "消费总额";
+    QTest::newRow("会员挂账查询") << int(ThyxftjForm::HangBills) << "挂帐金额";
+}
+
+void BenchStatistics::consumptionYear()
+{
+    QFETCH(int, page);
+    QFETCH(QString, sum);
+    ThyxftjForm form(*m_ctx);
+    form.show();
+    StatisticsPage *p = form.page(ThyxftjForm::PageIndex(page));
+    QBENCHMARK {
+        queryYear(p);
+    }
+    QVERIFY(p->model()->shownCount() > 1000);
+    QVERIFY(stats::sumShown(*p->model(), sum) > 0);
+}
+
+void BenchStatistics::rechargesYear()
+{
+    ThycztjForm form(*m_ctx);
+    form.show();
+    QBENCHMARK {
+        queryYear(form.page());
+    }
+    QVERIFY(form.page()->model()->shownCount() > 30000);
+}
+
+void BenchStatistics::rechargeListYear()
+{
+    stats::RechargeList l;
+    QBENCHMARK {
+        l = stats::rechargeList(m_ctx->db, {QDate(2024, 1, 1), QDate(2024, 12, 31)});
+    }
+    QVERIFY(l.count() > 30000);
+    QVERIFY(l.paidCents > 0);
+}
+
+void BenchStatistics::commissionYear()
+{
+    TygtctjForm form(*m_ctx);
+    form.show();
+    QBENCHMARK {
+        queryYear(form.page());
+    }
+    QCOMPARE(form.page()->model()->shownCount(), 20);
+    QVERIFY(form.detail()->shownCount() > 1000);
+}
+
+void BenchStatistics::goodsYear_data()
+{
+    QTest::addColumn<int>("window");  // 0 exchanges, 1 stock movements, 2 goods summary, 3 goods detail
+    QTest::addColumn<QString>("sum");
+    QTest::newRow("兑换商品统计") << 0 << "兑换数量";
+    QTest::newRow("商品进退货情况") << 1 << "进货总价";
+    QTest::newRow("商品消费汇总") << 2 << "合计金额";
+    QTest::newRow("商品消费明细") << 3 << "折后金额";
+}
+
+void BenchStatistics::goodsYear()
+{
+    QFETCH(int, window);
+    QFETCH(QString, sum);
+    std::unique_ptr<StatisticsForm> form;
+    StatisticsPage *p = nullptr;
+    if (window == 0) {
+        auto *f = new TdhsptjForm(*m_ctx);
+        p = f->page();
+        form.reset(f);
+    } else if (window == 1) {
+        // The generator books no stock movements: a year of them, once.
+        db::Database &db = m_ctx->db;
+        if (db.scalar("select count(*) from [商品进退单]").toLongLong() == 0) {
+            const QString goods = db.scalar("select [商品编号] from [商品信息] limit 1").toString();
+            db::Transaction tx(db);
+            for (int i = 0; i < 20000; ++i)
+                db.exec("insert into [商品进退单] ([日期],[商品编号],[数量],[操作员],[备注]) values(:d,:n,:q,'小王','')",
+                        {{"d", db::dateText(QDate(2024, 1, 1).addDays(i % 366))}, {"n", goods}, {"q", i % 7 - 2}});
+            tx.commit();
+        }
+        auto *f = new TkcsptjForm(*m_ctx);
+        p = f->movementPage();
+        form.reset(f);
+        f->tabs()->setCurrentIndex(1);
+    } else {
+        auto *f = new TspxftjForm(*m_ctx);
+        p = window == 2 ? f->summaryPage() : f->detailPage();
+        form.reset(f);
+        f->tabs()->setCurrentIndex(window == 2 ? 0 : 1);
+    }
+    form->show();
+    QBENCHMARK {
+        queryYear(p);
+        stats::sumShown(*p->model(), sum);
+    }
+    qInfo("%d rows", p->model()->shownCount());
+    QVERIFY(p->model()->shownCount() > 0);
+}
+
+QTEST_MAIN(BenchStatistics)
+#include "bench_statistics.moc"

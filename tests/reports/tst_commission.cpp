@@ -1,0 +1,309 @@
+// Commission statistics: the summary per employee (service total, commission
+// kept in cents after every addition), the detail of one employee, the name
+// filter, the window "员工提成统计" and its printed report.
+
+#include "StatsFixture.h"
+
+#include "core/Numbers.h"
+#include "reports/CommissionStatistics.h"
+#include "reports/DateInput.h"
+#include "reports/StatisticsWindows.h"
+#include "reports/TtjbbForm.h"
+#include "reports/TygtctjForm.h"
+#include "tests/app/BoxCatcher.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace statsfixture;
+
+namespace {
+
+const QDate kFrom(2024, 6, 1);
+const QDate kTo(2024, 6, 30);
+
+void addShare(db::Database &db, const QString &employee, const QDate &day, double ratio, double quantity,
+              double amount, int kind, qint64 line)
+{
+    db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],[会员姓名],[数量],"
+                           "[消费金额],[提成类别],[标记编号]) values(:ygxm,:tcbl,:rq,'20240601001','1001','王芳',:sl,"
+                           ":xfje,:tclb,:bjbh)"),
+            {{"ygxm", employee}, {"tcbl", ratio}, {"rq", day}, {"sl", quantity}, {"xfje", amount}, {"tclb", kind},
+             {"bjbh", line}});
+}
+
+void addLine(db::Database &db, qint64 line, const QString &goods)
+{
+    db.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号],[商品编号],[商品名称],[标记编号],[消费日期]) "
+                           "values('20240601001','1001','001',:spmc,:bjbh,'2024-06-01 10:00:00')"),
+            {{"spmc", goods}, {"bjbh", line}});
+}
+
+// 张敏: two ratio shares (10% of 2 × 50 and of 1 × 33.33); 李娜: 5 yuan per
+// item for 3 items, on a line that no longer exists; shares outside the range
+// on both sides.
+void fill(db::Database &db)
+{
+    addLine(db, 11, "面部护理");
+    addLine(db, 12, "精油");
+    addShare(db, "张敏", kFrom.addDays(-1), 10, 1, 1000, 1, 11);
+    addShare(db, "张敏", kFrom, 10, 2, 50, 1, 11);
+    addShare(db, "李娜", QDate(2024, 6, 15), 5, 3, 80, 2, 99);
+    addShare(db, "张敏", kTo, 10, 1, 33.33, 1, 12);
+    addShare(db, "李娜", kTo.addDays(1), 5, 100, 80, 2, 99);
+}
+
+struct Summary {
+    QString employee;
+    double commission, service;
+};
+
+QList<Summary> summaryOf(const db::Database &db)
+{
+    const db::Rows r = db.query(stats::kCommissionSummaryQuery);
+    QList<Summary> out;
+    for (int i = 0; i < r.count(); ++i)
+        out.append({r.text(i, "员工姓名"), r.number(i, "提成金额"), r.number(i, "服务总额")});
+    return out;
+}
+
+struct Window {
+    TestDatabase tdb;
+    AppContext ctx{tdb.dir() + "/t.INI"};
+    TygtctjForm form{ctx};
+    Window()
+    {
+        fill(tdb.db());
+        ctx.db.open(tdb.path(), TestDatabase::kKey);
+        ctx.currentOperator = schema::kSuperUser;
+    }
+    StatisticsPage *page() const { return form.page(); }
+    void query(const QString &name, const QDate &from = kFrom, const QDate &to = kTo)
+    {
+        page()->rangeFrom()->setDate(from);
+        page()->rangeTo()->setDate(to);
+        page()->text("ygxm")->setText(name);
+        QTest::mouseClick(page()->button("查询"), Qt::LeftButton);
+    }
+    QStringList employees() const
+    {
+        QStringList out;
+        for (int i = 0; i < page()->model()->shownCount(); ++i)
+            out << page()->model()->text(i, "员工姓名");
+        return out;
+    }
+    QStringList detailItems() const
+    {
+        QStringList out;
+        for (int i = 0; i < form.detail()->shownCount(); ++i)
+            out << form.detail()->text(i, "消费项目") + "/" + form.detail()->text(i, "提成类型");
+        return out;
+    }
+};
+
+}  // namespace
+
+class TestCommission : public QObject {
+    Q_OBJECT
+private slots:
+    void commissionOfOneRow_data();
+    void commissionOfOneRow();
+    void summaryOverTwoEmployees();
+    void runningCommissionStaysInCents();
+    void detailOfOneEmployee();
+    void nameFilter_data();
+    void nameFilter();
+    void clickingARowShowsItsDetail();
+    void emptyRangeAndPrint();
+    void printedSummary();
+    void hubOpensItEmpty();
+};
+
+void TestCommission::commissionOfOneRow_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("10% of 2 x 50") << 1 << 10.0 << 2.0 << 50.0 << 10.0;
+    QTest::newRow("by amount, price does not count") << 2 << 5.0 << 3.0 << 999.0 << 15.0;
+    QTest::newRow("kind 0 is by amount too") << 0 << 5.0 << 3.0 << 80.0 << 15.0;
+    QTest::newRow("nothing sold") << 1 << 10.0 << 0.0 << 50.0 << 0.0;
+}
+
+void TestCommission::commissionOfOneRow()
+{
+    QFETCH(int, kind);
+    QFETCH(double, ratio);
+    QFETCH(double, quantity);
+    QFETCH(double, amount);
+    QFETCH(double, expected);
+    QCOMPARE(stats::commissionOf(kind, ratio, quantity, amount), expected);
+}
+
+void TestCommission::summaryOverTwoEmployees()
+{
+    TestDatabase tdb;
+    fill(tdb.db());
+    stats::buildCommissionSummary(tdb.db(), {kFrom, kTo});
+    const QList<Summary> s = summaryOf(tdb.db());
+    QCOMPARE(s.size(), 2);
+    // In the order the employees first occur in the range.
+    QCOMPARE(s[0].employee, QStringLiteral("张敏"));
+    QCOMPARE(num::cents(s[0].service), qint64(13333));
+    QCOMPARE(num::cents(s[0].commission), qint64(1333));  // 10 + 3.333 -> 13.33
+    QCOMPARE(s[1].employee, QStringLiteral("李娜"));
+    QCOMPARE(num::cents(s[1].service), qint64(24000));
+    QCOMPARE(num::cents(s[1].commission), qint64(1500));
+
+    // A second computation replaces the first.
+    stats::buildCommissionSummary(tdb.db(), {kTo, kTo});
+    const QList<Summary> again = summaryOf(tdb.db());
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(num::cents(again[0].commission), qint64(333));
+}
+
+void TestCommission::runningCommissionStaysInCents()
+{
+    // Three shares of 0.4 cents each: each addition rounds back to 0.00,
+    // where rounding the total once would give 0.01.
+    TestDatabase tdb;
+    for (int i = 0; i < 3; ++i)
+        addShare(tdb.db(), "王伟", kFrom, 1, 1, 0.4, 1, 0);
+    addShare(tdb.db(), "赵丽", kFrom, 1, 1, 0.6, 1, 0);  // 0.6 cents rounds up
+    stats::buildCommissionSummary(tdb.db(), {kFrom, kFrom});
+    const QList<Summary> s = summaryOf(tdb.db());
+    QCOMPARE(s.size(), 2);
+    QCOMPARE(num::cents(s[0].commission), qint64(0));
+    QCOMPARE(num::cents(s[0].service * 10), qint64(1200));  // service total unrounded: 1.2
+    QCOMPARE(num::cents(s[1].commission), qint64(1));
+}
+
+void TestCommission::detailOfOneEmployee()
+{
+    TestDatabase tdb;
+    fill(tdb.db());
+    stats::buildCommissionDetail(tdb.db(), "张敏", {kFrom, kTo});
+    db::Rows r = tdb.db().query(stats::kCommissionDetailQuery);
+    QCOMPARE(r.count(), 2);
+    QCOMPARE(r.text(0, "日期"), QStringLiteral("2024-06-01 00:00:00"));
+    QCOMPARE(r.text(0, "消费项目"), QStringLiteral("面部护理"));
+    QCOMPARE(r.text(0, "提成类型"), stats::kByRatio);
+    QCOMPARE(r.number(0, "消费总额"), 100.0);
+    QCOMPARE(r.number(0, "提成比例"), 10.0);
+    QCOMPARE(r.number(0, "提成金额"), 10.0);
+    QCOMPARE(r.text(1, "消费项目"), QStringLiteral("精油"));
+    QCOMPARE(r.number(1, "消费总额"), 33.33);
+    QCOMPARE(r.number(1, "提成金额"), 3.33);
+    QCOMPARE(r.text(1, "会员卡号"), QStringLiteral("1001"));
+    QCOMPARE(r.text(1, "会员姓名"), QStringLiteral("王芳"));
+
+    stats::buildCommissionDetail(tdb.db(), "李娜", {kFrom, kTo});
+    r = tdb.db().query(stats::kCommissionDetailQuery);
+    QCOMPARE(r.count(), 1);
+    QCOMPARE(r.text(0, "消费项目"), QString());  // its bill line is gone
+    QCOMPARE(r.text(0, "提成类型"), stats::kByAmount);
+    QCOMPARE(r.number(0, "提成比例"), 0.0);
+    QCOMPARE(r.number(0, "提成金额"), 15.0);
+    QCOMPARE(r.number(0, "消费总额"), 240.0);
+}
+
+void TestCommission::nameFilter_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("employees");
+    QTest::addColumn<QStringList>("detail");
+    QTest::newRow("no name") << "" << QStringList{"张敏", "李娜"} << QStringList{"面部护理/按比例提成", "精油/按比例提成"};
+    QTest::newRow("blank name") << "  " << QStringList{"张敏", "李娜"} << QStringList{"面部护理/按比例提成", "精油/按比例提成"};
+    QTest::newRow("part of a name") << "娜" << QStringList{"李娜"} << QStringList{"/按金额提成"};
+    QTest::newRow("nobody") << "钱" << QStringList{} << QStringList{};
+}
+
+void TestCommission::nameFilter()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, employees);
+    QFETCH(QStringList, detail);
+    Window w;
+    w.query(name);
+    QCOMPARE(w.employees(), employees);
+    QCOMPARE(w.detailItems(), detail);
+}
+
+void TestCommission::clickingARowShowsItsDetail()
+{
+    Window w;
+    w.query("");
+    QCOMPARE(w.detailItems().size(), 2);
+    QTableView *v = w.page()->view();
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    const QRect cell = v->visualRect(w.page()->model()->index(1, 0));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(w.detailItems(), QStringList{"/按金额提成"});
+    w.form.close();
+    QCOMPARE(w.page()->model()->rowCount(), 0);
+    QCOMPARE(w.form.detail()->rowCount(), 0);
+}
+
+void TestCommission::emptyRangeAndPrint()
+{
+    Window w;
+    w.query("", QDate(2023, 1, 1), QDate(2023, 1, 31));
+    QCOMPARE(w.employees(), QStringList{});
+    QCOMPARE(w.form.detail()->rowCount(), 0);
+    PreviewCatcher preview;
+    w.page()->print();
+    QCOMPARE(preview.docs.size(), 1);
+    const QString text = pdfText(preview.docs.first(), w.tdb.dir());
+    QVERIFY2(text.contains(plain("记录数：0")), qPrintable(text));
+    QVERIFY2(text.contains(plain("统计时间：2023-01-01 至 2023-01-31")), qPrintable(text));
+}
+
+void TestCommission::printedSummary()
+{
+    Window w;
+    w.query("");
+    PreviewCatcher preview;
+    QTest::mouseClick(w.page()->button("打印"), Qt::LeftButton);
+    QCOMPARE(preview.docs.size(), 1);
+    const report::Document &d = preview.docs.first();
+    QVERIFY(d.pageMm.height() > d.pageMm.width());  // A4 portrait
+    const QString text = pdfText(d, w.tdb.dir());
+    QVERIFY2(text.contains(plain("员工提成统计表")), qPrintable(text));
+    QVERIFY2(text.contains(plain("统计时间：2024-06-01 至 2024-06-30")), qPrintable(text));
+    QVERIFY2(text.contains(plain("员工姓名 提成金额 服务总额")), qPrintable(text));
+    QVERIFY2(text.contains(plain("张敏 13.33 133.33 李娜 15.00 240.00")), qPrintable(text));
+    QVERIFY2(text.contains(plain("记录数：2 28.33 373.33")), qPrintable(text));
+}
+
+void TestCommission::hubOpensItEmpty()
+{
+    Window w;
+    w.tdb.db().exec("insert into [员工提成汇总] ([员工姓名],[服务总额],[提成金额]) values('旧行',1,1)");
+    w.tdb.db().exec("insert into [员工提成明细] ([会员卡号]) values('旧行')");
+    TtjbbForm hub(w.ctx);
+    statistics::install(w.ctx, &hub);
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto *form = qobject_cast<TygtctjForm *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        const QString today = num::dateShown(QDate::currentDate());
+        seen << form->windowTitle() << QString::number(form->page()->rangeFrom()->text() == today)
+             << QString::number(form->page()->rangeTo()->text() == today)
+             << QString::number(form->page()->model()->rowCount()) << QString::number(form->detail()->rowCount());
+        form->close();
+    });
+    QVERIFY(hub.open("员工提成统计"));
+    QCOMPARE(seen, (QStringList{"员工提成统计", "1", "1", "0", "0"}));
+    QCOMPARE(w.tdb.db().scalar("select count(*) from [员工提成汇总]").toLongLong(), 0);
+    QCOMPARE(w.tdb.db().scalar("select count(*) from [员工提成明细]").toLongLong(), 0);
+}
+
+QTEST_MAIN(TestCommission)
+#include "tst_commission.moc"
