@@ -79,8 +79,7 @@ const std::vector<Table> &tables()
           {"消费备注", Text}, {"付款方式", Text}, {"结帐状态", Text}, {"储值卡", Money},
           {"现金", Money}, {"信用卡", Money}, {"微信", Money}, {"支付宝", Money},
           {"代金券", Money}, {"消费次数", Integer}},
-         // 会员卡号,消费编号: a card's newest bills a page at a time, without sorting all of them
-         {"消费编号"}, {"会员卡号,消费日期", "消费日期", "会员卡号,消费编号"}},
+         {"消费编号"}, {"会员卡号,消费日期", "消费日期"}},
         {"消费商品",
          {{"消费编号", Text}, {"会员卡号", Text}, {"会员姓名", Text}, {"优惠方式", Text},
           {"会员卡等级", Text}, {"消费日期", Date}, {"商品编号", Text}, {"商品名称", Text},
