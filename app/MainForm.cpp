@@ -10,6 +10,7 @@
 #include "core/ChangeWatch.h"
 #include "core/InputMethod.h"
 #include "core/InputMethodForm.h"
+#include "core/MemberRoster.h"
 #include "core/MessageBox.h"
 #include "core/OperatorForms.h"
 #include "core/Settings.h"
@@ -23,6 +24,7 @@
 #include "members/LevelsPage.h"
 #include "members/MemberListPage.h"
 #include "members/MemberTreePage.h"
+#include "members/TgjcxForm.h"
 #include "reminders/EventRemindersPage.h"
 #include "reminders/ReminderSettingsPage.h"
 #include "reports/GoodsStatisticsForms.h"
@@ -42,6 +44,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -131,13 +134,8 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
         m_ctx.currentOperator = op;
         showOperator(op);
     });
-    // The pages follow the change notifier themselves. The member list
-    // re-reads here, as before on added members and exchanges, until it
-    // shares the member roster (a full re-read after every bill would be
-    // too slow for a large salon).
-    changes::watch(m_ctx.db.changes(), m_memberList,
-                   changes::kinds({Changes::Kind::Members, Changes::Kind::Exchange}),
-                   [this] { m_memberList->reload(); });
+    // The pages follow the change notifier themselves; the member lists
+    // through the shared member roster, one member at a time.
 
     m_maintenance = new MaintenanceWindows(m_ctx, this);
     setOpener(Window::DataBackup, [this] { m_maintenance->openBackup(); });
@@ -147,6 +145,9 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     // A restored, compacted or cleaned file: every list reads it again.
     connect(&m_ctx.db.changes(), &Changes::everything, this, &TmainForm::reloadLists);
 
+    // "综合查询" of the SMS window: the advanced member query, keeping its conditions.
+    auto *smsQuery = new TgjcxForm(m_ctx, m_smsForm);
+    m_smsForm->setQueryDialog([smsQuery](QWidget *) { return smsQuery->ask(); });
     setOpener(Window::ReportHub, [this] { m_reportHub->exec(); });
     statistics::install(m_ctx, m_reportHub);
     setOpener(Window::MemberStatistics, [this] {
@@ -327,8 +328,7 @@ void TmainForm::create()
     // The levels, goods and employee pages open their lists when they are made.
     m_reminderSettings->loadSettings(QDate::currentDate());
     m_points->loadAll();
-    m_memberList->reload();
-    m_memberTree->reloadList();
+    // The member lists open on the member roster, read when first shown after login.
     m_eventReminders->rebuildToday();
     m_consumption->reset();
     m_points->showFirstSubPage();
@@ -347,6 +347,9 @@ void TmainForm::loggedIn(const QString &op)
         setGeometry(s->availableGeometry());  // where no window manager maximises
     showMaximized();
     runOpener(Window::DailyReminders);
+    // The member lists share one roster: read once the window is up, so that
+    // the pages open at once.
+    QTimer::singleShot(0, this, [this] { ui::guarded(this, [&] { MemberRoster::of(m_ctx.db).ensureLoaded(); }); });
 }
 
 QLabel *TmainForm::statusPanel(int panel) const

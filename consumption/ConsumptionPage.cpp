@@ -605,10 +605,19 @@ void ConsumptionPage::openLists(const QString &card)
     m_loading = true;
     ui::guarded(this, [&] {
         const consumption::MemberLists l = consumption::memberLists(m_ctx.db, card);
-        m_history->setRows(l.history);
+        const db::Database *db = &m_ctx.db;
+        m_history->setPaged(l.history,
+                            [db, card](const db::Rows &shown, int n) {
+                                return consumption::historyRows(*db, card, n, shown.text(shown.count() - 1, "消费编号"));
+                            },
+                            consumption::kPageRows);
         m_goods->setRows(l.historyGoods);
         m_exchanges->setRows(l.exchanges);
-        m_hangBills->setRows(l.hangs);
+        m_hangBills->setPaged(l.hangs,
+                              [db, card](const db::Rows &shown, int n) {
+                                  return consumption::hangRows(*db, card, shown.count(), n);
+                              },
+                              consumption::kPageRows);
         if (reminderKind() == ReminderKind::Due) {
             m_reminders->setRows(l.reminders);
         } else {

@@ -1,5 +1,6 @@
 #include "consumption/Customer.h"
 
+#include "core/MemberRoster.h"
 #include "core/Numbers.h"
 #include "core/Schema.h"
 
@@ -71,12 +72,15 @@ Customer walkIn(const db::Database &db)
     return c;
 }
 
-db::Rows historyRows(const db::Database &db, const QString &card)
+db::Rows historyRows(const db::Database &db, const QString &card, int count, const QString &before)
 {
+    // The next page starts below the last number shown: no rows skipped over again.
     return db.query(QStringLiteral("select [消费日期],[付款方式],[消费金额],[消费次数],[现金],[储值卡],[微信],[支付宝],"
                                    "[信用卡],[代金券],[消费备注],[消费编号],[所得积分] from [会员消费] "
-                                   "where [会员卡号]=:hykh order by [消费编号] DESC"),
-                    {{"hykh", card}});
+                                   "where [会员卡号]=:hykh%1 order by [消费编号] DESC limit :n")
+                        .arg(before.isEmpty() ? QString() : QStringLiteral(" and [消费编号]<:last")),
+                    before.isEmpty() ? db::Params{{"hykh", card}, {"n", count}}
+                                     : db::Params{{"hykh", card}, {"n", count}, {"last", before}});
 }
 
 db::Rows historyGoodsRows(const db::Database &db, const QString &number)
@@ -102,36 +106,30 @@ db::Rows exchangeRows(const db::Database &db, const QString &card)
                     {{"hykh", card}});
 }
 
-db::Rows hangRows(const db::Database &db, const QString &card)
+db::Rows hangRows(const db::Database &db, const QString &card, int offset, int count)
 {
-    return db.query(QStringLiteral("select * from [挂帐单] where [会员卡号]=:hykh order by [挂帐单号]"),
-                    {{"hykh", card}});
+    return db.query(QStringLiteral("select * from [挂帐单] where [会员卡号]=:hykh order by [挂帐单号] limit :n offset :o"),
+                    {{"hykh", card}, {"n", count}, {"o", offset}});
 }
 
 MemberLists memberLists(const db::Database &db, const QString &card, const QDate &today)
 {
     MemberLists l;
-    l.history = historyRows(db, card);
+    l.history = historyRows(db, card, kPageRows);
     l.historyGoods = historyGoodsRows(db, l.history.isEmpty() ? schema::kNoMatch : l.history.text(0, "消费编号"));
     l.reminders = dueReminderRows(db, card, today);
     l.exchanges = exchangeRows(db, card);
-    l.hangs = hangRows(db, card);
+    l.hangs = hangRows(db, card, 0, kPageRows);
     return l;
 }
 
-db::Rows browserRows(const db::Database &db)
-{
-    return db.query(QStringLiteral("select [会员卡号],[会员姓名],[会员卡等级] as [会员等级],[联系电话],[联系地址] "
-                                   "from [会员信息] order by [会员卡号]"));
-}
-
-bool browserMatches(const db::Rows &rows, int row, const QString &typed)
+bool browserMatches(const MemberRoster &roster, int row, const QString &typed)
 {
     const QString t = typed.trimmed();
     if (t.isEmpty())
         return true;
-    for (const char *c : {"会员卡号", "会员姓名", "联系电话", "联系地址"})
-        if (rows.text(row, QString::fromUtf8(c)).contains(t))
+    for (roster::Field f : {roster::Field::Card, roster::Field::Name, roster::Field::Phone, roster::Field::Address})
+        if (roster.text(row, f).contains(t))
             return true;
     return false;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+class MemberRoster;
+
 namespace consumption {
 
 inline const QString kUsable = QStringLiteral("可用");
@@ -50,7 +52,11 @@ Customer walkIn(const db::Database &db);
 
 // ---- the lists of the lower part, for a card (schema::kNoMatch shows nothing)
 
-db::Rows historyRows(const db::Database &db, const QString &card);
+// Newest first; count -1: all of them; before: only bills numbered below it.
+db::Rows historyRows(const db::Database &db, const QString &card, int count = -1, const QString &before = {});
+// The lists of one card that can grow long (the walk-in card collects every
+// walk-in bill) are read a page at a time as the list scrolls.
+inline constexpr int kPageRows = 200;
 // The goods of one history record (kNoMatch when the history is empty).
 db::Rows historyGoodsRows(const db::Database &db, const QString &number);
 // The member's due reminders of the day ("到期提醒" choice of the reminders tab).
@@ -58,23 +64,22 @@ db::Rows dueReminderRows(const db::Database &db, const QString &card, const QDat
 // The member's exchanges; the hidden first column [行号] names the record.
 db::Rows exchangeRows(const db::Database &db, const QString &card);
 // The member's hang bills; the first column 编号 is not shown.
-db::Rows hangRows(const db::Database &db, const QString &card);
+db::Rows hangRows(const db::Database &db, const QString &card, int offset = 0, int count = -1);
 
 // Everything a lookup reloads.
 struct MemberLists {
-    db::Rows history;
+    db::Rows history;       // the first kPageRows
+    db::Rows hangs;         // the first kPageRows
     db::Rows historyGoods;  // of the first history row
     db::Rows reminders;
     db::Rows exchanges;
-    db::Rows hangs;
 };
 MemberLists memberLists(const db::Database &db, const QString &card, const QDate &today = QDate::currentDate());
 
 // ---- member browser ("浏览会员")
 
-db::Rows browserRows(const db::Database &db);
 // The browser filter: card, name, telephone or address contains the trimmed text.
-bool browserMatches(const db::Rows &rows, int row, const QString &typed);
+bool browserMatches(const MemberRoster &roster, int row, const QString &typed);
 
 // ---- remark page
 

@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
+#include "core/MemberRoster.h"
 #include "core/MessageBox.h"
 
 #include <QHBoxLayout>
@@ -28,7 +29,11 @@ MemberBrowser::MemberBrowser(AppContext &ctx, QWidget *parent) : QDialog(parent)
     inputmethod::markFreeText(m_filter);
     top->addWidget(m_filter, 1);
     lay->addLayout(top);
-    m_model = new RowsModel(this);
+    using F = roster::Field;
+    m_model = new RosterModel(MemberRoster::of(ctx.db),
+                              {{F::Card, {}}, {F::Name, {}}, {F::Level, QStringLiteral("会员等级")}, {F::Phone, {}},
+                               {F::Address, {}}},
+                              this);
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("browserList"));
     ui::setupList(m_list, m_model);
@@ -52,8 +57,8 @@ MemberBrowser::MemberBrowser(AppContext &ctx, QWidget *parent) : QDialog(parent)
         if (typed.isEmpty()) {
             m_model->clearFilter();
         } else {
-            m_model->setFilter([typed](const RowsModel &m, int r) {
-                return consumption::browserMatches(m.rows(), r, typed);
+            m_model->setFilter([typed](const MemberRoster &r, int row) {
+                return consumption::browserMatches(r, row, typed);
             });
         }
         if (m_model->rowCount() > 0)
@@ -79,7 +84,8 @@ QString MemberBrowser::choose()
 {
     m_chosen.clear();
     m_filter->clear();
-    ui::guarded(this, [&] { m_model->setRows(consumption::browserRows(m_ctx.db)); });
+    m_model->clearFilter();
+    ui::guarded(this, [&] { m_model->open(); });
     tillui::fitColumns(m_list, QStringLiteral("联系地址"));
     if (m_model->rowCount() > 0)
         m_list->setCurrentIndex(m_model->index(0, 0));

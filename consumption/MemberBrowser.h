@@ -6,7 +6,7 @@
 
 class QLineEdit;
 class QTableView;
-class RowsModel;
+class RosterModel;
 struct AppContext;
 
 class MemberBrowser : public QDialog {
@@ -22,12 +22,12 @@ public:
 
     QLineEdit *filterEdit() const { return m_filter; }
     QTableView *list() const { return m_list; }
-    RowsModel *model() const { return m_model; }
+    RosterModel *model() const { return m_model; }
 
 private:
     AppContext &m_ctx;
     QString m_chosen;
     QLineEdit *m_filter;
-    RowsModel *m_model;
+    RosterModel *m_model;
     QTableView *m_list;
 };

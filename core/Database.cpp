@@ -149,7 +149,9 @@ void Database::openWith(const QString &path, const QString &key, int flags)
 {
     close();
     sqlite3 *handle = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    // One connection used from the one thread: no per-call locking (it costs
+    // a lock and an unlock on every column read of a long list).
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
                                     : QString::fromUtf8(sqlite3_errstr(rc));
@@ -238,6 +240,35 @@ Rows Database::query(const QString &sql, const Params &params) const
     return out;
 }
 
+bool RowView::isNull(int c) const { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
+
+QString RowView::text(int c) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, c));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_st, c)) : QString();
+}
+
+QByteArrayView RowView::utf8(int c) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, c));
+    return p ? QByteArrayView(p, sqlite3_column_bytes(m_st, c)) : QByteArrayView();
+}
+
+qint64 RowView::integer(int c) const { return sqlite3_column_int64(m_st, c); }
+
+double RowView::number(int c) const { return sqlite3_column_double(m_st, c); }
+
+void Database::forEach(const QString &sql, const Params &params, const std::function<void(const RowView &row)> &row) const
+{
+    if (!m_db)
+        fail();
+    Statement st(m_db, sql);
+    st.bind(params);
+    const RowView view(st.handle());
+    while (st.step())
+        row(view);
+}
+
 int Database::exec(const QString &sql, const Params &params)
 {
     if (!m_db)
@@ -282,6 +313,12 @@ bool Database::exists(const QString &sql, const Params &params) const
     Statement st(m_db, sql);
     st.bind(params);
     return st.step();
+}
+
+void Database::releaseCache()
+{
+    if (m_db)
+        sqlite3_db_release_memory(m_db);
 }
 
 qint64 Database::lastInsertId() const

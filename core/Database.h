@@ -2,17 +2,20 @@
 // Thin layer over SQLCipher: one connection, statements with :name parameters,
 // rows read into memory, and a transaction guard.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <QList>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
 #include "core/Changes.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -44,6 +47,19 @@ public:
     bool flag(int row, const QString &name) const { return value(row, name).toLongLong() != 0; }
 };
 
+// The current row of a statement being stepped through.
+class RowView {
+public:
+    explicit RowView(sqlite3_stmt *st) : m_st(st) {}
+    bool isNull(int c) const;
+    QString text(int c) const;  // numbers as their text
+    QByteArrayView utf8(int c) const;  // the text's bytes
+    qint64 integer(int c) const;
+    double number(int c) const;
+private:
+    sqlite3_stmt *m_st;
+};
+
 class Database {
 public:
     Database() = default;
@@ -65,6 +81,9 @@ public:
     QString path() const { return m_path; }
 
     Rows query(const QString &sql, const Params &params = {}) const;
+    // Streams the rows of a statement to row, one at a time, for lists too
+    // long to hold as Rows; the view is valid during the call only.
+    void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &row)> &row) const;
     // Runs one statement; returns the number of rows it changed.
     int exec(const QString &sql, const Params &params = {});
     // Runs one statement once per parameter set, prepared once.
@@ -73,6 +92,8 @@ public:
     QVariant scalar(const QString &sql, const Params &params = {}) const;
     bool exists(const QString &sql, const Params &params = {}) const;
     qint64 lastInsertId() const;
+    // Gives back the page cache's memory (after a one-off read of a whole table).
+    void releaseCache();
 
     void begin();
     void commit();

@@ -13,8 +13,40 @@ void RowsModel::load(const db::Database &db, const QString &sql, const db::Param
     setRows(db.query(sql, params));
 }
 
+void RowsModel::setPaged(const db::Rows &first, Fetch fetch, int pageSize)
+{
+    setRows(first);
+    m_pageSize = pageSize;
+    m_fetch = first.count() >= pageSize ? std::move(fetch) : Fetch();
+}
+
+bool RowsModel::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && bool(m_fetch); }
+
+void RowsModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || !m_fetch)
+        return;
+    const db::Rows more = m_fetch(m_rows, m_pageSize);
+    if (more.count() < m_pageSize)
+        m_fetch = {};
+    if (more.isEmpty())
+        return;
+    QList<int> shown;
+    const int base = m_rows.count();
+    m_rows.rows.append(more.rows);
+    for (int i = base; i < m_rows.count(); ++i)
+        if (!m_filter || m_filter(*this, i))
+            shown << i;
+    if (shown.isEmpty())
+        return;
+    beginInsertRows({}, int(m_shown.size()), int(m_shown.size() + shown.size()) - 1);
+    m_shown.append(shown);
+    endInsertRows();
+}
+
 void RowsModel::setRows(const db::Rows &rows)
 {
+    m_fetch = {};
     beginResetModel();
     m_rows = rows;
     m_edited.clear();
@@ -179,7 +211,7 @@ void applyHidden(QTableView *view)
         view->setColumnHidden(c, m->isHidden(m->columnName(c)));
 }
 
-void setupList(QTableView *view, RowsModel *model)
+void setupList(QTableView *view, QAbstractItemModel *model)
 {
     view->setModel(model);
     view->setItemDelegate(new GridDelegate(view));

@@ -31,6 +31,13 @@ public:
     void setEditableChecks(const QStringList &columns);
     void setTitle(const QString &column, const QString &title);
 
+    // A long list fetched as the view scrolls: first holds the first rows;
+    // fetch(loaded, count) gives up to count rows after those loaded (fewer at the end).
+    using Fetch = std::function<db::Rows(const db::Rows &loaded, int count)>;
+    void setPaged(const db::Rows &first, Fetch fetch, int pageSize);
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
     void setFilter(Predicate p);
     void clearFilter() { setFilter({}); }
 
@@ -70,12 +77,14 @@ private:
     QHash<QString, QString> m_titles;
     QSet<int> m_edited;
     Predicate m_filter;
+    Fetch m_fetch;  // set while more rows wait
+    int m_pageSize = 0;
 };
 
 namespace ui {
 // Sets up a table view the way every list of the program looks: the shared
 // painting, centred titles, whole-row selection, hidden columns.
-void setupList(QTableView *view, RowsModel *model);
+void setupList(QTableView *view, QAbstractItemModel *model);
 // Hides the model's hidden columns again (after a load that changed them).
 void applyHidden(QTableView *view);
 }  // namespace ui

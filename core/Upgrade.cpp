@@ -26,6 +26,14 @@ const QList<UpgradeStep> &upgradeSteps()
              QStringLiteral("create index if not exists [ix消费商品_消费日期_汇总] on [消费商品] "
                             "([消费日期],[商品编号],[商品名称],[所属类别],[数量],[折后金额])"),
          }},
+        // The consumption page shows a card's newest bills a page at a time:
+        // in the order of this index, without sorting all of them first (the
+        // walk-in card collects every walk-in bill).
+        {3,
+         QStringLiteral("bills of a card by number"),
+         {
+             QStringLiteral("create index if not exists [ix会员消费_会员卡号_消费编号] on [会员消费] ([会员卡号],[消费编号])"),
+         }},
     };
     return steps;
 }

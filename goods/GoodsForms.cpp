@@ -414,7 +414,7 @@ void TdrspxxForm::choose()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("选择Execl文件"),
                                                       goodsimport::templateFolder(),
-                                                      QStringLiteral("Excel文件 (*.xls)"));
+                                                      QStringLiteral("Excel文件 (*.xlsx *.xls)"));
     if (!path.isEmpty())
         m_file->setText(QDir::toNativeSeparators(path));
 }

@@ -9,26 +9,10 @@
 #include <QFile>
 #include <QSet>
 
-#include <freexl.h>
 
 namespace goodsimport {
 
 namespace {
-
-// Closes the FreeXL handle however the read ends.
-struct XlsHandle {
-    const void *h = nullptr;
-    ~XlsHandle()
-    {
-        if (h)
-            freexl_close(h);
-    }
-};
-
-QString unreadable(const QString &path)
-{
-    return QStringLiteral("无法读取文件“%1”，它不是有效的Excel（.xls）工作簿！").arg(path);
-}
 
 const char *kColumns = "ABCDEFGHI";
 enum Col { Number, Name, Barcode, ModelNo, Unit, SalePrice, PurchasePrice, Quantity, Category };
@@ -45,16 +29,6 @@ QString nothingImported() { return QStringLiteral("，没有导入任何商品�
 
 Cell cellAt(const QList<Cell> &row, int col) { return col < row.size() ? row.at(col) : Cell{}; }
 
-// A number in a text column is taken as its decimal text.
-QString textOf(const Cell &c)
-{
-    switch (c.kind) {
-    case Cell::Empty: return {};
-    case Cell::Number: return num::shortest(c.number);
-    case Cell::Text: return c.text.trimmed();
-    }
-    return {};
-}
 
 bool blank(const QList<Cell> &row)
 {
@@ -68,65 +42,14 @@ bool blank(const QList<Cell> &row)
 
 std::optional<Workbook> readXls(const QString &path, QString *error)
 {
-    XlsHandle x;
-    const QByteArray name = QFile::encodeName(path);
-    const int rc = freexl_open(name.constData(), &x.h);
-    if (rc != FREEXL_OK) {
-        if (error)
-            *error = rc == FREEXL_FILE_NOT_FOUND ? QStringLiteral("找不到文件“%1”！").arg(path) : unreadable(path);
+    const auto book = workbook::read(path, error);
+    if (!book)
         return std::nullopt;
-    }
-    unsigned int info = 0;
-    if (freexl_get_info(x.h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-        if (error)
-            *error = QStringLiteral("文件“%1”有密码保护，无法读取！").arg(path);
-        return std::nullopt;
-    }
-    unsigned int sheets = 0;
-    if (freexl_get_info(x.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
-        if (error)
-            *error = unreadable(path);
-        return std::nullopt;
-    }
-    Workbook book;
-    for (unsigned int i = 0; i < sheets; ++i) {
-        const char *s = nullptr;
-        if (freexl_get_worksheet_name(x.h, (unsigned short)i, &s) == FREEXL_OK && s)
-            book.sheetNames << QString::fromUtf8(s);
-    }
-    if (sheets == 0)
-        return book;
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_select_active_worksheet(x.h, 0) != FREEXL_OK
-        || freexl_worksheet_dimensions(x.h, &rows, &cols) != FREEXL_OK) {
-        if (error)
-            *error = unreadable(path);
-        return std::nullopt;
-    }
-    for (unsigned int r = 0; r < rows; ++r) {
-        QList<Cell> row;
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(x.h, r, c, &v) != FREEXL_OK) {
-                if (error)
-                    *error = unreadable(path);
-                return std::nullopt;
-            }
-            switch (v.type) {
-            case FREEXL_CELL_INT: row << Cell::ofNumber(v.value.int_value); break;
-            case FREEXL_CELL_DOUBLE: row << Cell::ofNumber(v.value.double_value); break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME: row << Cell::ofText(QString::fromUtf8(v.value.text_value)); break;
-            default: row << Cell{}; break;
-            }
-        }
-        book.rows << row;
-    }
-    return book;
+    Workbook out;
+    out.sheetNames = book->sheetNames();
+    if (!book->sheets.isEmpty())
+        out.rows = book->sheets.first().rows;
+    return out;
 }
 
 Outcome importFile(db::Database &db, const QString &path, const QString &op, const Progress &progress,

@@ -4,6 +4,7 @@
 // catalogue as it was and names the row and column.
 
 #include "core/Outcome.h"
+#include "core/Workbook.h"
 
 #include <QDate>
 #include <QList>
@@ -16,22 +17,16 @@ namespace db { class Database; }
 
 namespace goodsimport {
 
-struct Cell {
-    enum Kind { Empty, Number, Text };
-    Kind kind = Empty;
-    double number = 0;
-    QString text;
-    static Cell ofNumber(double v) { return {Number, v, {}}; }
-    static Cell ofText(const QString &t) { return {Text, 0, t}; }
-};
+using Cell = workbook::Cell;
+using workbook::textOf;
 
 struct Workbook {
     QStringList sheetNames;
     QList<QList<Cell>> rows;  // the first worksheet's rows, header included
 };
 
-// Reads a legacy Excel (.xls) workbook. Returns nothing and sets error when
-// the file cannot be read.
+// Reads a workbook (.xlsx or .xls, by what the file holds). Returns nothing
+// and sets error when the file cannot be read.
 std::optional<Workbook> readXls(const QString &path, QString *error);
 
 // Called after each goods row with the rows done and the rows in all.

@@ -4,36 +4,31 @@
 #include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
+#include "core/MemberRoster.h"
 #include "core/MessageBox.h"
 #include "members/CardForms.h"
 #include "members/MemberActions.h"
 #include "members/MemberForm.h"
+#include "members/MemberImport.h"
+#include "members/TgjcxForm.h"
 #include "sms/Notice.h"
 #include "sms/SmsState.h"
 #include "stored_value/RechargeForms.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QCursor>
 #include <QGroupBox>
+#include <QProgressDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace memberlist {
-
-db::Rows members(const db::Database &db)
-{
-    return db.query(QStringLiteral(
-        "select [会员卡号],[加入日期],[会员姓名],[性别],[优惠方式],[会员卡等级],[会员积分],[累计消费],[卡内余额],"
-        "[剩余次数],[联系地址],[其它信息],[联系电话],[证件类型],[证件号码],[出生日期],[单位职业],[电子邮件],"
-        "[当前状态] from [会员信息]  order by [会员卡号]"));
-}
-
-QStringList hiddenColumns() { return {QStringLiteral("优惠方式"), QStringLiteral("证件类型"), QStringLiteral("当前状态")}; }
-
-}  // namespace memberlist
 
 MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -55,8 +50,15 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
         b->setEnabled(false);
         row->addWidget(b);
     };
-    later(QStringLiteral("查询"), searchRow);
-    later(QStringLiteral("高级查询"), searchRow);
+    auto *query = new QPushButton(QStringLiteral("查询"), top);
+    query->setObjectName(QStringLiteral("查询"));
+    connect(query, &QPushButton::clicked, this, &MemberListPage::quickSearch);
+    connect(m_search, &QLineEdit::returnPressed, this, &MemberListPage::quickSearch);
+    searchRow->addWidget(query);
+    auto *advanced = new QPushButton(QStringLiteral("高级查询"), top);
+    advanced->setObjectName(QStringLiteral("高级查询"));
+    connect(advanced, &QPushButton::clicked, this, &MemberListPage::advancedQuery);
+    searchRow->addWidget(advanced);
     searchRow->addStretch();
     tl->addLayout(searchRow);
     auto *commands = new QHBoxLayout;
@@ -84,19 +86,21 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     }
     command(QStringLiteral("其它操作"), &MemberListPage::cardMenu);
     command(QStringLiteral("短信群发"), &MemberListPage::smsRequested);
-    later(QStringLiteral("导入会员"), commands);
+    command(QStringLiteral("导入会员"), &MemberListPage::importMembers);
     commands->addStretch();
     tl->addLayout(commands);
     lay->addWidget(top);
 
     auto *box = new QGroupBox(QStringLiteral("会员列表"), this);
     auto *bl = new QVBoxLayout(box);
-    m_model = new RowsModel(this);
-    m_model->setHidden(memberlist::hiddenColumns());
-    m_model->setFormat(QStringLiteral("加入日期"), RowsModel::Format::Date);
-    m_model->setFormat(QStringLiteral("出生日期"), RowsModel::Format::Date);
-    m_model->setFormat(QStringLiteral("累计消费"), RowsModel::Format::Money);
-    m_model->setFormat(QStringLiteral("卡内余额"), RowsModel::Format::Money);
+    using F = roster::Field;
+    // The member list's columns; 优惠方式, 证件类型 and 当前状态 are filtered on, not shown.
+    m_model = new RosterModel(MemberRoster::of(ctx.db),
+                              {{F::Card, {}}, {F::Joined, {}}, {F::Name, {}}, {F::Sex, {}}, {F::Level, {}},
+                               {F::Points, {}}, {F::Cumulative, {}}, {F::Balance, {}}, {F::Counts, {}},
+                               {F::Address, {}}, {F::Other, {}}, {F::Phone, {}}, {F::DocNo, {}}, {F::Born, {}},
+                               {F::Job, {}}, {F::Email, {}}},
+                              this);
     m_list = new QTableView(box);
     m_list->setObjectName(QStringLiteral("memberList"));
     ui::setupList(m_list, m_model);
@@ -107,16 +111,90 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
             m_list->setCurrentIndex(m_list->indexAt(p));
         cards::showMenu(m_ctx, currentCard(), m_list->viewport()->mapToGlobal(p), window());
     });
-    connect(&m_ctx.db.changes(), &Changes::members, this, &MemberListPage::reload);
-    connect(&m_ctx.db.changes(), &Changes::member, this, &MemberListPage::reload);
     bl->addWidget(m_list);
     lay->addWidget(box, 1);
 }
 
 void MemberListPage::reload()
 {
-    ui::guarded(this, [&] { m_model->setRows(memberlist::members(m_ctx.db)); });
+    ui::guarded(this, [&] { m_model->open(); });
     formutil::fitColumns(m_list);
+}
+
+void MemberListPage::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!m_model->isOpen())
+        reload();
+}
+
+void MemberListPage::quickSearch()
+{
+    const QString typed = m_search->text().trimmed();
+    if (typed.isEmpty())
+        m_model->clearFilter();
+    else
+        m_model->setFilter([typed](const MemberRoster &r, int row) { return roster::quickMatches(r, row, typed); });
+    if (!m_model->isOpen())
+        reload();
+}
+
+TgjcxForm *MemberListPage::queryForm()
+{
+    if (!m_query)
+        m_query = new TgjcxForm(m_ctx, this);
+    return m_query;
+}
+
+void MemberListPage::advancedQuery()
+{
+    TgjcxForm *form = queryForm();
+    form->reset();
+    const auto q = form->ask();
+    if (!q)
+        return;
+    if (q->isEmpty())
+        m_model->clearFilter();
+    else
+        m_model->setFilter([q = *q](const MemberRoster &r, int row) { return roster::matches(r, row, q); });
+    if (!m_model->isOpen())
+        reload();
+}
+
+void MemberListPage::importMembers()
+{
+    if (!m_ctx.allowed(window(), QStringLiteral("添加会员")))
+        return;
+    const QString path = QFileDialog::getOpenFileName(
+        window(), QStringLiteral("导入会员"), QFileInfo(memberimport::templatePath()).absolutePath(),
+        QStringLiteral("会员文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
+    if (!path.isEmpty())
+        importFrom(path);
+}
+
+void MemberListPage::importFrom(const QString &path)
+{
+    QProgressDialog progress(QStringLiteral("正在导入会员，请稍候......"), QString(), 0, 0, window());
+    progress.setObjectName(QStringLiteral("importProgress"));
+    progress.setWindowTitle(QStringLiteral("导入会员"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    Outcome o;
+    const bool ran = ui::guarded(window(), [&] {
+        o = memberimport::importFile(m_ctx.db, QDir::fromNativeSeparators(path), m_ctx.currentOperator,
+                                     [&](int done, int total) {
+                                         if (done % 200 != 0 && done != total)
+                                             return;
+                                         progress.setMaximum(total);
+                                         progress.setValue(done);
+                                         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                     });
+    });
+    progress.close();
+    if (ran)
+        ui::present(window(), o);
 }
 
 void MemberListPage::setSmsState(sms::State *state)
@@ -142,10 +220,11 @@ QString MemberListPage::currentCard() const
 
 QPushButton *MemberListPage::button(const QString &caption) const { return findChild<QPushButton *>(caption); }
 
+// The list follows the roster, which the commands' change notices keep current.
 void MemberListPage::addMember()
 {
-    if (m_sms && members::addMember(m_ctx, *m_sms, window()))
-        reload();
+    if (m_sms)
+        members::addMember(m_ctx, *m_sms, window());
 }
 
 // The permission check comes first; an empty list then does nothing.
@@ -153,14 +232,12 @@ void MemberListPage::modifyMember()
 {
     if (!m_sms)
         return;
-    if (members::modifyMember(m_ctx, *m_sms, currentCard(), window()))
-        reload();
+    members::modifyMember(m_ctx, *m_sms, currentCard(), window());
 }
 
 void MemberListPage::cardMenu() { cards::showMenu(m_ctx, currentCard(), QCursor::pos(), window()); }
 
 void MemberListPage::deleteMember()
 {
-    if (members::deleteMember(m_ctx, currentCard(), window()))
-        reload();
+    members::deleteMember(m_ctx, currentCard(), window());
 }

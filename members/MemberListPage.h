@@ -8,26 +8,27 @@
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class RowsModel;
+#include "core/MemberRoster.h"
+class TgjcxForm;
 struct AppContext;
 namespace sms { struct State; }
 
-namespace memberlist {
-
-// Every member by card number.
-db::Rows members(const db::Database &db);
-// Loaded for the commands but not shown.
-QStringList hiddenColumns();
-
-}  // namespace memberlist
 
 class MemberListPage : public QWidget {
     Q_OBJECT
 public:
     explicit MemberListPage(AppContext &ctx, QWidget *parent = nullptr);
 
-    // Reopens the list.
+    // Opens the list on the member roster (read on first use); it follows
+    // the roster from then on.
     void reload();
+    // "查询" (also Enter in the field): card number or name contains the text.
+    void quickSearch();
+    // "高级查询": the dialog's conditions narrow the list.
+    void advancedQuery();
+    // "导入会员": permission "添加会员", a file, then the import.
+    void importMembers();
+    void importFrom(const QString &path);
     // The SMS state of the main window: needed to add members (their deposit notice).
     void setSmsState(sms::State *state);
 
@@ -40,17 +41,22 @@ public:
     QString currentCard() const;
     QPushButton *button(const QString &caption) const;
 
-    RowsModel *model() const { return m_model; }
+    RosterModel *model() const { return m_model; }
+    TgjcxForm *queryForm();
     QTableView *list() const { return m_list; }
     QLineEdit *searchEdit() const { return m_search; }
 
 signals:
     void smsRequested();
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
     AppContext &m_ctx;
     sms::State *m_sms = nullptr;
     QLineEdit *m_search;
     QTableView *m_list;
-    RowsModel *m_model;
+    RosterModel *m_model;
+    TgjcxForm *m_query = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "core/Schema.h"
+#include "members/MemberSearch.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -15,40 +16,8 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTableView>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
-
-namespace membertree {
-
-db::Rows members(const db::Database &db)
-{
-    return db.query(QStringLiteral(
-        "select [会员卡号],[加入日期],[会员姓名] as [姓名],[性别],[优惠方式],[会员卡等级],[会员积分],[卡内余额],"
-        "[累计消费],[剩余次数],[联系地址],[联系电话],[单位职业],[电子邮件],[介绍人] from [会员信息] "
-        "order by [会员卡号]"));
-}
-
-QList<Node> build(const db::Database &db)
-{
-    QList<Node> nodes{{QString(), QStringLiteral("所有会员"), -1}};
-    QHash<QString, int> byCard{{QString(), 0}};  // first node of each card number
-    const db::Rows r = db.query(
-        QStringLiteral("select [会员卡号],[会员姓名],[介绍人] from [会员信息] where [会员卡号]<>:walkin "
-                       "order by [会员卡号]"),
-        {{QStringLiteral("walkin"), schema::kWalkInCard}});
-    for (int i = 0; i < r.count(); ++i) {
-        const auto parent = byCard.constFind(r.text(i, QStringLiteral("介绍人")));
-        if (parent == byCard.constEnd())
-            continue;
-        const QString card = r.text(i, QStringLiteral("会员卡号"));
-        nodes.append({card, r.text(i, QStringLiteral("会员姓名")), parent.value()});
-        if (!byCard.contains(card))
-            byCard.insert(card, int(nodes.size()) - 1);
-    }
-    return nodes;
-}
-
-}  // namespace membertree
 
 MemberTreePage::MemberTreePage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -57,18 +26,25 @@ MemberTreePage::MemberTreePage(AppContext &ctx, QWidget *parent) : QWidget(paren
     auto *split = new QSplitter(Qt::Horizontal, this);
 
     auto *left = new QGroupBox(QStringLiteral("会员分级列表"), split);
+    left->setMinimumWidth(300);  // "card:name" three levels deep
     auto *ll = new QVBoxLayout(left);
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("会员卡号："), left));
     m_search = new QLineEdit(left);
     m_search->setObjectName(QStringLiteral("treeSearch"));
-    // Searching the tree comes with the member search functions.
-    m_search->setEnabled(false);
+    connect(m_search, &QLineEdit::returnPressed, this, &MemberTreePage::findCard);
     searchRow->addWidget(m_search);
     ll->addLayout(searchRow);
-    m_tree = new QTreeWidget(left);
+    MemberRoster &roster = MemberRoster::of(ctx.db);
+    m_tree = new QTreeView(left);
     m_tree->setObjectName(QStringLiteral("memberTree"));
     m_tree->setHeaderHidden(true);
+    m_tree->setUniformRowHeights(true);
+    m_treeModel = new ReferralTreeModel(roster, this);
+    m_tree->setModel(m_treeModel);
+    connect(m_tree, &QTreeView::clicked, this, &MemberTreePage::chooseNode);
+    // The root opens one level, also after the tree was built again.
+    connect(m_treeModel, &QAbstractItemModel::modelReset, this, [this] { m_tree->expand(m_treeModel->rootIndex()); });
     ll->addWidget(m_tree);
 
     auto *right = new QWidget(split);
@@ -89,11 +65,14 @@ MemberTreePage::MemberTreePage(AppContext &ctx, QWidget *parent) : QWidget(paren
     rl->addWidget(panel);
     m_listGroup = new QGroupBox(QStringLiteral("所有会员"), right);
     auto *gl = new QVBoxLayout(m_listGroup);
-    m_model = new RowsModel(this);
-    m_model->setHidden({QStringLiteral("介绍人")});
-    m_model->setFormat(QStringLiteral("加入日期"), RowsModel::Format::Date);
-    m_model->setFormat(QStringLiteral("卡内余额"), RowsModel::Format::Money);
-    m_model->setFormat(QStringLiteral("累计消费"), RowsModel::Format::Money);
+    using F = roster::Field;
+    // 介绍人 is filtered on, not shown.
+    m_model = new RosterModel(roster,
+                              {{F::Card, {}}, {F::Joined, {}}, {F::Name, QStringLiteral("姓名")}, {F::Sex, {}},
+                               {F::Method, {}}, {F::Level, {}}, {F::Points, {}}, {F::Balance, {}},
+                               {F::Cumulative, {}}, {F::Counts, {}}, {F::Address, {}}, {F::Phone, {}},
+                               {F::Job, {}}, {F::Email, {}}},
+                              this);
     m_list = new QTableView(m_listGroup);
     m_list->setObjectName(QStringLiteral("treeMemberList"));
     ui::setupList(m_list, m_model);
@@ -110,7 +89,7 @@ MemberTreePage::MemberTreePage(AppContext &ctx, QWidget *parent) : QWidget(paren
 void MemberTreePage::reloadList()
 {
     m_model->clearFilter();
-    ui::guarded(this, [&] { m_model->setRows(membertree::members(m_ctx.db)); });
+    ui::guarded(this, [&] { m_model->open(); });
     m_listGroup->setTitle(QStringLiteral("所有会员"));
     formutil::fitColumns(m_list);
 }
@@ -118,18 +97,53 @@ void MemberTreePage::reloadList()
 void MemberTreePage::rebuildTree()
 {
     m_search->clear();
-    m_tree->clear();
-    QList<membertree::Node> nodes;
-    ui::guarded(this, [&] { nodes = membertree::build(m_ctx.db); });
-    if (nodes.isEmpty())
-        nodes.append({QString(), QStringLiteral("所有会员"), -1});
-    QList<QTreeWidgetItem *> items;
-    for (const membertree::Node &n : nodes) {
-        QTreeWidgetItem *item = n.parent < 0
-            ? new QTreeWidgetItem(m_tree, {n.name})
-            : new QTreeWidgetItem(items.at(n.parent), {n.card + QStringLiteral(":") + n.name});
-        item->setData(0, Qt::UserRole, n.card);
-        items << item;
+    ui::guarded(this, [&] {
+        m_model->roster().ensureLoaded();
+        m_treeModel->rebuild();
+    });
+    if (!m_model->isOpen())
+        reloadList();
+}
+
+QStringList MemberTreePage::panel() const
+{
+    QStringList out;
+    for (const QLabel *l : m_panel)
+        out << l->text();
+    return out;
+}
+
+void MemberTreePage::chooseNode(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const QString card = m_treeModel->cardOf(index);
+    if (card.isEmpty()) {
+        for (QLabel *l : m_panel)
+            l->clear();
+        reloadList();
+        return;
     }
-    items.first()->setExpanded(true);
+    std::optional<membersearch::Panel> p;
+    ui::guarded(this, [&] { p = membersearch::readPanel(m_ctx.db, card); });
+    if (!p)
+        return;  // gone: the panel keeps what it showed
+    const QStringList values{p->card, p->name, p->joined, p->level, p->points, p->cumulative};
+    for (int i = 0; i < m_panel.size(); ++i)
+        m_panel[i]->setText(values.value(i));
+    m_listGroup->setTitle(p->name + QStringLiteral("的下级会员"));
+    m_model->setFilter([card](const MemberRoster &r, int row) { return r.text(row, roster::Field::Introducer) == card; });
+}
+
+void MemberTreePage::findCard()
+{
+    const QString typed = m_search->text().trimmed();
+    if (typed.isEmpty())
+        return;
+    const QModelIndex i = m_treeModel->indexOfCard(typed);
+    if (!i.isValid())
+        return;
+    m_tree->setCurrentIndex(i);
+    m_tree->scrollTo(i);
+    m_tree->setFocus();
 }

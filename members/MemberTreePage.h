@@ -1,7 +1,8 @@
 #pragma once
-// The member tree page: who introduced whom, and the member list "所有会员".
+// The member tree page: who introduced whom, the chosen member's panel and
+// the member list "所有会员" (or the members he introduced).
 
-#include "core/Database.h"
+#include "core/MemberRoster.h"
 
 #include <QWidget>
 
@@ -9,49 +10,40 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
-class QTreeWidget;
-class RowsModel;
+class QTreeView;
 struct AppContext;
-
-namespace membertree {
-
-// The page's member list (介绍人 loaded, not shown).
-db::Rows members(const db::Database &db);
-
-struct Node {
-    QString card;   // empty for the root
-    QString name;
-    int parent;     // index into the node list, -1 for the root
-};
-// The referral tree in insertion order: the root "所有会员" first, then every
-// member (walk-in card left out) by card number under the first node holding
-// his introducer's card; a member whose introducer is not in the tree yet is
-// left out.
-QList<Node> build(const db::Database &db);
-
-}  // namespace membertree
 
 class MemberTreePage : public QWidget {
     Q_OBJECT
 public:
     explicit MemberTreePage(AppContext &ctx, QWidget *parent = nullptr);
 
-    // Reopens the list, unfiltered, titled "所有会员".
+    // Opens the list, unfiltered, titled "所有会员"; it follows the roster.
     void reloadList();
     // Choosing the page: the search is cleared and the tree rebuilt.
     void rebuildTree();
+    // A click on a node: the member in the panel and his members in the list;
+    // the root shows everybody.
+    void chooseNode(const QModelIndex &index);
+    // Enter in "会员卡号：": selects that card's node and moves to the tree.
+    void findCard();
 
-    QTreeWidget *tree() const { return m_tree; }
-    RowsModel *model() const { return m_model; }
+    QTreeView *tree() const { return m_tree; }
+    ReferralTreeModel *treeModel() const { return m_treeModel; }
+    RosterModel *model() const { return m_model; }
     QGroupBox *listGroup() const { return m_listGroup; }
     QLineEdit *searchEdit() const { return m_search; }
+    QTableView *list() const { return m_list; }
+    // Panel values: card, name, join date, level, points, cumulative.
+    QStringList panel() const;
 
 private:
     AppContext &m_ctx;
     QLineEdit *m_search;
-    QTreeWidget *m_tree;
+    QTreeView *m_tree;
+    ReferralTreeModel *m_treeModel;
     QGroupBox *m_listGroup;
     QTableView *m_list;
-    RowsModel *m_model;
+    RosterModel *m_model;
     QList<QLabel *> m_panel;
 };

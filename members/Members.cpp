@@ -309,8 +309,7 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
     db.changed(Changes::Kind::Reminders, c);
 
     rewardIntroducer(db, in.introducer.trimmed());
-    db.changed(Changes::Kind::Members);
-    db.changed(Changes::Kind::Member, c);
+    db.changed(Changes::Kind::Member, c);  // one row: the member lists add it, not read all again
     db.changed(Changes::Kind::Recharges, c);
     tx.commit();
 
@@ -358,7 +357,6 @@ Outcome modify(db::Database &db, const MemberInput &in)
             p);
     db.exec(QStringLiteral("update [事件提醒] set [提醒格式]=:txgs where [会员卡号]=:hykh and [提醒方式]=:txfs"),
             {{QStringLiteral("txgs"), v.birthdayFormat}, {kHykh, in.card.trimmed()}, {QStringLiteral("txfs"), kBirthdayKind}});
-    db.changed(Changes::Kind::Members);
     db.changed(Changes::Kind::Member, in.card.trimmed());
     db.changed(Changes::Kind::Reminders, in.card.trimmed());
     tx.commit();
@@ -375,9 +373,8 @@ Outcome remove(db::Database &db, const QString &c, Asker &asker)
     for (const char *table : {"到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒", "消费商品", "员工提成"})
         db.exec(QStringLiteral("delete from [%1] where [会员卡号]=:hykh").arg(QString::fromUtf8(table)), card(c));
     db.exec(QStringLiteral("delete from [会员信息] where [会员卡号]=:hykh"), card(c));
-    for (Changes::Kind k : {Changes::Kind::Members, Changes::Kind::Member, Changes::Kind::Consumption,
-                            Changes::Kind::Recharges})
-        db.changed(k, k == Changes::Kind::Members ? QString() : c);
+    for (Changes::Kind k : {Changes::Kind::Member, Changes::Kind::Consumption, Changes::Kind::Recharges})
+        db.changed(k, c);
     db.changed(Changes::Kind::Reminders, c);
     db.changed(Changes::Kind::Exchange);
     tx.commit();

@@ -51,9 +51,6 @@ QPushButton *button(const QString &text, const QString &name, QWidget *parent)
     return b;
 }
 
-const QStringList kFilterOnly{QStringLiteral("证件类型"), QStringLiteral("证件号码"), QStringLiteral("当前状态"),
-                              QStringLiteral("单位职业"), QStringLiteral("电子邮件"), QStringLiteral("生日格式")};
-
 }  // namespace
 
 TfsdxForm::TfsdxForm(AppContext &ctx, sms::State &state, QWidget *parent)
@@ -79,18 +76,21 @@ TfsdxForm::TfsdxForm(AppContext &ctx, sms::State &state, QWidget *parent)
             &TfsdxForm::showWithMobile);
     connect(menu->addAction(QStringLiteral("显示当天生日的会员")), &QAction::triggered, this,
             &TfsdxForm::showBirthdaysToday);
-    connect(menu->addAction(QStringLiteral("综合查询")), &QAction::triggered, this, &TfsdxForm::advancedQuery);
+    m_advancedAction = menu->addAction(QStringLiteral("综合查询"));
+    m_advancedAction->setEnabled(false);  // until the main window hands over the dialog
+    connect(m_advancedAction, &QAction::triggered, this, &TfsdxForm::advancedQuery);
     advanced->setMenu(menu);
     auto *memberSend = button(QStringLiteral("发送短信"), QStringLiteral("memberSend"), membersPage);
     connect(query, &QPushButton::clicked, this, &TfsdxForm::search);
     connect(memberSend, &QPushButton::clicked, this, &TfsdxForm::copyMemberNumbers);
 
-    m_members = new RowsModel(this);
-    m_members->setHidden(kFilterOnly);
-    m_members->setFormat(QStringLiteral("加入日期"), RowsModel::Format::Date);
-    m_members->setFormat(QStringLiteral("出生日期"), RowsModel::Format::Date);
-    m_members->setFormat(QStringLiteral("累计消费"), RowsModel::Format::Money);
-    m_members->setFormat(QStringLiteral("卡内余额"), RowsModel::Format::Money);
+    using F = roster::Field;
+    // The first thirteen columns are shown; the others are on the roster for the filters.
+    m_members = new RosterModel(MemberRoster::of(ctx.db),
+                                {{F::Card, {}}, {F::Joined, {}}, {F::Name, {}}, {F::Sex, {}}, {F::Method, {}},
+                                 {F::Level, {}}, {F::Points, {}}, {F::Cumulative, {}}, {F::Balance, {}},
+                                 {F::Born, {}}, {F::Phone, {}}, {F::Address, {}}, {F::Other, {}}},
+                                this);
     m_memberView = new QTableView(membersPage);
     m_memberView->setObjectName(QStringLiteral("memberList"));
     ui::setupList(m_memberView, m_members);
@@ -261,7 +261,7 @@ void TfsdxForm::open(Page page)
     m_loginResult->clear();
     showState();
     m_members->clearFilter();
-    ui::guarded(this, [&] { m_members->load(m_ctx.db, sms::memberListSql()); });
+    ui::guarded(this, [&] { m_members->open(); });
     formutil::fitColumns(m_memberView);
     m_pages->setCurrentIndex(page);
 }
@@ -277,28 +277,42 @@ void TfsdxForm::prepareNumbers(const QString &recipients)
 void TfsdxForm::search()
 {
     const QString text = m_search->text();
-    m_members->setFilter([text](const RowsModel &m, int r) {
-        return sms::memberMatches(m.sourceValue(r, QStringLiteral("会员卡号")).toString(),
-                                  m.sourceValue(r, QStringLiteral("会员姓名")).toString(), text);
+    m_members->setFilter([text](const MemberRoster &r, int row) {
+        return sms::memberMatches(r.string(row, roster::Field::Card), r.string(row, roster::Field::Name), text);
     });
 }
 
 void TfsdxForm::showWithMobile()
 {
-    m_members->setFilter([](const RowsModel &m, int r) {
-        return !m.sourceValue(r, QStringLiteral("联系电话")).toString().isEmpty();
-    });
+    m_members->setFilter([](const MemberRoster &r, int row) { return !r.text(row, roster::Field::Phone).isEmpty(); });
 }
 
 void TfsdxForm::showBirthdaysToday()
 {
     const QDate today = QDate::currentDate();
-    m_members->setFilter([today](const RowsModel &m, int r) {
-        return sms::birthdayOn(m.sourceValue(r, QStringLiteral("生日格式")).toString(), today);
+    m_members->setFilter([today](const MemberRoster &r, int row) {
+        return sms::birthdayOn(r.string(row, roster::Field::BirthFormat), today);
     });
 }
 
-void TfsdxForm::advancedQuery() {}
+void TfsdxForm::setQueryDialog(QueryDialog dialog)
+{
+    m_queryDialog = std::move(dialog);
+    m_advancedAction->setEnabled(bool(m_queryDialog));
+}
+
+void TfsdxForm::advancedQuery()
+{
+    if (!m_queryDialog)
+        return;
+    const auto q = m_queryDialog(this);
+    if (!q)
+        return;
+    if (q->isEmpty())
+        m_members->clearFilter();
+    else
+        m_members->setFilter([q = *q](const MemberRoster &r, int row) { return roster::matches(r, row, q); });
+}
 
 void TfsdxForm::copyMemberNumbers()
 {
@@ -378,7 +392,7 @@ void TfsdxForm::saveSettings()
 
 void TfsdxForm::done(int r)
 {
-    m_members->setRows(db::Rows());
+    m_members->release();
     const QString sign = m_signature->text().trimmed();
     m_ctx.ini.setSign(sign);
     m_state.signature = sign;

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/MemberRoster.h"
+
 #include <QDialog>
+#include <functional>
+#include <optional>
 
 struct AppContext;
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -10,7 +15,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class RowsModel;
 
 namespace sms {
 struct State;
@@ -34,7 +38,10 @@ public:
     void search();
     void showWithMobile();
     void showBirthdaysToday();
-    void advancedQuery();  // "综合查询": the advanced member query is not part of this window yet
+    void advancedQuery();  // "综合查询": the advanced member query narrows the list
+    // The advanced query dialog lives with the members; the main window hands it over.
+    using QueryDialog = std::function<std::optional<roster::Query>(QWidget *parent)>;
+    void setQueryDialog(QueryDialog dialog);
     void copyMemberNumbers();
     void checkNumbers();
     void sendToNumbers();
@@ -43,7 +50,7 @@ public:
     void saveSettings();
 
     QTabWidget *pages() const { return m_pages; }
-    RowsModel *members() const { return m_members; }
+    RosterModel *members() const { return m_members; }
 
     void done(int r) override;
 
@@ -54,7 +61,9 @@ private:
     sms::State &m_state;
     QTabWidget *m_pages;
     QLineEdit *m_search;
-    RowsModel *m_members;
+    RosterModel *m_members;
+    QueryDialog m_queryDialog;
+    QAction *m_advancedAction = nullptr;
     QTableView *m_memberView;
     QPlainTextEdit *m_recipients;
     QPlainTextEdit *m_content;

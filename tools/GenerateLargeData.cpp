@@ -1,5 +1,5 @@
 // Data of a large salon for timing the consumption page.
-//   salon-generate-large-data FILE --key KEY
+//   salon-generate-large-data FILE --key KEY [--members N] [--bills N] [--lines N] [--walk-in N]
 // Creates FILE with the creation code, then fills it (see GenerateLargeData.h).
 
 #include "tools/GenerateLargeData.h"
@@ -69,15 +69,18 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
     for (int m = 1; m <= sizes.members; ++m)
         db.exec(QStringLiteral("insert into [会员信息] ([会员卡号],[会员姓名],[会员卡等级],[会员密码],[优惠方式],[会员积分],"
                                "[当前状态],[卡内余额],[累计消费],[剩余次数],[自动升级],[性别],[生日格式],[联系电话],"
-                               "[联系地址],[加入日期],[备注信息],[积分余额],[出生日期],[单位职业]) values(:hykh,:hyxm,"
+                               "[联系地址],[加入日期],[备注信息],[积分余额],[出生日期],[单位职业],[介绍人]) values(:hykh,:hyxm,"
                                ":hykdj,'','不优惠',:hyjf,'可用',:knye,:ljxf,0,1,'女','01-01',:lxdh,:lxdz,:jrrq,'',0,"
-                               ":csrq,:dwzy)"),
+                               ":csrq,:dwzy,:jsr)"),
                 {{"hykh", cardOf(m)}, {"hyxm", QStringLiteral("会员%1").arg(m)}, {"hykdj", kLevels[m % 3]},
                  {"hyjf", rnd.bounded(0, 8000)}, {"knye", double(rnd.bounded(0, 5000))},
                  {"ljxf", double(rnd.bounded(0, 50000))}, {"lxdh", phoneOf(m)},
                  {"lxdz", QStringLiteral("某市某路%1号").arg(m)}, {"jrrq", joined.addDays(m % 1000)},
                  {"csrq", m % 9 == 0 ? QVariant() : QVariant(QDate(1960 + m % 45, 1 + m % 12, 1 + m % 28))},
-                 {"dwzy", kWork[m % kWork.size()]}});
+                 {"dwzy", kWork[m % kWork.size()]},
+                 // Introducers before and after the member's own number, so that the tree's order is tried.
+                 {"jsr", sizes.introduced > 0 && m % sizes.introduced == 0
+                             ? cardOf(1 + (m * 7919) % sizes.members) : QString()}});
 
     // Bills spread over three years, numbered by day in order; the regular
     // customer 000001 has heavyRecords of them.
@@ -91,10 +94,11 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
         const QDate day = first.addDays(d);
         for (int s = 1; s <= perDay && written < sizes.records; ++s, ++written) {
             const QString number = day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("%1").arg(s, 3, 10, QLatin1Char('0'));
+            const bool walkIn = sizes.walkInRecords > 0 && written % (sizes.records / sizes.walkInRecords) == 1;
             const int member = written % (sizes.records / qMax(1, sizes.heavyRecords)) == 0
                                    ? 1
                                    : 2 + int(rnd.bounded(quint32(sizes.members - 1)));
-            const QString card = cardOf(member);
+            const QString card = walkIn ? QStringLiteral("0000") : cardOf(member);
             const QDateTime when(day, QTime(9 + s * 12 / perDay, int(rnd.bounded(60)), int(rnd.bounded(60))));
             const int n = linesPerRecord + (written < extraLines ? 1 : 0);
             double total = 0;
@@ -178,14 +182,25 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString file, key;
+    largedata::Sizes sizes;
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--key") && i + 1 < args.size())
+        const bool value = i + 1 < args.size();
+        if (args[i] == QStringLiteral("--key") && value)
             key = args[++i];
+        else if (args[i] == QStringLiteral("--members") && value)
+            sizes.members = args[++i].toInt();
+        else if (args[i] == QStringLiteral("--bills") && value)
+            sizes.records = args[++i].toInt();
+        else if (args[i] == QStringLiteral("--lines") && value)
+            sizes.lines = args[++i].toInt();
+        else if (args[i] == QStringLiteral("--walk-in") && value)
+            sizes.walkInRecords = args[++i].toInt();
         else
             file = args[i];
     }
-    if (file.isEmpty() || key.isEmpty()) {
-        std::fprintf(stderr, "usage: salon-generate-large-data FILE --key KEY\n");
+    if (file.isEmpty() || key.isEmpty() || sizes.members < 2 || sizes.records < 1 || sizes.lines < sizes.records) {
+        std::fprintf(stderr, "usage: salon-generate-large-data FILE --key KEY [--members N] [--bills N] [--lines N]"
+                             " [--walk-in N]\n");
         return 2;
     }
     if (QFileInfo::exists(file)) {
@@ -198,7 +213,7 @@ int main(int argc, char **argv)
         schema::createFile(file, key, QStringLiteral("admin"));
         db::Database db;
         db.open(file, key);
-        largedata::generate(db, largedata::Sizes{});
+        largedata::generate(db, sizes);
         std::printf("filled %s in %.1f s\n", qPrintable(file), timer.elapsed() / 1000.0);
     } catch (const db::Error &e) {
         std::fprintf(stderr, "cannot fill %s: %s\n", qPrintable(file), qPrintable(e.text()));

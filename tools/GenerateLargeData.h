@@ -20,6 +20,8 @@ struct Sizes {
     int hangBills = 5000;
     int reminders = 50000;
     int heavyRecords = 1500;  // bills of the one regular customer, card 000001
+    int walkInRecords = 0;    // bills of walk-in customers, card 0000
+    int introduced = 4;       // every n-th member names an introducer (0: none)
     int recharges = 100000;   // 会员充值, over the bills' three years
 };
 

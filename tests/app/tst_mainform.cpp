@@ -32,6 +32,7 @@
 #include "maintenance/AutoBackup.h"
 #include "members/MemberListPage.h"
 #include "members/MemberTreePage.h"
+#include "core/MemberRoster.h"
 #include "reminders/EventRemindersPage.h"
 #include "reminders/ReminderSettingsPage.h"
 
@@ -127,10 +128,10 @@ void addGoods(db::Database &db, const QString &number, const QString &name, cons
 QStringList shownColumns(QTableView *view)
 {
     QStringList out;
-    auto *m = qobject_cast<RowsModel *>(view->model());
+    QAbstractItemModel *m = view->model();
     for (int c = 0; c < m->columnCount(); ++c)
         if (!view->isColumnHidden(c))
-            out << m->columnName(c);
+            out << m->headerData(c, Qt::Horizontal).toString();
     return out;
 }
 
@@ -157,7 +158,8 @@ void click(QWidget *w, const char *name)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-QStringList column(const RowsModel *m, const QString &name)
+template <typename Model>
+QStringList column(const Model *m, const QString &name)
 {
     QStringList out;
     for (int r = 0; r < m->shownCount(); ++r)
@@ -223,7 +225,11 @@ void TestMainForm::creationBeforeLogin()
              (QStringList{QStringLiteral("A4"), QStringLiteral("A3"), QStringLiteral("A1")}));
     QVERIFY(!shownColumns(m.eventRemindersPage()->list()).contains(QStringLiteral("提醒格式")));
 
-    // Member lists with their hidden columns; the tree list unfiltered under "所有会员".
+    // Members are not read before login; the lists open on the roster when shown,
+    // with their hidden columns; the tree list unfiltered under "所有会员".
+    QVERIFY(!MemberRoster::of(f.ctx->db).isLoaded());
+    m.memberListPage()->reload();
+    m.memberTreePage()->reloadList();
     auto *memberList = m.memberListPage()->list();
     QCOMPARE(column(m.memberListPage()->model(), QStringLiteral("会员卡号")), QStringList{schema::kWalkInCard});
     for (const QString &hidden : {QStringLiteral("优惠方式"), QStringLiteral("证件类型"), QStringLiteral("当前状态")})
@@ -399,10 +405,11 @@ void TestMainForm::navigation()
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('|'))));
     if (page == Page::MemberTree) {
         // The tree is built on the choice: root, 1001 under it, 1002 under 1001.
-        QTreeWidget *tree = m.memberTreePage()->tree();
-        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("所有会员"));
-        QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
-        QCOMPARE(tree->topLevelItem(0)->child(0)->child(0)->text(0), QStringLiteral("1002:李娜"));
+        ReferralTreeModel *tree = m.memberTreePage()->treeModel();
+        const QModelIndex root = tree->index(0, 0);
+        QCOMPARE(root.data().toString(), QStringLiteral("所有会员"));
+        QCOMPARE(tree->rowCount(root), 1);
+        QCOMPARE(tree->index(0, 0, tree->index(0, 0, root)).data().toString(), QStringLiteral("1002:李娜"));
     }
 }
 

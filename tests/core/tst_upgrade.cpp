@@ -13,7 +13,8 @@
 namespace {
 
 const QStringList kNewIndexes = {"ix挂帐单_挂帐时间", "ix员工提成_员工姓名_日期", "ix消费商品_标记编号",
-                                 "ix兑换商品记录_兑换日期", "ix商品进退单_日期", "ix消费商品_消费日期_汇总"};
+                                 "ix兑换商品记录_兑换日期", "ix商品进退单_日期", "ix消费商品_消费日期_汇总",
+                                 "ix会员消费_会员卡号_消费编号"};
 
 // Every row of every table, as text: what an upgrade must leave alone.
 QStringList contents(const db::Database &db)

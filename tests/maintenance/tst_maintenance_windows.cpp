@@ -234,6 +234,7 @@ void TestMaintenanceWindows::compactionShowsProgress()
     for (int i = 0; i < 200; ++i)
         f.addMember(QStringLiteral("2%1").arg(i, 5, 10, QLatin1Char('0')));
     f.ctx->db.exec("delete from [会员信息] where [会员卡号] > '200100'");
+    f.ctx->db.changed(Changes::Kind::Members);  // the member lists follow the notice
     f.main->memberListPage()->reload();
     const int members = f.members();
     ProgressWatch watch(f.windows()->progressForm());

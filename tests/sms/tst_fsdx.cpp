@@ -142,7 +142,7 @@ void TestFsdx::loginAndLogout()
 
 void TestFsdx::membersFiltersAndCopy()
 {
-    RowsModel *list = m_form->members();
+    auto *list = m_form->members();
     auto cards = [list] {
         QStringList out;
         for (int r = 0; r < list->shownCount(); ++r)

@@ -1,0 +1,719 @@
+#include "core/MemberRoster.h"
+
+#include "core/Database.h"
+#include "core/Numbers.h"
+#include "core/Schema.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <numeric>
+
+using roster::Field;
+
+namespace roster {
+
+namespace {
+
+const char *const kNames[kFields] = {
+    "会员卡号", "会员姓名", "联系地址", "其它信息", "联系电话", "证件号码", "单位职业", "电子邮件", "介绍人",
+    "性别",     "优惠方式", "会员卡等级", "证件类型", "当前状态", "生日格式",
+    "加入日期", "出生日期", "会员积分", "剩余次数", "累计消费", "卡内余额",
+};
+
+bool isText(Field f) { return int(f) < kTextFields; }
+bool isPooled(Field f) { return int(f) >= kTextFields && int(f) < kTextFields + kPooledFields; }
+bool isMoney(Field f) { return f == Field::Cumulative || f == Field::Balance; }
+
+// "yyyy-MM-dd..." as a Julian day; 0 when it is no date.
+qint32 dayOf(const db::RowView &v, int c)
+{
+    if (v.isNull(c))
+        return 0;
+    const QString s = v.text(c);
+    if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
+        return 0;
+    // Read by hand: the date parser would take most of the roster's reading time.
+    auto digits = [&](int from, int n) {
+        int x = 0;
+        for (int i = from; i < from + n; ++i) {
+            const char16_t c = s.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            x = x * 10 + (c - u'0');
+        }
+        return x;
+    };
+    const QDate d(digits(0, 4), digits(5, 2), digits(8, 2));
+    return d.isValid() ? qint32(d.toJulianDay()) : 0;
+}
+
+}  // namespace
+
+QString columnName(Field f) { return QString::fromUtf8(kNames[int(f)]); }
+
+std::optional<Field> fieldOf(const QString &column)
+{
+    for (int i = 0; i < kFields; ++i)
+        if (column == QString::fromUtf8(kNames[i]))
+            return Field(i);
+    return std::nullopt;
+}
+
+}  // namespace roster
+
+// ---- the roster ------------------------------------------------------------
+
+MemberRoster &MemberRoster::of(db::Database &db)
+{
+    Changes &c = db.changes();
+    if (auto *r = c.findChild<MemberRoster *>(QString(), Qt::FindDirectChildrenOnly))
+        return *r;
+    return *new MemberRoster(db, &c);
+}
+
+MemberRoster::MemberRoster(db::Database &db, QObject *parent) : QObject(parent), m_db(db)
+{
+    Changes &c = db.changes();
+    // Rows not read yet need no update: the first read takes them as they are.
+    connect(&c, &Changes::member, this, [this](const QString &card) {
+        if (m_loaded)
+            refresh(card);
+    });
+    for (auto sig : {&Changes::members, &Changes::everything})
+        connect(&c, sig, this, [this] {
+            if (m_loaded)
+                reload();
+        });
+}
+
+namespace {
+QString loadSql(const QString &where)
+{
+    QStringList cols;
+    for (int i = 0; i < roster::kFields; ++i)
+        cols << QLatin1Char('[') + roster::columnName(Field(i)) + QLatin1Char(']');
+    return QStringLiteral("select %1 from [会员信息]%2").arg(cols.join(QLatin1Char(',')), where);
+}
+}  // namespace
+
+quint16 MemberRoster::pool(QByteArrayView utf8)
+{
+    // Looked up by the bytes as read: no text made for a value seen before.
+    const auto it = m_poolIndex.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
+    if (it != m_poolIndex.constEnd())
+        return it.value();
+    // Past 65535 distinct values a field is no longer one of few; the last slot takes the rest.
+    const quint16 i = quint16(qMin<qsizetype>(m_pool.size(), 65535));
+    if (i == m_pool.size()) {
+        m_pool << QString::fromUtf8(utf8);
+        m_poolIndex.insert(utf8.toByteArray(), i);
+    }
+    return i;
+}
+
+MemberRoster::Row MemberRoster::makeRow(const db::RowView &v)
+{
+    Row r;
+    // All text fields decoded into one string: one allocation a member.
+    QByteArrayView bytes[roster::kTextFields];
+    qsizetype total = 0;
+    for (int f = 0; f < roster::kTextFields; ++f) {
+        bytes[f] = v.utf8(f);
+        total += bytes[f].size();  // UTF-16 units never outnumber UTF-8 bytes
+    }
+    r.texts.resize(total);
+    QChar *const begin = r.texts.data();
+    QChar *out = begin;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    for (int f = 0; f < roster::kTextFields; ++f) {
+        QChar *const start = out;
+        out = utf8.appendToBuffer(out, bytes[f]);
+        if (out - begin > 65535)
+            out = begin + qMax<qsizetype>(start - begin, 65535);  // past 64 K characters is not a member's text
+        r.ends[f] = quint16(out - begin);
+    }
+    r.texts.truncate(out - begin);
+    r.texts.squeeze();
+    for (int p = 0; p < roster::kPooledFields; ++p)
+        r.pooled[p] = pool(v.utf8(roster::kTextFields + p));
+    r.joined = roster::dayOf(v, int(Field::Joined));
+    r.born = roster::dayOf(v, int(Field::Born));
+    r.points = v.integer(int(Field::Points));
+    r.counts = qint32(v.integer(int(Field::Counts)));
+    r.cumulative = num::cents(v.number(int(Field::Cumulative)));
+    r.balance = num::cents(v.number(int(Field::Balance)));
+    return r;
+}
+
+void MemberRoster::ensureLoaded()
+{
+    if (!m_loaded)
+        reload();
+}
+
+void MemberRoster::reload()
+{
+    std::vector<Row> rows;
+    rows.reserve(qMax<qint64>(0, m_db.scalar(QStringLiteral("select count(*) from [会员信息]")).toLongLong()));
+    // Read in the table's own order (twice as fast as through the card index)
+    // and put in card order here, by UTF-16 units as the binary search goes.
+    m_db.forEach(loadSql(QString()), {}, [&](const db::RowView &v) { rows.push_back(makeRow(v)); });
+    // The pages of every member were read once: they need not stay cached.
+    m_db.releaseCache();
+    auto cardLess = [](const Row &a, const Row &b) {
+        return QStringView(a.texts).left(a.ends[0]) < QStringView(b.texts).left(b.ends[0]);
+    };
+    if (!std::is_sorted(rows.begin(), rows.end(), cardLess))
+        std::stable_sort(rows.begin(), rows.end(), cardLess);
+    m_rows = std::move(rows);
+    m_loaded = true;
+    emit reset();
+}
+
+void MemberRoster::refresh(const QString &card)
+{
+    std::optional<Row> fresh;
+    m_db.forEach(loadSql(QStringLiteral(" where [会员卡号]=:hykh")), {{QStringLiteral("hykh"), card}},
+                 [&](const db::RowView &v) { fresh = makeRow(v); });
+    const int at = find(card);
+    if (at >= 0 && fresh) {
+        m_rows[at] = std::move(*fresh);
+        emit changed(at);
+    } else if (at >= 0) {
+        m_rows.erase(m_rows.begin() + at);
+        emit removed(at);
+    } else if (fresh) {
+        const auto pos = std::lower_bound(m_rows.begin(), m_rows.end(), QStringView(card),
+                                          [](const Row &r, QStringView c) { return QStringView(r.texts).left(r.ends[0]) < c; });
+        const int row = int(pos - m_rows.begin());
+        m_rows.insert(pos, std::move(*fresh));
+        emit inserted(row);
+    }
+}
+
+int MemberRoster::find(QStringView card) const
+{
+    const auto pos = std::lower_bound(m_rows.begin(), m_rows.end(), card,
+                                      [](const Row &r, QStringView c) { return QStringView(r.texts).left(r.ends[0]) < c; });
+    if (pos == m_rows.end() || QStringView(pos->texts).left(pos->ends[0]) != card)
+        return -1;
+    return int(pos - m_rows.begin());
+}
+
+QStringView MemberRoster::text(int row, Field f) const
+{
+    const Row &r = m_rows[row];
+    if (roster::isText(f)) {
+        const int i = int(f);
+        const int start = i == 0 ? 0 : r.ends[i - 1];
+        return QStringView(r.texts).mid(start, r.ends[i] - start);
+    }
+    if (roster::isPooled(f))
+        return m_pool.at(r.pooled[int(f) - roster::kTextFields]);
+    return {};
+}
+
+QDate MemberRoster::date(int row, Field f) const
+{
+    const qint32 d = f == Field::Joined ? m_rows[row].joined : f == Field::Born ? m_rows[row].born : 0;
+    return d ? QDate::fromJulianDay(d) : QDate();
+}
+
+qint64 MemberRoster::number(int row, Field f) const
+{
+    const Row &r = m_rows[row];
+    switch (f) {
+    case Field::Points: return r.points;
+    case Field::Counts: return r.counts;
+    case Field::Cumulative: return r.cumulative;
+    case Field::Balance: return r.balance;
+    default: return 0;
+    }
+}
+
+QString MemberRoster::display(int row, Field f) const
+{
+    switch (f) {
+    case Field::Joined:
+    case Field::Born: {
+        const QDate d = date(row, f);
+        return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    }
+    case Field::Points:
+    case Field::Counts: return QString::number(number(row, f));
+    case Field::Cumulative:
+    case Field::Balance: return num::twoDecimals(double(number(row, f)) / 100.0);
+    default: return string(row, f);
+    }
+}
+
+QVariant MemberRoster::value(int row, Field f) const
+{
+    if (roster::isMoney(f))
+        return double(number(row, f)) / 100.0;
+    if (f == Field::Points || f == Field::Counts)
+        return number(row, f);
+    if (f == Field::Joined || f == Field::Born)
+        return date(row, f);
+    return string(row, f);
+}
+
+qint64 MemberRoster::bytes() const
+{
+    qint64 n = qint64(m_rows.capacity() * sizeof(Row));
+    for (const Row &r : m_rows)
+        n += 24 + r.texts.capacity() * 2;  // the string's header and characters
+    for (const QString &s : m_pool)
+        n += 24 + s.size() * 2;
+    return n;
+}
+
+// ---- filters ---------------------------------------------------------------
+
+namespace roster {
+
+bool quickMatches(const MemberRoster &r, int row, const QString &typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return true;
+    return r.text(row, Field::Card).contains(t, Qt::CaseInsensitive)
+        || r.text(row, Field::Name).contains(t, Qt::CaseInsensitive);
+}
+
+bool Query::isEmpty() const
+{
+    return !card && !name && !phone && !address && !other && !docType && !docNo && !job && !email && !sex && !level
+        && !method && !state && !points && !cumulative && !balance && !joined && !born;
+}
+
+namespace {
+
+bool compare(qint64 v, const NumberCondition &c)
+{
+    switch (c.op) {
+    case Compare::Equal: return v == c.value;
+    case Compare::Greater: return v > c.value;
+    case Compare::Less: return v < c.value;
+    }
+    return false;
+}
+
+bool inRange(const QDate &d, const DateRange &range)
+{
+    return d.isValid() && d >= range.from && d <= range.to;
+}
+
+}  // namespace
+
+bool matches(const MemberRoster &r, int row, const Query &q)
+{
+    auto contains = [&](const std::optional<QString> &c, Field f) {
+        return !c || r.text(row, f).contains(*c, Qt::CaseInsensitive);
+    };
+    auto equals = [&](const std::optional<QString> &c, Field f) { return !c || r.text(row, f) == *c; };
+    return contains(q.card, Field::Card) && contains(q.name, Field::Name) && equals(q.sex, Field::Sex)
+        && equals(q.level, Field::Level) && equals(q.method, Field::Method)
+        && (!q.points || compare(r.number(row, Field::Points), *q.points))
+        && (!q.cumulative || compare(r.number(row, Field::Cumulative), *q.cumulative))
+        && (!q.balance || compare(r.number(row, Field::Balance), *q.balance))
+        && (!q.joined || inRange(r.date(row, Field::Joined), *q.joined))
+        && (!q.born || inRange(r.date(row, Field::Born), *q.born)) && contains(q.phone, Field::Phone)
+        && equals(q.state, Field::State) && contains(q.address, Field::Address) && contains(q.other, Field::Other)
+        && contains(q.docType, Field::DocType) && contains(q.docNo, Field::DocNo) && contains(q.job, Field::Job)
+        && contains(q.email, Field::Email);
+}
+
+// ---- referral tree ---------------------------------------------------------
+
+Tree buildTree(const MemberRoster &r)
+{
+    const int n = r.count();
+    const int walkIn = r.find(schema::kWalkInCard);
+    // Parent row of each member: -1 is the root (no introducer, an unknown
+    // one, the walk-in card or himself).
+    std::vector<int> parentRow(n, -1);
+    std::vector<int> kids(n + 1, 0);  // per parent row + 1 (slot 0: the root)
+    for (int i = 0; i < n; ++i) {
+        if (i == walkIn)
+            continue;
+        const QStringView intro = r.text(i, Field::Introducer);
+        int p = intro.isEmpty() ? -1 : r.find(intro);
+        if (p == walkIn || p == i)
+            p = -1;
+        parentRow[i] = p;
+        ++kids[p + 1];
+    }
+    // Children of each parent, in card order (rows are in card order).
+    std::vector<int> start(n + 2, 0);
+    for (int i = 0; i <= n; ++i)
+        start[i + 1] = start[i] + kids[i];
+    std::vector<int> byParent(start[n + 1]);
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int i = 0; i < n; ++i)
+        if (i != walkIn)
+            byParent[fill[parentRow[i] + 1]++] = i;
+
+    Tree t;
+    t.nodeOfRow.assign(n, -1);
+    t.member.reserve(n + 1);
+    t.parent.reserve(n + 1);
+    t.rowInParent.reserve(n + 1);
+    t.member.push_back(-1);
+    t.parent.push_back(-1);
+    t.rowInParent.push_back(0);
+    std::vector<int> childCount(1, 0);  // per node
+    childCount.reserve(n + 1);
+
+    // Depth first in tree order with an explicit stack: no recursion depth to
+    // run out of, and a node already placed is never placed again.
+    struct Frame {
+        int node, row;  // row -1: the root
+        int next;       // index into its children
+    };
+    auto place = [&](int row, int parentNode) {
+        const int node = int(t.member.size());
+        t.member.push_back(row);
+        t.parent.push_back(parentNode);
+        t.rowInParent.push_back(childCount[parentNode]++);
+        childCount.push_back(0);
+        t.nodeOfRow[row] = node;
+        return node;
+    };
+    auto walk = [&](int node, int row) {
+        std::vector<Frame> stack{{node, row, start[row + 1]}};
+        while (!stack.empty()) {
+            Frame &f = stack.back();
+            if (f.next >= start[f.row + 2]) {
+                stack.pop_back();
+                continue;
+            }
+            const int child = byParent[f.next++];
+            if (t.nodeOfRow[child] >= 0)
+                continue;
+            const int cn = place(child, f.node);
+            stack.push_back({cn, child, start[child + 1]});
+        }
+    };
+    walk(0, -1);
+    // Members no path from the root reaches form cycles of introducers: each
+    // cycle hangs under the root from its first card.
+    for (int i = 0; i < n; ++i) {
+        if (i == walkIn || t.nodeOfRow[i] >= 0)
+            continue;
+        walk(place(i, 0), i);
+    }
+
+    const int nodes = int(t.member.size());
+    t.childStart.assign(nodes + 1, 0);
+    for (int k = 0; k < nodes; ++k)
+        t.childStart[k + 1] = t.childStart[k] + childCount[k];
+    t.children.assign(t.childStart.back(), 0);
+    for (int k = 1; k < nodes; ++k)
+        t.children[t.childStart[t.parent[k]] + t.rowInParent[k]] = k;
+    return t;
+}
+
+}  // namespace roster
+
+// ---- list model ------------------------------------------------------------
+
+RosterModel::RosterModel(MemberRoster &roster, QList<Column> columns, QObject *parent)
+    : QAbstractTableModel(parent), m_roster(roster), m_columns(std::move(columns))
+{
+    connect(&roster, &MemberRoster::reset, this, [this] {
+        if (m_open)
+            refilter();
+    });
+    connect(&roster, &MemberRoster::changed, this, &RosterModel::onChanged);
+    connect(&roster, &MemberRoster::inserted, this, &RosterModel::onInserted);
+    connect(&roster, &MemberRoster::removed, this, &RosterModel::onRemoved);
+}
+
+void RosterModel::open()
+{
+    m_roster.ensureLoaded();
+    m_open = true;
+    refilter();
+}
+
+void RosterModel::release()
+{
+    beginResetModel();
+    m_open = false;
+    m_shown.clear();
+    m_shown.shrink_to_fit();
+    endResetModel();
+}
+
+void RosterModel::setWithoutWalkIn(bool without)
+{
+    m_withoutWalkIn = without;
+    if (m_open)
+        refilter();
+}
+
+void RosterModel::setFilter(Predicate p)
+{
+    m_filter = std::move(p);
+    if (m_open)
+        refilter();
+}
+
+bool RosterModel::shows(int row) const
+{
+    if (m_withoutWalkIn && m_roster.text(row, roster::Field::Card) == schema::kWalkInCard)
+        return false;
+    return !m_filter || m_filter(m_roster, row);
+}
+
+void RosterModel::refilter()
+{
+    beginResetModel();
+    m_shown.clear();
+    const int n = m_roster.count();
+    if (!m_filter && !m_withoutWalkIn) {
+        m_shown.resize(n);
+        std::iota(m_shown.begin(), m_shown.end(), 0);
+    } else {
+        for (int i = 0; i < n; ++i)
+            if (shows(i))
+                m_shown.push_back(i);
+    }
+    endResetModel();
+}
+
+void RosterModel::onChanged(int row)
+{
+    if (!m_open)
+        return;
+    const auto pos = std::lower_bound(m_shown.begin(), m_shown.end(), row);
+    const int at = int(pos - m_shown.begin());
+    const bool was = pos != m_shown.end() && *pos == row;
+    const bool now = shows(row);
+    if (was && now) {
+        emit dataChanged(index(at, 0), index(at, columnCount() - 1));
+    } else if (was) {
+        beginRemoveRows({}, at, at);
+        m_shown.erase(pos);
+        endRemoveRows();
+    } else if (now) {
+        beginInsertRows({}, at, at);
+        m_shown.insert(pos, row);
+        endInsertRows();
+    }
+}
+
+void RosterModel::onInserted(int row)
+{
+    if (!m_open)
+        return;
+    auto pos = std::lower_bound(m_shown.begin(), m_shown.end(), row);
+    for (auto it = pos; it != m_shown.end(); ++it)
+        ++*it;
+    if (shows(row)) {
+        const int at = int(pos - m_shown.begin());
+        beginInsertRows({}, at, at);
+        m_shown.insert(pos, row);
+        endInsertRows();
+    }
+}
+
+void RosterModel::onRemoved(int row)
+{
+    if (!m_open)
+        return;
+    auto pos = std::lower_bound(m_shown.begin(), m_shown.end(), row);
+    const bool was = pos != m_shown.end() && *pos == row;
+    if (was) {
+        const int at = int(pos - m_shown.begin());
+        beginRemoveRows({}, at, at);
+        pos = m_shown.erase(pos);
+        for (auto it = pos; it != m_shown.end(); ++it)
+            --*it;
+        endRemoveRows();
+    } else {
+        for (auto it = pos; it != m_shown.end(); ++it)
+            --*it;
+    }
+}
+
+int RosterModel::sourceRow(int shownRow) const
+{
+    return shownRow >= 0 && shownRow < int(m_shown.size()) ? m_shown[shownRow] : -1;
+}
+
+int RosterModel::shownRowOf(const QString &card) const
+{
+    const int row = m_roster.find(card);
+    const auto pos = std::lower_bound(m_shown.begin(), m_shown.end(), row);
+    return row >= 0 && pos != m_shown.end() && *pos == row ? int(pos - m_shown.begin()) : -1;
+}
+
+std::optional<roster::Field> RosterModel::fieldNamed(const QString &column) const
+{
+    for (const Column &c : m_columns)
+        if (c.title == column)
+            return c.field;
+    return roster::fieldOf(column);
+}
+
+QString RosterModel::text(int shownRow, const QString &column) const
+{
+    const int row = sourceRow(shownRow);
+    const auto f = fieldNamed(column);
+    return row >= 0 && f ? m_roster.display(row, *f) : QString();
+}
+
+QVariant RosterModel::value(int shownRow, const QString &column) const
+{
+    const int row = sourceRow(shownRow);
+    const auto f = fieldNamed(column);
+    return row >= 0 && f ? m_roster.value(row, *f) : QVariant();
+}
+
+QString RosterModel::columnTitle(int c) const
+{
+    const Column &col = m_columns.at(c);
+    return col.title.isEmpty() ? roster::columnName(col.field) : col.title;
+}
+
+int RosterModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_shown.size()); }
+
+int RosterModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+
+QVariant RosterModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_shown.size()))
+        return {};
+    const int row = m_shown[index.row()];
+    const roster::Field f = m_columns.at(index.column()).field;
+    if (role == Qt::DisplayRole)
+        return m_roster.display(row, f);
+    if (role == Qt::EditRole)
+        return m_roster.value(row, f);
+    return {};
+}
+
+QVariant RosterModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
+        if (role == Qt::DisplayRole)
+            return columnTitle(section);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+    }
+    return QAbstractTableModel::headerData(section, o, role);
+}
+
+// ---- tree model ------------------------------------------------------------
+
+ReferralTreeModel::ReferralTreeModel(MemberRoster &roster, QObject *parent)
+    : QAbstractItemModel(parent), m_roster(roster)
+{
+    // Nodes name roster rows: a row added or removed renumbers them. A tree
+    // nobody has asked for yet is not built.
+    for (auto sig : {&MemberRoster::inserted, &MemberRoster::removed})
+        connect(&roster, sig, this, [this] {
+            if (m_built)
+                rebuild();
+        });
+    connect(&roster, &MemberRoster::reset, this, [this] {
+        if (m_built)
+            rebuild();
+    });
+    connect(&roster, &MemberRoster::changed, this, [this](int row) {
+        if (!m_built)
+            return;
+        // A changed introducer moves the member: build again; a changed name repaints.
+        const int node = row < int(m_tree.nodeOfRow.size()) ? m_tree.nodeOfRow[row] : -1;
+        const int parentRow = node > 0 ? m_tree.member[m_tree.parent[node]] : -1;
+        const QString intro = m_roster.string(row, roster::Field::Introducer);
+        const bool sameParent = parentRow >= 0 ? m_roster.text(parentRow, roster::Field::Card) == intro
+                                               : (intro.isEmpty() || m_roster.find(intro) < 0);
+        if (node < 0 || !sameParent) {
+            rebuild();
+        } else {
+            const QModelIndex i = indexOfNode(node);
+            emit dataChanged(i, i);
+        }
+    });
+    m_tree = roster::buildTree(m_roster);  // the root alone until the roster is read
+}
+
+void ReferralTreeModel::rebuild()
+{
+    beginResetModel();
+    m_tree = roster::buildTree(m_roster);
+    m_built = true;
+    endResetModel();
+}
+
+QModelIndex ReferralTreeModel::indexOfNode(int node) const
+{
+    if (node < 0 || node >= m_tree.nodeCount())
+        return {};
+    return createIndex(m_tree.rowInParent[node], 0, quintptr(node));
+}
+
+QModelIndex ReferralTreeModel::rootIndex() const { return indexOfNode(0); }
+
+QModelIndex ReferralTreeModel::indexOfCard(const QString &card) const
+{
+    const int row = m_roster.find(card);
+    if (row < 0 || row >= int(m_tree.nodeOfRow.size()))
+        return {};
+    return indexOfNode(m_tree.nodeOfRow[row]);
+}
+
+QString ReferralTreeModel::cardOf(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    const int m = m_tree.member[index.internalId()];
+    return m < 0 ? QString() : m_roster.string(m, roster::Field::Card);
+}
+
+QModelIndex ReferralTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row == 0 ? rootIndex() : QModelIndex();
+    const int node = int(parent.internalId());
+    if (row >= m_tree.childCount(node))
+        return {};
+    return createIndex(row, 0, quintptr(m_tree.child(node, row)));
+}
+
+QModelIndex ReferralTreeModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid())
+        return {};
+    return indexOfNode(m_tree.parent[child.internalId()]);
+}
+
+int ReferralTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return 1;
+    return m_tree.childCount(int(parent.internalId()));
+}
+
+int ReferralTreeModel::columnCount(const QModelIndex &) const { return 1; }
+
+QVariant ReferralTreeModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int m = m_tree.member[index.internalId()];
+    if (role == Qt::DisplayRole) {
+        if (m < 0)
+            return QStringLiteral("所有会员");
+        return m_roster.string(m, roster::Field::Card) + QLatin1Char(':') + m_roster.string(m, roster::Field::Name);
+    }
+    if (role == Qt::UserRole)
+        return m < 0 ? QString() : m_roster.string(m, roster::Field::Card);
+    return {};
+}
