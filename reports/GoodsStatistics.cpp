@@ -47,22 +47,21 @@ db::Rows soldSummary(const db::Database &db, const db::Params &range)
         double quantity = 0;
         qint64 cents = 0;
     };
-    const db::Rows lines = db.query(soldLines(), range);
     QList<Group> groups;
-    QHash<QString, int> index;
-    const QChar sep(0x1f);
-    for (const QVariantList &l : lines.rows) {
-        const QString number = l[0].toString(), name = l[1].toString(), category = l[2].toString();
-        const QString key = number + sep + name + sep + category;
+    QHash<QByteArray, int> index;
+    QByteArray key;
+    db.forEach(soldLines(), range, [&](const db::RowView &l) {
+        key.clear();
+        key.append(l.utf8(0)).append('\x1f').append(l.utf8(1)).append('\x1f').append(l.utf8(2));
         auto it = index.constFind(key);
         if (it == index.constEnd()) {
             it = index.insert(key, int(groups.size()));
-            groups.append({number, name, category});
+            groups.append({l.text(0), l.text(1), l.text(2)});
         }
         Group &g = groups[*it];
-        g.quantity += l[3].toDouble();
-        g.cents += num::cents(l[4].toDouble());
-    }
+        g.quantity += l.number(3);
+        g.cents += num::cents(l.number(4));
+    });
     std::stable_sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
         if (a.number != b.number)
             return a.number < b.number;
