@@ -51,6 +51,30 @@ cards::PasswordCheck passwordDialog(AppContext &ctx, QWidget *parent)
     };
 }
 
+// Reads what a dialog shows; false (its refusal shown) when it may not open.
+template <class View, class Read>
+bool opened(QWidget *parent, View &v, Read read)
+{
+    if (!ui::guarded(parent, [&] { v = read(); }))
+        return false;
+    if (!v.outcome.ok) {
+        ui::present(parent, v.outcome);
+        return false;
+    }
+    return true;
+}
+
+// "确定" and "取消" of a card dialog.
+template <class Form>
+void okCancel(Form *form, QVBoxLayout *lay, void (Form::*confirm)())
+{
+    auto *ok = formutil::pushButton(form, QStringLiteral("确定"), QStringLiteral("confirmButton"), 0, false);
+    auto *cancel = formutil::pushButton(form, QStringLiteral("取消"), QStringLiteral("cancelButton"), 0, false);
+    lay->addLayout(formutil::buttonRow({ok, cancel}));
+    QObject::connect(ok, &QPushButton::clicked, form, confirm);
+    QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
+}
+
 }  // namespace
 
 ThyhkForm::ThyhkForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
@@ -70,13 +94,9 @@ ThyhkForm::ThyhkForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     typed(this, form, QStringLiteral("新卡密码："), QStringLiteral("newPasswordEdit"), true);
     typed(this, form, QStringLiteral("确认密码："), QStringLiteral("confirmEdit"), true);
     lay->addLayout(form);
-    auto *ok = formutil::pushButton(this, QStringLiteral("确定"), QStringLiteral("confirmButton"), 0, false);
-    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), QStringLiteral("cancelButton"), 0, false);
-    lay->addLayout(formutil::buttonRow({ok, cancel}));
+    okCancel(this, lay, &ThyhkForm::confirm);
     formutil::enterMovesFocus(this);
     setFixedWidth(340);
-    connect(ok, &QPushButton::clicked, this, &ThyhkForm::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QLineEdit *ThyhkForm::edit(const QString &name) const { return findChild<QLineEdit *>(name); }
@@ -84,12 +104,8 @@ QLineEdit *ThyhkForm::edit(const QString &name) const { return findChild<QLineEd
 bool ThyhkForm::prepare(const QString &card)
 {
     cards::ChangeView v;
-    if (!ui::guarded(parentWidget(), [&] { v = cards::changeView(m_ctx.db, card); }))
+    if (!opened(parentWidget(), v, [&] { return cards::changeView(m_ctx.db, card); }))
         return false;
-    if (!v.outcome.ok) {
-        ui::present(parentWidget(), v.outcome);
-        return false;
-    }
     m_card = card;
     edit(QStringLiteral("cardEdit"))->setText(v.card);
     edit(QStringLiteral("nameEdit"))->setText(v.name);
@@ -163,9 +179,7 @@ ThykzzForm::ThykzzForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     formutil::holdsMoney(amount);
     form->addRow(QStringLiteral("转入金额："), amount);
     lay->addLayout(form);
-    auto *ok = formutil::pushButton(this, QStringLiteral("确定"), QStringLiteral("confirmButton"), 0, false);
-    auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), QStringLiteral("cancelButton"), 0, false);
-    lay->addLayout(formutil::buttonRow({ok, cancel}));
+    okCancel(this, lay, &ThykzzForm::confirm);
     formutil::enterMovesFocus(this);
     m_picker = new IntroducerPicker(ctx.db, this);
 
@@ -176,8 +190,6 @@ ThykzzForm::ThykzzForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     });
     connect(targetCard, &QLineEdit::returnPressed, this, &ThykzzForm::pickTarget);
     connect(pick, &QPushButton::clicked, this, &ThykzzForm::pickTarget);
-    connect(ok, &QPushButton::clicked, this, &ThykzzForm::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QLineEdit *ThykzzForm::edit(const QString &name) const { return findChild<QLineEdit *>(name); }
@@ -185,12 +197,8 @@ QLineEdit *ThykzzForm::edit(const QString &name) const { return findChild<QLineE
 bool ThykzzForm::prepare(const QString &card)
 {
     cards::TransferView v;
-    if (!ui::guarded(parentWidget(), [&] { v = cards::transferView(m_ctx.db, card); }))
+    if (!opened(parentWidget(), v, [&] { return cards::transferView(m_ctx.db, card); }))
         return false;
-    if (!v.outcome.ok) {
-        ui::present(parentWidget(), v.outcome);
-        return false;
-    }
     m_source = card;
     m_balanceUnits = v.balance.units();
     m_target.clear();
