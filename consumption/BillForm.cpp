@@ -38,15 +38,6 @@ namespace {
 const QList<Channel> kChannels{Channel::StoredValue, Channel::Cash,  Channel::WeChat, Channel::Alipay,
                                Channel::CreditCard,  Channel::Voucher, Channel::Joint, Channel::Hang};
 
-QLabel *memberValue(QWidget *parent, const QString &name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setMinimumWidth(120);
-    l->setStyleSheet(QStringLiteral("QLabel { color: #1f4e96; border-bottom: 1px solid #d9c7e3; padding: 1px 2px; }"));
-    return l;
-}
-
 QPushButton *commandButton(QWidget *parent, const QString &caption, const QString &name)
 {
     auto *b = new QPushButton(caption, parent);
@@ -67,12 +58,12 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     auto *member = new QGroupBox(QStringLiteral("会员信息"), this);
     auto *ml = new QGridLayout(member);
     ml->setHorizontalSpacing(8);
-    m_cardValue = memberValue(member, QStringLiteral("cardValue"));
-    m_nameValue = memberValue(member, QStringLiteral("nameValue"));
-    m_levelValue = memberValue(member, QStringLiteral("levelValue"));
-    m_pointsValue = memberValue(member, QStringLiteral("pointsValue"));
-    m_cumulativeValue = memberValue(member, QStringLiteral("cumulativeValue"));
-    m_balanceValue = memberValue(member, QStringLiteral("balanceValue"));
+    m_cardValue = tillui::valueLabel(member, QStringLiteral("cardValue"));
+    m_nameValue = tillui::valueLabel(member, QStringLiteral("nameValue"));
+    m_levelValue = tillui::valueLabel(member, QStringLiteral("levelValue"));
+    m_pointsValue = tillui::valueLabel(member, QStringLiteral("pointsValue"));
+    m_cumulativeValue = tillui::valueLabel(member, QStringLiteral("cumulativeValue"));
+    m_balanceValue = tillui::valueLabel(member, QStringLiteral("balanceValue"));
     const QList<QPair<QString, QLabel *>> fields{
         {QStringLiteral("会员卡号："), m_cardValue},      {QStringLiteral("会员姓名："), m_nameValue},
         {QStringLiteral("会员级别："), m_levelValue},     {QStringLiteral("会员积分："), m_pointsValue},
@@ -138,11 +129,7 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     sumRow->addWidget(hint);
     sumRow->addStretch();
     sumRow->addWidget(new QLabel(QStringLiteral("商品金额合计："), items));
-    m_amountTotal = new QLabel(items);
-    m_amountTotal->setObjectName(QStringLiteral("amountTotal"));
-    m_amountTotal->setMinimumWidth(110);
-    m_amountTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_amountTotal->setStyleSheet(QStringLiteral("color: #c0392b; font-weight: bold; font-size: 15px;"));
+    m_amountTotal = tillui::totalLabel(items, QStringLiteral("amountTotal"));
     sumRow->addWidget(m_amountTotal);
     il->addLayout(sumRow);
     lay->addWidget(items, 1);

@@ -18,15 +18,6 @@
 
 namespace {
 
-QLabel *valueLabel(QWidget *parent, const QString &name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setMinimumWidth(150);
-    l->setStyleSheet(QStringLiteral("QLabel { color: #1f4e96; border-bottom: 1px solid #d9c7e3; padding: 1px 2px; }"));
-    return l;
-}
-
 QTableView *employeeList(QWidget *parent, const QString &name, RowsModel *model)
 {
     auto *v = new QTableView(parent);
@@ -115,10 +106,10 @@ TygtcForm::TygtcForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     auto *goods = new QGroupBox(QStringLiteral("商品信息"), this);
     auto *gl = new QGridLayout(goods);
     gl->setHorizontalSpacing(8);
-    m_number = valueLabel(goods, QStringLiteral("goodsNumber"));
-    m_name = valueLabel(goods, QStringLiteral("goodsName"));
-    m_price = valueLabel(goods, QStringLiteral("goodsPrice"));
-    m_quantity = valueLabel(goods, QStringLiteral("goodsQuantity"));
+    m_number = tillui::valueLabel(goods, QStringLiteral("goodsNumber"), 150);
+    m_name = tillui::valueLabel(goods, QStringLiteral("goodsName"), 150);
+    m_price = tillui::valueLabel(goods, QStringLiteral("goodsPrice"), 150);
+    m_quantity = tillui::valueLabel(goods, QStringLiteral("goodsQuantity"), 150);
     gl->addWidget(new QLabel(QStringLiteral("商品编号："), goods), 0, 0, Qt::AlignRight);
     gl->addWidget(m_number, 0, 1);
     gl->addWidget(new QLabel(QStringLiteral("商品名称："), goods), 0, 2, Qt::AlignRight);

@@ -19,19 +19,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *value(QWidget *parent, const QString &name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setMinimumWidth(120);
-    l->setStyleSheet(QStringLiteral("QLabel { color: #1f4e96; border-bottom: 1px solid #d9c7e3; padding: 1px 2px; }"));
-    return l;
-}
-
-}  // namespace
-
 // ---- 计次消费 ---------------------------------------------------------------
 
 TxfcssForm::TxfcssForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
@@ -117,8 +104,8 @@ TxfcsForm::TxfcsForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
 
     auto *member = new QGroupBox(QStringLiteral("会员信息"), this);
     auto *ml = new QHBoxLayout(member);
-    m_card = value(member, QStringLiteral("cardValue"));
-    m_name = value(member, QStringLiteral("nameValue"));
+    m_card = tillui::valueLabel(member, QStringLiteral("cardValue"));
+    m_name = tillui::valueLabel(member, QStringLiteral("nameValue"));
     ml->addWidget(new QLabel(QStringLiteral("会员卡号："), member));
     ml->addWidget(m_card, 1);
     ml->addSpacing(16);

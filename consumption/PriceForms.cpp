@@ -14,15 +14,6 @@
 
 namespace {
 
-QLabel *shownValue(QWidget *parent, const QString &name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setMinimumWidth(170);
-    l->setStyleSheet(QStringLiteral("QLabel { color: #1f4e96; border-bottom: 1px solid #d9c7e3; padding: 1px 2px; }"));
-    return l;
-}
-
 QLineEdit *input(QWidget *parent, const QString &name)
 {
     auto *e = new QLineEdit(parent);
@@ -79,9 +70,9 @@ TzdydjForm::TzdydjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     auto *lay = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
-    m_number = shownValue(this, QStringLiteral("goodsNumber"));
-    m_name = shownValue(this, QStringLiteral("goodsName"));
-    m_listPrice = shownValue(this, QStringLiteral("listPrice"));
+    m_number = tillui::valueLabel(this, QStringLiteral("goodsNumber"), 170);
+    m_name = tillui::valueLabel(this, QStringLiteral("goodsName"), 170);
+    m_listPrice = tillui::valueLabel(this, QStringLiteral("listPrice"), 170);
     m_rate = input(this, consumption::field::rate);
     m_quantity = input(this, consumption::field::quantity);
     m_price = input(this, consumption::field::price);
@@ -144,8 +135,8 @@ TxgdjForm::TxgdjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     auto *lay = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
-    m_name = shownValue(this, QStringLiteral("goodsName"));
-    m_oldPrice = shownValue(this, QStringLiteral("oldPrice"));
+    m_name = tillui::valueLabel(this, QStringLiteral("goodsName"), 170);
+    m_oldPrice = tillui::valueLabel(this, QStringLiteral("oldPrice"), 170);
     m_rate = input(this, consumption::field::rate);
     m_price = input(this, consumption::field::price);
     tillui::numberField(m_rate, QString());

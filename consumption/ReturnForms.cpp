@@ -26,19 +26,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *memberValue(QWidget *parent, const QString &name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setMinimumWidth(120);
-    l->setStyleSheet(QStringLiteral("QLabel { color: #1f4e96; border-bottom: 1px solid #d9c7e3; padding: 1px 2px; }"));
-    return l;
-}
-
-}  // namespace
-
 // ---- 选择退款方式 -------------------------------------------------------------
 
 TxztkfsForm::TxztkfsForm(QWidget *parent) : QDialog(parent)
@@ -109,7 +96,7 @@ ThythForm::ThythForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
         {QStringLiteral("卡内余额："), QStringLiteral("balanceValue")}};
     for (int i = 0; i < fields.size(); ++i) {
         ml->addWidget(new QLabel(fields[i].first, member), i / 3, (i % 3) * 2, Qt::AlignRight);
-        ml->addWidget(memberValue(member, fields[i].second), i / 3, (i % 3) * 2 + 1);
+        ml->addWidget(tillui::valueLabel(member, fields[i].second), i / 3, (i % 3) * 2 + 1);
         ml->setColumnStretch((i % 3) * 2 + 1, 1);
     }
     lay->addWidget(member);
@@ -177,11 +164,7 @@ ThythForm::ThythForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     auto *sumRow = new QHBoxLayout;
     sumRow->addStretch();
     sumRow->addWidget(new QLabel(QStringLiteral("商品金额合计："), items));
-    m_amountTotal = new QLabel(items);
-    m_amountTotal->setObjectName(QStringLiteral("amountTotal"));
-    m_amountTotal->setMinimumWidth(110);
-    m_amountTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_amountTotal->setStyleSheet(QStringLiteral("color: #c0392b; font-weight: bold; font-size: 15px;"));
+    m_amountTotal = tillui::totalLabel(items, QStringLiteral("amountTotal"));
     sumRow->addWidget(m_amountTotal);
     il->addLayout(sumRow);
     lay->addWidget(items, 1);

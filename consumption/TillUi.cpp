@@ -1,5 +1,7 @@
 #include "consumption/TillUi.h"
 
+#include <QLabel>
+
 #include "core/FormUtil.h"
 #include "core/ListModel.h"
 #include "core/Numbers.h"
@@ -168,6 +170,25 @@ void fitColumns(QTableView *view, const QString &stretch)
     } else {
         h->setStretchLastSection(true);
     }
+}
+
+QLabel *valueLabel(QWidget *parent, const QString &name, int minWidth)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setMinimumWidth(minWidth);
+    l->setStyleSheet(QStringLiteral("QLabel { color: #1f4e96; border-bottom: 1px solid #d9c7e3; padding: 1px 2px; }"));
+    return l;
+}
+
+QLabel *totalLabel(QWidget *parent, const QString &name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setMinimumWidth(110);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setStyleSheet(QStringLiteral("color: #c0392b; font-weight: bold; font-size: 15px;"));
+    return l;
 }
 
 }  // namespace tillui

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QLabel;
 class QLineEdit;
 class QPoint;
 class QTableView;
@@ -38,5 +39,10 @@ void onContextMenu(QAbstractItemView *view, std::function<void(const QPoint &glo
 // Columns as wide as their contents, with some air; stretch (a column name)
 // takes the width that is left.
 void fitColumns(QTableView *view, const QString &stretch = {});
+
+// A value shown on a till window (member figures, the chosen goods).
+QLabel *valueLabel(QWidget *parent, const QString &name, int minWidth = 120);
+// The bold red amount of a list ("商品金额合计：").
+QLabel *totalLabel(QWidget *parent, const QString &name);
 
 }  // namespace tillui
