@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -172,6 +173,20 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
     db.exec(QStringLiteral("insert into [兑换商品] ([商品编号],[商品名称],[库存数量],[兑换积分]) values('D01','毛巾',100,100)"));
     t.commit();
     db.exec(QStringLiteral("analyze"));
+}
+
+QString benchFile(const QString &path, const QString &key, const QString &adminPassword, const Sizes &sizes)
+{
+    const QString source = qEnvironmentVariable("SALON_BENCH_DB");
+    if (!source.isEmpty())
+        return QFile::copy(source, path) ? qEnvironmentVariable("SALON_BENCH_KEY", key) : QString();
+    std::printf("generating %d members, %d bills and %d bill lines\n", sizes.members, sizes.records, sizes.lines);
+    std::fflush(stdout);
+    schema::createFile(path, key, adminPassword);
+    db::Database gen;
+    gen.open(path, key);
+    generate(gen, sizes);
+    return key;
 }
 
 }  // namespace largedata

@@ -51,18 +51,8 @@ private:
 void BenchLookup::initTestCase()
 {
     const QString path = m_dir.path() + "/large.wld";
-    const QString source = qEnvironmentVariable("SALON_BENCH_DB");
-    QString key = qEnvironmentVariable("SALON_BENCH_KEY", TestDatabase::kKey);
-    if (!source.isEmpty()) {
-        QVERIFY2(QFile::copy(source, path), qPrintable("cannot copy " + source));
-    } else {
-        key = TestDatabase::kKey;
-        qInfo("generating %d members and %d bill lines", m_sizes.members, m_sizes.lines);
-        schema::createFile(path, key, TestDatabase::kAdminPassword);
-        db::Database gen;
-        gen.open(path, key);
-        largedata::generate(gen, m_sizes);
-    }
+    const QString key = largedata::benchFile(path, TestDatabase::kKey, TestDatabase::kAdminPassword, m_sizes);
+    QVERIFY2(!key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
     m_db.open(path, key);
     QVERIFY(m_db.scalar("select count(*) from [消费商品]").toLongLong() >= 1000000);
     QVERIFY(m_db.scalar("select count(*) from [会员信息]").toLongLong() >= 100000);

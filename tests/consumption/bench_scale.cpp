@@ -181,23 +181,13 @@ void BenchScale::report(const QString &what, double value, double limit, const Q
 void BenchScale::initTestCase()
 {
     m_path = m_dir.path() + "/large.wld";
-    const QString source = qEnvironmentVariable("SALON_BENCH_DB");
-    m_key = qEnvironmentVariable("SALON_BENCH_KEY", TestDatabase::kKey);
-    if (!source.isEmpty()) {
-        QVERIFY2(QFile::copy(source, m_path), qPrintable("cannot copy " + source));
-    } else {
-        m_key = TestDatabase::kKey;
-        largedata::Sizes sizes;
-        sizes.members = 300000;
-        sizes.records = 1000000;
-        sizes.lines = 1000000;
-        sizes.walkInRecords = 30000;
-        qInfo("generating %d members and %d bills (several minutes)", sizes.members, sizes.records);
-        schema::createFile(m_path, m_key, TestDatabase::kAdminPassword);
-        db::Database gen;
-        gen.open(m_path, m_key);
-        largedata::generate(gen, sizes);
-    }
+    largedata::Sizes sizes;
+    sizes.members = 300000;
+    sizes.records = 1000000;
+    sizes.lines = 1000000;
+    sizes.walkInRecords = 30000;
+    m_key = largedata::benchFile(m_path, TestDatabase::kKey, TestDatabase::kAdminPassword, sizes);
+    QVERIFY2(!m_key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
     m_ctx = std::make_unique<AppContext>(m_dir.path() + "/x.INI");
     m_ctx->db.open(m_path, m_key);
     m_ctx->currentOperator = schema::kSuperUser;

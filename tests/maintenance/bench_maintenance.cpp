@@ -69,19 +69,8 @@ void BenchMaintenance::initTestCase()
     QVERIFY(QDir().mkpath(m_dir.path() + "/data"));
     QVERIFY(QDir().mkpath(m_dir.path() + "/backup"));
     m_path = m_dir.path() + "/data/rir.wld";
-    const QString source = qEnvironmentVariable("SALON_BENCH_DB");
-    m_key = qEnvironmentVariable("SALON_BENCH_KEY", TestDatabase::kKey);
-    if (!source.isEmpty()) {
-        QVERIFY2(QFile::copy(source, m_path), qPrintable("cannot copy " + source));
-    } else {
-        m_key = TestDatabase::kKey;
-        const largedata::Sizes sizes;
-        qInfo("generating %d members and %d bill lines", sizes.members, sizes.lines);
-        schema::createFile(m_path, m_key, TestDatabase::kAdminPassword);
-        db::Database gen;
-        gen.open(m_path, m_key);
-        largedata::generate(gen, sizes);
-    }
+    m_key = largedata::benchFile(m_path, TestDatabase::kKey, TestDatabase::kAdminPassword);
+    QVERIFY2(!m_key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
     m_db.open(m_path, m_key);
     m_lines = m_db.scalar("select count(*) from [消费商品]").toLongLong();
     QVERIFY(m_lines >= 1000000);

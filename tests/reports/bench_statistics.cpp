@@ -75,19 +75,8 @@ private:
 void BenchStatistics::initTestCase()
 {
     const QString path = m_dir.path() + "/large.wld";
-    const QString source = qEnvironmentVariable("SALON_BENCH_DB");
-    QString key = qEnvironmentVariable("SALON_BENCH_KEY", TestDatabase::kKey);
-    if (!source.isEmpty()) {
-        QVERIFY2(QFile::copy(source, path), qPrintable("cannot copy " + source));
-    } else {
-        key = TestDatabase::kKey;
-        largedata::Sizes sizes;
-        qInfo("generating %d members and %d bill lines", sizes.members, sizes.lines);
-        schema::createFile(path, key, TestDatabase::kAdminPassword);
-        db::Database gen;
-        gen.open(path, key);
-        largedata::generate(gen, sizes);
-    }
+    const QString key = largedata::benchFile(path, TestDatabase::kKey, TestDatabase::kAdminPassword);
+    QVERIFY2(!key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
     m_ctx = std::make_unique<AppContext>(m_dir.path() + "/bench.INI");
     m_ctx->db.open(path, key);
     m_ctx->currentOperator = schema::kSuperUser;
