@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/Changes.h"
+#include "core/Money.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,6 +46,10 @@ public:
     double number(int row, const QString &name) const { return value(row, name).toDouble(); }
     qint64 integer(int row, const QString &name) const { return value(row, name).toLongLong(); }
     bool flag(int row, const QString &name) const { return value(row, name).toLongLong() != 0; }
+    // Exact values of money, quantity and rate columns.
+    num::Money money(int row, const QString &name) const { return num::Money::fromStored(value(row, name)); }
+    num::Quantity quantity(int row, const QString &name) const { return num::Quantity::fromStored(value(row, name)); }
+    num::Rate rate(int row, const QString &name) const { return num::Rate::fromStored(value(row, name)); }
 };
 
 // The current row of a statement being stepped through.
@@ -56,6 +61,9 @@ public:
     QByteArrayView utf8(int c) const;  // the text's bytes
     qint64 integer(int c) const;
     double number(int c) const;
+    num::Money money(int c) const { return num::Money::fromStored(number(c)); }
+    num::Quantity quantity(int c) const { return num::Quantity::fromStored(number(c)); }
+    num::Rate rate(int c) const { return num::Rate::fromStored(number(c)); }
 private:
     sqlite3_stmt *m_st;
 };

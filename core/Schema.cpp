@@ -296,6 +296,21 @@ QStringList columnNames(const QString &table)
     return {};
 }
 
+QStringList roundingStatements()
+{
+    QStringList out;
+    for (const Table &t : tables()) {
+        for (const Column &c : t.columns) {
+            const bool quantity = c.kind == Float && QString::fromUtf8(c.name) == QStringLiteral("数量");
+            if (c.kind != Money && !quantity)
+                continue;
+            const QString rounded = QStringLiteral("round(%1,%2)").arg(q(c.name)).arg(quantity ? 3 : 2);
+            out << QStringLiteral("update %1 set %2=%3 where %2<>%3").arg(q(t.name), q(c.name), rounded);
+        }
+    }
+    return out;
+}
+
 QStringList missingTables(const db::Database &db)
 {
     const db::Rows present = db.query(QStringLiteral("select [name] from [sqlite_master] where [type]='table'"));

@@ -17,6 +17,10 @@ QStringList tableNames();
 // Column names of one table, in order.
 QStringList columnNames(const QString &table);
 
+// Updates that round every stored money column to the cent and every
+// quantity column to three places (an older file may hold 99.999999999999986).
+QStringList roundingStatements();
+
 // This system's tables that the open file lacks: empty for one of our data
 // files. Start-up and restore refuse any other file (an empty one included).
 QStringList missingTables(const db::Database &db);

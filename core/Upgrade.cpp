@@ -1,6 +1,7 @@
 #include "core/Upgrade.h"
 
 #include "core/Database.h"
+#include "core/Schema.h"
 
 namespace schema {
 
@@ -34,6 +35,9 @@ const QList<UpgradeStep> &upgradeSteps()
          {
              QStringLiteral("create index if not exists [ix会员消费_会员卡号_消费编号] on [会员消费] ([会员卡号],[消费编号])"),
          }},
+        // Money is kept in whole cents: an older version wrote sums such as
+        // 99.999999999999986. Rounded once; rows already exact are not touched.
+        {4, QStringLiteral("money to the cent"), roundingStatements()},
     };
     return steps;
 }

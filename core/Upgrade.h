@@ -1,8 +1,9 @@
 #pragma once
 // Versions of the data file's layout. A file remembers its version in
 // PRAGMA user_version; a file of an earlier version is brought up to date when
-// it is opened. A step only adds (indexes, new tables): it never drops,
-// alters or rewrites rows, so a file stays readable by what wrote it.
+// it is opened. A step adds (indexes, new tables) or puts stored values into
+// their exact form; it never drops or alters a table, so a file stays
+// readable by what wrote it.
 //
 // Adding a step: append it to steps() in Upgrade.cpp with the next number.
 // New files get every step through schema::create, so a new file and an

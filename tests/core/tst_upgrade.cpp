@@ -70,6 +70,7 @@ private slots:
     void failedStepLeavesTheFileAsItWas();
     void newFileIsCurrent();
     void laterVersionIsLeftAlone();
+    void binaryFractionsRoundedOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -193,6 +194,31 @@ void TestUpgrade::laterVersionIsLeftAlone()
     QCOMPARE(schema::upgrade(db), schema::currentVersion() + 5);
     QCOMPARE(schema::fileVersion(db), schema::currentVersion() + 5);
     QVERIFY(!indexNames(db).contains(kNewIndexes.first()));
+}
+
+void TestUpgrade::binaryFractionsRoundedOnce()
+{
+    QStringList exactRows;
+    {
+        db::Database raw;
+        openFile(raw, m_path);
+        raw.exec("pragma user_version = 3");
+        raw.exec("update [会员信息] set [累计消费]=99.999999999999986, [卡内余额]=0.4999999999999999 "
+                 "where [会员卡号]='0000'");
+        raw.exec("insert into [消费商品] ([消费编号],[会员卡号],[数量],[折后金额],[折扣率]) "
+                 "values('X1','0000',5.55111512312578e-17,29.999999999999996,0.333333333333)");
+        exactRows = contents(raw).filter(QRegularExpression("^(储值卡等级|优惠方式|积分设置):"));
+    }
+    db::Database db;
+    db.open(m_path, TestDatabase::kKey);
+    QCOMPARE(schema::upgrade(db), 3);
+    QCOMPARE(db.scalar("select [累计消费] from [会员信息] where [会员卡号]='0000'").toDouble(), 100.0);
+    QCOMPARE(db.scalar("select [卡内余额] from [会员信息] where [会员卡号]='0000'").toDouble(), 0.5);
+    const db::Rows line = db.query("select [数量],[折后金额],[折扣率] from [消费商品] where [消费编号]='X1'");
+    QCOMPARE(line.value(0, "数量").toDouble(), 0.0);
+    QCOMPARE(line.value(0, "折后金额").toDouble(), 30.0);
+    QCOMPARE(line.value(0, "折扣率").toDouble(), 0.333333333333);  // a rate keeps its places
+    QCOMPARE(contents(db).filter(QRegularExpression("^(储值卡等级|优惠方式|积分设置):")), exactRows);
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)
