@@ -3,14 +3,16 @@
 #include "core/AppContext.h"
 #include "core/Upgrade.h"
 #include "maintenance/DataFile.h"
+#include "maintenance/Maintenance.h"
 
 namespace startup {
 
 std::optional<QString> openDataFile(AppContext &ctx, const QString &path)
 {
     // Missing, empty, another program's file or another key: refused alike,
-    // before any window reads from it.
-    const maintenance::Inspection found = maintenance::inspect(ctx.db, path, ctx.ini.databaseKey());
+    // before any window reads from it. A key change cut short is finished or
+    // undone here, and the leftovers of a killed restore or compaction go.
+    const maintenance::Inspection found = maintenance::openDataFile(ctx.db, ctx.ini, path);
     if (found.ok()) {
         // A file of an earlier version gains what this version adds.
         try {

@@ -9,7 +9,8 @@ struct AppContext;
 namespace startup {
 
 // Opens path with the configured key (the built-in one when no setting gives
-// one) and checks that it is this system's data file. The text of the one
+// one, or the pending key of a key change cut short) and checks that it is
+// this system's data file. The text of the one
 // error box when it is not; the connection is then closed.
 std::optional<QString> openDataFile(AppContext &ctx, const QString &path);
 

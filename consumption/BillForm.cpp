@@ -543,7 +543,8 @@ void TzjhyxfForm::afterCheckout(const consumption::CheckoutResult &r, const QDat
     }
     if (r.notice && m_sms) {
         const Notice n = sms::sendNotice(
-            *m_sms, {sms::kConsumptionWord, r.notice->name, r.notice->card, r.notice->mobile, r.notice->amount});
+            *m_sms, {sms::kConsumptionWord, r.notice->name, r.notice->card, r.notice->mobile,
+                       num::Money::fromStored(r.notice->amount)});
         if (!n.text.isEmpty())
             ui::show(this, n);
     }

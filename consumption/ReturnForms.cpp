@@ -362,7 +362,7 @@ void ThythForm::confirm()
     }
     if (r.notice && m_sms) {
         const Notice n = sms::sendNotice(*m_sms, {sms::kReturnWord, m_customer.name, m_customer.card,
-                                                  m_customer.telephone, r.amount, in.now});
+                                                  m_customer.telephone, num::Money::fromStored(r.amount), in.now});
         if (!n.text.isEmpty())
             ui::show(this, n);
     }

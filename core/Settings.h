@@ -3,7 +3,10 @@
 // and the installation settings kept in the same file. The file is made by
 // the first write, readable by its owner only (it may hold the data file's key).
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 namespace settings {
 
@@ -30,15 +33,30 @@ public:
     bool hasDatabaseKey() const;
     // False when the settings file could not be written.
     bool setDatabaseKey(const QString &v);
+    // A key change in progress: the new key is kept beside the one in use
+    // until the data file is proven to open with it, so a start-up after a
+    // kill at any moment finds the file on one of the two.
+    QString pendingDatabaseKey() const;
+    bool setPendingDatabaseKey(const QString &v);
+    // The pending key becomes the key, in one write; false when not written,
+    // and databaseKey() then gives v for the rest of this run all the same.
+    bool confirmDatabaseKey(const QString &v);
+    bool dropPendingDatabaseKey();
     // Folder of the automatic backup on exit: [backup] folder, default ~/wlbak.
     QString backupFolder() const;
+    // The folder of the last manual backup ("数据备份"), empty before the first.
+    QString lastBackupFolder() const;
+    void setLastBackupFolder(const QString &v);
 
     QString path() const { return m_path; }
 
 private:
     QString read(const QString &key, const QString &fallback) const;
     bool write(const QString &key, const QString &value);
+    // Sets and removes keys in one replacement of the file, synced to disk.
+    bool write(const QList<std::pair<QString, QString>> &set, const QStringList &remove);
     QString m_path;
+    QString m_keyInUse;
 };
 
 // The key of the delivered data file, fixed when the program is built.

@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <filesystem>
 #include <system_error>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace maintenance {
@@ -115,36 +118,120 @@ QString makeWorkFile(const QString &near, QString *error)
     return tmp.fileName();
 }
 
+bool isDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+QString fileErrorText(int error)
+{
+    if (isDiskFull(error))
+        return QStringLiteral("磁盘空间已满（或超过了磁盘限额），请先腾出磁盘空间");
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有读写权限");
+    case EROFS:
+        return QStringLiteral("磁盘是只读的");
+    case EIO:
+        return QStringLiteral("磁盘读写错误");
+    case ENOENT:
+        return QStringLiteral("文件或文件夹不存在");
+    case EISDIR:
+        return QStringLiteral("这是一个文件夹，不是文件");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+namespace {
+
+bool syncFolderOf(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString readFailed(const QString &source, int error)
+{
+    return QStringLiteral("不能读取 ") + QDir::toNativeSeparators(source) + QStringLiteral("：") + fileErrorText(error);
+}
+
+QString writeFailed(const QString &target, int error)
+{
+    return QStringLiteral("不能写入文件夹 ") + QDir::toNativeSeparators(QFileInfo(target).absolutePath()) +
+           QStringLiteral("：") + fileErrorText(error);
+}
+
+bool removeMatching(const QString &folder, const QRegularExpression &name, QStringList *removed)
+{
+    const QDir dir(folder);
+    if (!dir.exists())
+        return false;
+    for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.match(f.fileName()).hasMatch() || f.isSymLink())
+            continue;
+        if (QFile::remove(f.absoluteFilePath()))
+            removed->append(f.fileName());
+    }
+    return true;
+}
+
+}  // namespace
+
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
     if (ec) {
-        say(error, QString::fromLocal8Bit(ec.message().c_str()));
+        say(error, fileErrorText(ec.value()));
         return false;
     }
+    syncFolderOf(to);  // the new name on the disk; a failure here changes nothing already done
     return true;
 }
 
 bool copyWhole(const QString &source, const QString &target, QString *error, const CopyCheck &check)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        say(error, in.errorString());
+    const QFileInfo src(source);
+    if (src.isDir()) {
+        say(error, readFailed(source, EISDIR));
         return false;
     }
-    const QString work = makeWorkFile(target, error);
-    if (work.isEmpty())
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        say(error, readFailed(source, errno));
         return false;
-    QFile out(work);
-    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QString why = out.errorString();
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        say(error, readFailed(source, errno));
+        ::close(in);
+        return false;
+    }
+    const qint64 size = st.st_size;
+    QString work;
+    {
+        errno = 0;
+        QString why;
+        work = makeWorkFile(target, &why);
+        if (work.isEmpty()) {
+            say(error, errno ? writeFailed(target, errno) : QStringLiteral("不能写入 ") + QDir::toNativeSeparators(target) +
+                                                              QStringLiteral("：") + why);
+            ::close(in);
+            return false;
+        }
+    }
+    const int out = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool ok = out >= 0;
+    QString why = ok ? QString() : writeFailed(target, errno);
     qint64 copied = 0;
     // The kernel copies without passing every byte through this process;
     // where it cannot (another file system on an old kernel), blocks are read and written.
     bool kernelCopy = ok;
     while (ok && kernelCopy) {
-        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(kBlock) * 4, 0);
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(kBlock) * 4, 0);
         if (n > 0) {
             copied += n;
         } else if (n == 0) {
@@ -153,34 +240,51 @@ bool copyWhole(const QString &source, const QString &target, QString *error, con
             kernelCopy = false;
         } else {
             ok = false;
-            why = QString::fromLocal8Bit(std::strerror(errno));
+            // Either side may fail here; a full disk and a read-only disk are the target's.
+            const int e = errno;
+            why = (isDiskFull(e) || e == EROFS) ? writeFailed(target, e) : readFailed(source, e);
         }
     }
-    while (ok && !kernelCopy) {
-        const QByteArray block = in.read(kBlock);
-        if (block.isEmpty()) {
-            if (in.error() != QFileDevice::NoError) {
+    if (ok && !kernelCopy) {
+        QByteArray block(int(kBlock), Qt::Uninitialized);
+        while (ok) {
+            const ssize_t n = ::read(in, block.data(), size_t(block.size()));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
                 ok = false;
-                why = in.errorString();
+                why = readFailed(source, errno);
+                break;
             }
-            break;
+            if (n == 0)
+                break;
+            for (ssize_t done = 0; ok && done < n;) {
+                const ssize_t w = ::write(out, block.constData() + done, size_t(n - done));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    ok = false;
+                    why = writeFailed(target, w < 0 ? errno : ENOSPC);
+                } else {
+                    done += w;
+                }
+            }
+            copied += n;
         }
-        if (out.write(block) != block.size()) {
-            ok = false;
-            why = out.errorString();
-            break;
-        }
-        copied += block.size();
     }
-    if (ok && copied != in.size()) {
+    if (ok && copied != size) {
         ok = false;
         why = QStringLiteral("源文件在复制时发生了变化");
     }
-    if (ok && (!out.flush() || ::fsync(out.handle()) != 0)) {
+    if (ok && ::fsync(out) != 0) {
         ok = false;
-        why = out.errorString();
+        why = writeFailed(target, errno);
     }
-    out.close();
+    if (out >= 0 && ::close(out) != 0 && ok) {
+        ok = false;
+        why = writeFailed(target, errno);
+    }
+    ::close(in);
     if (ok && check) {
         why = check(work);
         ok = why.isEmpty();
@@ -192,6 +296,29 @@ bool copyWhole(const QString &source, const QString &target, QString *error, con
         say(error, why);
     }
     return ok;
+}
+
+QStringList removeBackupLeftovers(const QString &folder)
+{
+    // makeWorkFile's names for rir.wlb and the dated rirYYMMDD.wlb.
+    static const QRegularExpression name(QStringLiteral("^\\.rir(\\d{6})?\\.wlb\\.[A-Za-z0-9]{6}$"));
+    QStringList removed;
+    removeMatching(folder, name, &removed);
+    return removed;
+}
+
+QStringList removeDataLeftovers(const QString &dataFile)
+{
+    const QFileInfo data(dataFile);
+    const QString base = QRegularExpression::escape(data.fileName());  // rir.wld
+    // rir.wld.restoring[-journal], .rir.wld.restoring.XXXXXX, .rir.wld.before-restore.XXXXXX,
+    // rir1.wld[-journal]. The data file's own journal is the engine's and stays.
+    const QRegularExpression name(QStringLiteral("^(%1\\.restoring(-journal)?|\\.%1\\.(restoring|before-restore)\\.[A-Za-z0-9]{6}|"
+                                                 "rir1\\.wld(-journal)?)$")
+                                      .arg(base));
+    QStringList removed;
+    removeMatching(data.absolutePath(), name, &removed);
+    return removed;
 }
 
 }  // namespace maintenance

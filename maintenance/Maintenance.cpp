@@ -28,6 +28,20 @@ void runIn(const Runner &run, const std::function<void()> &work)
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
+// The command's own grant check, whatever window or caller runs it.
+std::optional<Outcome> denied(const db::Database &db, const QString &op, const QString &function)
+{
+    if (const auto denial = permissions::check(db, op, function))
+        return Outcome::refuse(*denial, Icon::Error);
+    return std::nullopt;
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(QDir::fromNativeSeparators(a)) ==
+                                               QDir::cleanPath(QDir::fromNativeSeparators(b));
+}
+
 // Puts the connection back on the data file after the file was handled with
 // it closed. A failure here is reported with the outcome it spoils.
 QString reopen(db::Database &db, const QString &dataFile, const QString &key)
@@ -78,17 +92,24 @@ QString compactionFile(const QString &dataFile)
 
 // ---- backup ----------------------------------------------------------------
 
-Outcome backup(db::Database &db, const QString &key, const QString &folderText)
+Outcome backup(db::Database &db, const QString &op, const QString &key, const QString &folderText,
+               const QString &createFolder)
 {
+    if (auto o = denied(db, op, QStringLiteral("数据备份")))
+        return *o;
     const QString folder = folderText.trimmed();
     if (folder.isEmpty())
         return Outcome::refuse(msg::kBackupPathEmpty, Icon::Error, QStringLiteral("备份路径"));
+    // The default folder is ours to make; a typed one that is missing is more likely a slip.
+    if (!QFileInfo::exists(folder) && sameFolder(folder, createFolder))
+        QDir().mkpath(QDir::fromNativeSeparators(folder));
     if (!QFileInfo(folder).isDir())
         return Outcome::refuse(msg::kBackupFailed + QStringLiteral("\n备份路径不存在：") + native(folder), Icon::Error,
                                QStringLiteral("备份路径"));
     if (!db.isOpen() || db.inTransaction())
         return Outcome::refuse(msg::kBackupFailed + QStringLiteral("\n") + msg::kBusy);
     const QString target = QDir(folder).filePath(msg::kBackupFile);
+    removeBackupLeftovers(folder);
     QString why;
     bool copied = false;
     {
@@ -101,15 +122,23 @@ Outcome backup(db::Database &db, const QString &key, const QString &folderText)
         hold.commit();
     }
     if (!copied)
-        return Outcome::refuse(msg::kBackupFailed + QStringLiteral("\n") + native(target) + QStringLiteral("\n") + why,
-                               Icon::Error);
+        return Outcome::refuse(msg::kBackupFailed + QStringLiteral("\n") + why, Icon::Error);
     return Outcome::done(msg::kBackupDone);
 }
 
 // ---- restore ---------------------------------------------------------------
 
-Outcome restore(db::Database &db, const QString &key, const QString &fileText, KeyAsker &asker)
+QString restoreQuestion(const QString &file, const QDateTime &made)
 {
+    return QStringLiteral("将用 ") + native(file) + QStringLiteral(" (") +
+           made.toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+           QStringLiteral(") 替换当前数据，替换前的数据另存为 rir.wld.before-restore。是否继续？");
+}
+
+Outcome restore(db::Database &db, const QString &op, const QString &key, const QString &fileText, KeyAsker &asker)
+{
+    if (auto o = denied(db, op, QStringLiteral("数据恢复")))
+        return *o;
     const QString source = fileText.trimmed();
     if (source.isEmpty())
         return Outcome::refuse(msg::kRestoreEmpty, Icon::Error, QStringLiteral("恢复文件"));
@@ -117,6 +146,10 @@ Outcome restore(db::Database &db, const QString &key, const QString &fileText, K
     if (!db.isOpen() || db.inTransaction() || dataFile.isEmpty())
         return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n") + msg::kBusy);
     const QFileInfo src(source);
+    if (src.isDir())
+        return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n") + msg::kRestoreIsFolder + native(source) +
+                                   msg::kRestoreChooseFile,
+                               Icon::Error, QStringLiteral("恢复文件"));
     if (!src.isFile())
         return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n恢复文件不存在：") + native(source), Icon::Error,
                                QStringLiteral("恢复文件"));
@@ -126,12 +159,14 @@ Outcome restore(db::Database &db, const QString &key, const QString &fileText, K
 
     // Everything is checked on a private copy beside the data file: the
     // backup itself is never opened, and the copy can be renamed into place.
+    removeDataLeftovers(dataFile);
     const QString copy = dataFile + QStringLiteral(".restoring");
     QString why;
     if (!copyWhole(source, copy, &why))
-        return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n不能读取恢复文件：") + why, Icon::Error);
+        return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n") + why, Icon::Error);
     auto refuse = [&](const QString &text) {
         QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-journal"));
         return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n") + text, Icon::Error, QStringLiteral("恢复文件"));
     };
 
@@ -158,6 +193,10 @@ Outcome restore(db::Database &db, const QString &key, const QString &fileText, K
     }
     if (!found.ok())
         return refuse(describe(found, source));
+    if (!asker.confirm(restoreQuestion(source, src.lastModified()), kCaption)) {
+        QFile::remove(copy);
+        return Outcome::refuse(QString());
+    }
 
     db.close();
     const QString aside = beforeRestoreFile(dataFile);
@@ -186,12 +225,15 @@ Outcome restore(db::Database &db, const QString &key, const QString &fileText, K
 
 // ---- compaction ------------------------------------------------------------
 
-Outcome compact(db::Database &db, const QString &key, const Runner &run)
+Outcome compact(db::Database &db, const QString &op, const QString &key, const Runner &run)
 {
+    if (auto o = denied(db, op, QStringLiteral("数据压缩")))
+        return *o;
     const QString dataFile = db.path();
     if (!db.isOpen() || db.inTransaction() || dataFile.isEmpty())
         return Outcome::refuse(msg::kBusy);
     const QString work = compactionFile(dataFile);
+    removeDataLeftovers(dataFile);
     auto failed = [&](const QString &why) {
         QFile::remove(work);
         return Outcome::refuse(msg::kCompactFailed + QStringLiteral("\n") + why + reopen(db, dataFile, key),
@@ -255,8 +297,10 @@ Outcome compact(db::Database &db, const QString &key, const Runner &run)
 
 // ---- clean-up --------------------------------------------------------------
 
-Outcome cleanUp(db::Database &db, const QString &key, const Runner &run)
+Outcome cleanUp(db::Database &db, const QString &op, const QString &key, const Runner &run)
 {
+    if (auto o = denied(db, op, QStringLiteral("数据清理")))
+        return *o;
     const QString dataFile = db.path();
     if (!db.isOpen() || db.inTransaction() || dataFile.isEmpty())
         return Outcome::refuse(msg::kBusy);
@@ -293,7 +337,7 @@ Outcome cleanUp(db::Database &db, const QString &key, const Runner &run)
 // ---- the key ---------------------------------------------------------------
 
 Outcome changeKey(db::Database &db, settings::Ini &ini, const QString &op, const QString &newKey,
-                  const QString &again)
+                  const QString &again, const KeyChangeHooks &hooks)
 {
     if (!permissions::isSuperUser(op))
         return Outcome::refuse(permissions::kSuperUserOnly, Icon::Warning);
@@ -305,17 +349,104 @@ Outcome changeKey(db::Database &db, settings::Ini &ini, const QString &op, const
         return Outcome::refuse(msg::kKeyShort, Icon::Error, QStringLiteral("新密码"));
     if (newKey != again)
         return Outcome::refuse(msg::kKeyMismatch, Icon::Error, QStringLiteral("确认新密码"));
-    if (!db.isOpen() || db.inTransaction())
+    const QString dataFile = db.path();
+    if (!db.isOpen() || db.inTransaction() || dataFile.isEmpty())
         return Outcome::refuse(msg::kBusy);
+    auto reached = [&](KeyStep s) {
+        if (hooks.reached)
+            hooks.reached(s);
+    };
     const QString oldKey = ini.databaseKey();
-    db.rekey(newKey);
-    if (!ini.setDatabaseKey(newKey)) {
-        // The settings file cannot hold it: the file keeps the key that is stored.
-        db.rekey(oldKey);
-        return Outcome::refuse(QStringLiteral("设置文件不能写入，数据库密码没有修改：") + native(ini.path()),
-                               Icon::Error);
+
+    // 1. Both keys in the settings before the file changes.
+    if (!ini.setPendingDatabaseKey(newKey)) {
+        ini.dropPendingDatabaseKey();
+        return Outcome::refuse(msg::kKeySettingsUnwritable + native(ini.path()), Icon::Error);
     }
+    reached(KeyStep::PendingWritten);
+
+    // 2. The file. A full disk may make the engine give up without a word.
+    QString engine;
+    try {
+        if (hooks.rekey)
+            hooks.rekey(db, newKey);
+        else
+            db.rekey(newKey);
+    } catch (const db::Error &e) {
+        engine = QStringLiteral("\n") + e.text();
+    }
+    reached(KeyStep::Rekeyed);
+
+    // 3. Proof from the disk: the connection is opened again. The old key is
+    // tried first, so that an interrupted rekey is rolled back by the engine.
+    db.close();
+    if (inspect(db, dataFile, oldKey).ok()) {
+        ini.dropPendingDatabaseKey();
+        return Outcome::refuse(msg::kKeyNotChanged + engine, Icon::Error);
+    }
+    const Inspection withNew = inspect(db, dataFile, newKey);
+    if (!withNew.ok()) {
+        // Neither opens it: both keys stay in the settings for the next start.
+        return Outcome::refuse(QStringLiteral("数据库密码修改失败：") + describe(withNew, dataFile) + engine, Icon::Error);
+    }
+    reached(KeyStep::Proven);
+
+    // 4. The settings follow the file.
+    if (!ini.confirmDatabaseKey(newKey))
+        return Outcome::done(msg::kKeyDone + msg::kKeyConfirmLater);
+    reached(KeyStep::Confirmed);
     return Outcome::done(msg::kKeyDone);
+}
+
+Inspection openDataFile(db::Database &db, settings::Ini &ini, const QString &path)
+{
+    removeDataLeftovers(path);
+    const QString key = ini.databaseKey();
+    const QString pending = settings::Ini::keyFromEnvironment() ? QString() : ini.pendingDatabaseKey();
+    // The key in use first: after a kill in the middle of the rekey only it
+    // rolls the file back.
+    const Inspection found = inspect(db, path, key);
+    if (found.ok()) {
+        if (!pending.isEmpty())
+            ini.dropPendingDatabaseKey();  // the change never reached the file
+        return found;
+    }
+    if (found.state == FileState::Locked && !pending.isEmpty() && pending != key) {
+        const Inspection withPending = inspect(db, path, pending);
+        if (withPending.ok()) {
+            ini.confirmDatabaseKey(pending);  // the change reached the file: finish it
+            return withPending;
+        }
+    }
+    return found;
+}
+
+// ---- the newest backup -------------------------------------------------------
+
+std::optional<BackupFile> newestBackup(const QStringList &folders)
+{
+    std::optional<BackupFile> best;
+    QStringList seen;
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+        if (seen.contains(clean))
+            continue;
+        seen << clean;
+        // Hidden names are work files of a backup, never a backup.
+        for (const QFileInfo &f : QDir(clean).entryInfoList({QStringLiteral("*.wlb")}, QDir::Files)) {
+            if (!best || f.lastModified() > best->made)
+                best = BackupFile{f.absoluteFilePath(), f.lastModified()};
+        }
+    }
+    return best;
+}
+
+QString backupLabel(const BackupFile &f)
+{
+    return QFileInfo(f.path).fileName() + QStringLiteral(" (") + f.made.toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+           QStringLiteral(")");
 }
 
 }  // namespace maintenance

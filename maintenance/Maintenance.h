@@ -6,8 +6,11 @@
 // in one rename, or runs in one transaction.
 
 #include "core/Outcome.h"
+#include "maintenance/DataFile.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -22,41 +25,72 @@ using Runner = std::function<void(const std::function<void()> &work)>;
 
 // Asks for the key of a backup that does not open with the current one (a
 // backup made before a key change). again: the previous answer did not open
-// it either. Nothing: the user gave up.
-class KeyAsker {
+// it either. Nothing: the user gave up. confirm() asks before the data is replaced.
+class KeyAsker : public Asker {
 public:
-    virtual ~KeyAsker() = default;
     virtual std::optional<QString> backupKey(const QString &file, bool again) = 0;
 };
 
+// Each command checks op's grant first ("数据备份", "数据恢复", "数据压缩",
+// "数据清理") and refuses with its denial, so no caller can skip it.
+
 // "备份": a consistent copy of the open data file as folder/rir.wlb. The copy
 // is written under a temporary name, checked and renamed, so a failed backup
-// leaves no half file and an older rir.wlb as it was.
-Outcome backup(db::Database &db, const QString &key, const QString &folderText);
+// leaves no half file and an older rir.wlb as it was. The folder is made when
+// it is createFolder (the default one) and missing; leftovers of killed
+// backups in it are removed first.
+Outcome backup(db::Database &db, const QString &op, const QString &key, const QString &folderText,
+               const QString &createFolder = {});
 
 // "恢复": replaces the data file by the backup named in fileText once a copy
 // of it has been checked (it opens with the key, or with the key asked for,
-// and holds this system's tables); a backup made with another key is rekeyed
-// to the current one. The replaced file stays beside the data file as
-// rir.wld.before-restore. The connection is open on the data file afterwards,
-// whatever happened.
-Outcome restore(db::Database &db, const QString &key, const QString &fileText, KeyAsker &asker);
+// and holds this system's tables) and the user has said yes; a backup made
+// with another key is rekeyed to the current one. The replaced file stays
+// beside the data file as rir.wld.before-restore. The connection is open on
+// the data file afterwards, whatever happened.
+Outcome restore(db::Database &db, const QString &op, const QString &key, const QString &fileText, KeyAsker &asker);
+// The question asked before the data is replaced.
+QString restoreQuestion(const QString &file, const QDateTime &made);
 
 // "开始压缩": writes a compacted copy to data/rir1.wld with the same key,
 // checks that it holds every row, and renames it over rir.wld. Any failure
 // leaves rir.wld as it was and the connection open on it.
-Outcome compact(db::Database &db, const QString &key, const Runner &run = {});
+Outcome compact(db::Database &db, const QString &op, const QString &key, const Runner &run = {});
 
 // "开始清理": empties the transaction tables in one transaction. Kept: the
 // birthday reminder rows (only a member's creation makes them) and the hung
 // records with their lines and commission shares, so that hang bills can
 // still be taken up.
-Outcome cleanUp(db::Database &db, const QString &key, const Runner &run = {});
+Outcome cleanUp(db::Database &db, const QString &op, const QString &key, const Runner &run = {});
 
-// The data file's key, for the super user: rekeys the file and stores the new
-// key in the settings file. Backups made before keep their key.
+// The steps of a key change, for tests that stop or fail it between them.
+enum class KeyStep { PendingWritten, Rekeyed, Proven, Confirmed };
+struct KeyChangeHooks {
+    std::function<void(db::Database &, const QString &newKey)> rekey;  // instead of the engine's
+    std::function<void(KeyStep)> reached;
+};
+
+// The data file's key, for the super user. The new key goes into the
+// settings as pending first; then the file is rekeyed, reopened from the disk
+// with the new key to prove it, and only then the key is confirmed in the
+// settings. A start-up after a kill at any step finds the file on the old or
+// the pending key (openDataFile). Backups made before keep their key.
 Outcome changeKey(db::Database &db, settings::Ini &ini, const QString &op, const QString &newKey,
-                  const QString &again);
+                  const QString &again, const KeyChangeHooks &hooks = {});
+
+// Opens the data file at start-up: with the key of the settings, else with a
+// pending key left by a key change that was cut short; the settings are put
+// right to the key that opened it. The data file's own leftovers are removed first.
+Inspection openDataFile(db::Database &db, settings::Ini &ini, const QString &path);
+
+// The newest *.wlb of the folders (by the time it was written), if any.
+struct BackupFile {
+    QString path;
+    QDateTime made;
+};
+std::optional<BackupFile> newestBackup(const QStringList &folders);
+// "rir261221.wlb (2026-12-21 18:30)"
+QString backupLabel(const BackupFile &f);
 
 // The file a restore keeps the replaced data file in.
 QString beforeRestoreFile(const QString &dataFile);
@@ -83,6 +117,13 @@ inline const QString kKeyFromEnvironment =
     QStringLiteral("数据库密码由环境变量 WOLAN_DB_KEY 给出，不能在这里修改；请修改该环境变量的设置。");
 inline const QString kKeyDone = QStringLiteral(
     "数据库密码修改成功！\n以前做的备份仍然使用原来的密码，恢复这些备份时需要输入原来的密码。");
+inline const QString kKeySettingsUnwritable = QStringLiteral("设置文件不能写入，数据库密码没有修改：");
+inline const QString kKeyNotChanged = QStringLiteral(
+    "数据库密码没有修改：数据文件改用新密码后不能用新密码打开（可能是磁盘已满），数据文件仍然使用原来的密码。");
+inline const QString kKeyConfirmLater = QStringLiteral(
+    "\n设置文件暂时不能写入，新密码已作为待确认的密码保存，下次启动时程序会自动更正设置。");
+inline const QString kRestoreIsFolder = QStringLiteral("所选的是一个文件夹，不是备份文件：");
+inline const QString kRestoreChooseFile = QStringLiteral("\n请选择其中的备份文件（*.wlb）。");
 }  // namespace msg
 
 }  // namespace maintenance

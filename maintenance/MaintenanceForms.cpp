@@ -209,8 +209,14 @@ void TdatabackupForm::chooseFolder()
 
 void TdatabackupForm::makeBackup()
 {
-    if (runBusy(this, [&] { return maintenance::backup(m_ctx.db, m_ctx.ini.databaseKey(), m_path->text()); }))
+    const QString folder = m_path->text().trimmed();
+    if (runBusy(this, [&] {
+            return maintenance::backup(m_ctx.db, m_ctx.currentOperator, m_ctx.ini.databaseKey(), folder,
+                                       MaintenanceWindows::defaultFolder());
+        })) {
+        m_ctx.ini.setLastBackupFolder(QDir::fromNativeSeparators(folder));  // the restore proposes its newest backup
         accept();
+    }
 }
 
 // ---- restore ------------------------------------------------------------------
@@ -228,6 +234,9 @@ TdatarestoreForm::TdatarestoreForm(AppContext &ctx, QWidget *parent) : QDialog(p
     auto *choose = formutil::pushButton(this, QStringLiteral("选择文件"), QStringLiteral("选择文件"), 0, false);
     row->addWidget(choose);
     lay->addLayout(row);
+    m_found = new QLabel(this);
+    m_found->setObjectName(QStringLiteral("found"));
+    lay->addWidget(m_found);
     auto *hint = new QLabel(QStringLiteral("恢复会用所选的备份替换现在的全部数据；原来的数据文件保留在 data 文件夹中。"), this);
     hint->setStyleSheet(QStringLiteral("color: #6b5a66;"));
     lay->addWidget(hint);
@@ -240,10 +249,23 @@ TdatarestoreForm::TdatarestoreForm(AppContext &ctx, QWidget *parent) : QDialog(p
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TdatarestoreForm::prepare(const QString &file)
+void TdatarestoreForm::prepare(const QStringList &folders)
 {
-    m_folder = file;
-    m_file->setText(QDir::toNativeSeparators(file));
+    const std::optional<maintenance::BackupFile> newest = maintenance::newestBackup(folders);
+    if (newest) {
+        m_folder = QFileInfo(newest->path).absolutePath();
+        m_file->setText(QDir::toNativeSeparators(newest->path));
+        m_found->setText(QStringLiteral("最新的备份：") + maintenance::backupLabel(*newest));
+    } else {
+        m_folder = folders.value(0);
+        for (const QString &f : folders)
+            if (!f.isEmpty()) {
+                m_folder = f;
+                break;
+            }
+        m_file->setText(QDir::toNativeSeparators(m_folder));
+        m_found->setText(QStringLiteral("没有找到备份文件（*.wlb），请选择要恢复的备份文件。"));
+    }
     m_file->setFocus();
 }
 
@@ -275,9 +297,19 @@ std::optional<QString> TdatarestoreForm::backupKey(const QString &file, bool aga
     return d.textValue();
 }
 
+bool TdatarestoreForm::confirm(const QString &text, const QString &caption)
+{
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool yes = ui::ask(this, text, caption);
+    QApplication::restoreOverrideCursor();
+    return yes;
+}
+
 void TdatarestoreForm::restoreFile()
 {
-    if (runBusy(this, [&] { return maintenance::restore(m_ctx.db, m_ctx.ini.databaseKey(), m_file->text(), *this); }))
+    if (runBusy(this, [&] {
+            return maintenance::restore(m_ctx.db, m_ctx.currentOperator, m_ctx.ini.databaseKey(), m_file->text(), *this);
+        }))
         accept();
 }
 
@@ -302,7 +334,7 @@ void TsjysForm::start()
 {
     m_progress->setMode(TysgcForm::Mode::Compaction);
     const maintenance::Runner run = m_progress->runner();
-    if (formutil::runCommand(this, [&] { return maintenance::compact(m_ctx.db, m_ctx.ini.databaseKey(), run); }))
+    if (formutil::runCommand(this, [&] { return maintenance::compact(m_ctx.db, m_ctx.currentOperator, m_ctx.ini.databaseKey(), run); }))
         accept();
 }
 
@@ -313,9 +345,11 @@ TsjqlForm::TsjqlForm(AppContext &ctx, TysgcForm *progress, QWidget *parent)
     setWindowTitle(QStringLiteral("数据清理"));
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(note(this, QStringLiteral(
-                                  "注意：数据清理将永久删除所有的业务记录（消费记录、消费商品、员工提成、"
-                                  "兑换记录、商品进退货记录、到期提醒和事件提醒），清理后不能恢复；"
-                                  "会员资料、卡内余额、积分、充值记录、挂帐单据和商品等基本资料保留。\n"
+                                  "注意：数据清理将永久删除挂帐单据以外的全部消费记录及其消费商品和员工提成、"
+                                  "兑换记录、商品进退货记录、到期提醒，以及生日提醒以外的事件提醒，清理后不能恢复。\n"
+                                  "保留：会员资料（卡内余额、积分、剩余次数、累计消费）、会员充值和计次充值记录、"
+                                  "生日提醒、挂帐单据及其消费记录、消费商品和员工提成、商品资料和库存、"
+                                  "套餐、员工、操作员和各项设置。\n"
                                   "清理之前请先做数据备份。")));
     // Removes records for good: a click, never a stray Enter.
     auto *go = formutil::pushButton(this, QStringLiteral("开始清理"), QStringLiteral("开始清理"), 100, false);
@@ -327,7 +361,7 @@ void TsjqlForm::start()
 {
     m_progress->setMode(TysgcForm::Mode::Cleanup);
     const maintenance::Runner run = m_progress->runner();
-    if (formutil::runCommand(this, [&] { return maintenance::cleanUp(m_ctx.db, m_ctx.ini.databaseKey(), run); }))
+    if (formutil::runCommand(this, [&] { return maintenance::cleanUp(m_ctx.db, m_ctx.currentOperator, m_ctx.ini.databaseKey(), run); }))
         accept();
 }
 
@@ -398,9 +432,14 @@ void MaintenanceWindows::openBackup()
     m_backup->exec();
 }
 
+QStringList MaintenanceWindows::backupFolders() const
+{
+    return {m_ctx.ini.lastBackupFolder(), defaultFolder(), m_ctx.ini.backupFolder()};
+}
+
 void MaintenanceWindows::openRestore()
 {
-    m_restore->prepare(defaultFolder());
+    m_restore->prepare(backupFolders());
     m_restore->exec();
 }
 

@@ -67,15 +67,20 @@ class TdatarestoreForm : public QDialog, public maintenance::KeyAsker {
     Q_OBJECT
 public:
     TdatarestoreForm(AppContext &ctx, QWidget *parent = nullptr);
-    void prepare(const QString &file);
+    // Proposes the newest backup of the folders (the folder last backed up
+    // to is among them), with its name and date; else the first folder.
+    void prepare(const QStringList &folders);
     void chooseFile();  // "选择文件"
     void restoreFile(); // "恢复"
     std::optional<QString> backupKey(const QString &file, bool again) override;
+    bool confirm(const QString &text, const QString &caption) override;
     QLineEdit *fileEdit() const { return m_file; }
+    QLabel *foundLabel() const { return m_found; }
 
 private:
     AppContext &m_ctx;
     QLineEdit *m_file;
+    QLabel *m_found;
     QString m_folder;
 };
 
@@ -132,6 +137,9 @@ public:
 
     // The default folder of backups: the program's folder + "/backup".
     static QString defaultFolder();
+    // Where backups are looked for: the last manual backup's folder, the
+    // default one and the folder of the backups made on exit.
+    QStringList backupFolders() const;
 
     TdatabackupForm *backupForm() const { return m_backup; }
     TdatarestoreForm *restoreForm() const { return m_restore; }

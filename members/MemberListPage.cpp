@@ -203,7 +203,7 @@ void MemberListPage::setSmsState(sms::State *state)
     // The deposit notice of a new member goes out after the member is saved.
     members::memberForm(m_ctx, window())->rechargeNotice =
         [state](QWidget *parent, const QString &name, const QString &card, const QString &mobile, double amount) {
-            const Notice n = sms::sendNotice(*state, {sms::kRechargeWord, name, card, mobile, amount});
+            const Notice n = sms::sendNotice(*state, {sms::kRechargeWord, name, card, mobile, num::Money::fromStored(amount)});
             if (!n.text.isEmpty())
                 ui::show(parent, n);
         };

@@ -26,6 +26,23 @@ QByteArray gbk(const QString &text)
     return encoder.encode(text);
 }
 
+// Errors that end a request before anything reached the gateway.
+bool neverSent(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::SslHandshakeFailedError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 QByteArray formValue(const QString &value)
@@ -93,7 +110,7 @@ Reply parseReply(const QByteArray &received, const QByteArray &charset)
     if (body.startsWith("\x1f\x8b")) {
         body = gunzip(body);
         if (body.isEmpty())
-            return Reply::failure(kNotXml);
+            return Reply::unknown(kNotXmlCause, kNotXml);
     }
 
     // An XML declaration names its own encoding; otherwise take the header's
@@ -125,9 +142,46 @@ Reply parseReply(const QByteArray &received, const QByteArray &charset)
         }
     }
     if (xml.hasError() || !haveMessage)
-        return Reply::failure(kNotXml);
+        return Reply::unknown(kNotXmlCause, kNotXml);
     r.valid = true;
     return r;
+}
+
+QString httpStatusCause(int status) { return QStringLiteral("短信平台返回错误（HTTP %1）").arg(status); }
+
+QString unencodable(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype n = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            n = 2;
+        const QString c = text.mid(i, n);
+        i += n - 1;
+        if (out.contains(c))
+            continue;
+        // A character GBK has comes back as itself; any other comes back as a
+        // stand-in. Fresh converters each time: an error stays with one.
+        QStringEncoder encoder("GBK");
+        QStringDecoder decoder("GBK");
+        const QByteArray bytes = encoder.encode(c);
+        const QString back = decoder.decode(bytes);
+        if (encoder.hasError() || decoder.hasError() || back != c)
+            out += c;
+    }
+    return out;
+}
+
+QString unencodableRefusal(const QString &characters)
+{
+    QStringList named;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const qsizetype n = characters[i].isHighSurrogate() && i + 1 < characters.size() ? 2 : 1;
+        named << QStringLiteral("“") + characters.mid(i, n) + QStringLiteral("”");
+        i += n - 1;
+    }
+    return QStringLiteral("短信中有短信平台不能发送的字符：") + named.join(QString()) +
+           QStringLiteral("，短信没有发送。请删除这些字符或换成其它字后再发送！");
 }
 
 QString httpStatusFailed(int status)
@@ -184,7 +238,7 @@ Reply HttpGateway::post(const QByteArray &body)
     if (!reply->isFinished()) {
         QObject::disconnect(reply, nullptr, &loop, nullptr);
         reply->abort();
-        out = Reply::failure(kTimedOut);
+        out = Reply::unknown(kTimedOutCause, kTimedOut);
     } else {
         // An https address is checked against the system's certificate store;
         // a certificate that does not pass ends the request unsent.
@@ -192,11 +246,13 @@ Reply HttpGateway::post(const QByteArray &body)
         if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
             out = Reply::failure(kCertificateFailed);
         } else if (!status.isValid()) {
-            out = Reply::failure(kTransportFailed);
+            out = neverSent(reply->error()) ? Reply::failure(kTransportFailed)
+                                            : Reply::unknown(kConnectionLostCause, kTransportFailed);
         } else if (status.toInt() < 200 || status.toInt() > 299) {
-            out = Reply::failure(httpStatusFailed(status.toInt()));
+            // The gateway had the request: it may have sent the message before it failed.
+            out = Reply::unknown(httpStatusCause(status.toInt()), httpStatusFailed(status.toInt()));
         } else if (reply->error() != QNetworkReply::NoError) {
-            out = Reply::failure(kTransportFailed);
+            out = Reply::unknown(kConnectionLostCause, kTransportFailed);
         } else {
             QByteArray charset;
             const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();

@@ -6,13 +6,15 @@
 
 namespace sms {
 
-QString noticeText(const QString &kindWord, const QString &name, const QString &card, double amount,
+QString noticeText(const QString &kindWord, const QString &name, const QString &card, num::Money amount,
                    const QString &signature, const QDateTime &at)
 {
     return QStringLiteral("会员：") + name + QStringLiteral("(") + card + QStringLiteral(")") + QStringLiteral("于") +
-           at.toString(QStringLiteral("M'月'd'日' hh:mm")) + kindWord + QStringLiteral("￥") + num::twoDecimals(amount) +
+           at.toString(QStringLiteral("M'月'd'日' hh:mm")) + kindWord + QStringLiteral("￥") + amount.twoDecimals() +
            QStringLiteral("元【") + signature + QStringLiteral("】");
 }
+
+QString savedText(const QString &kindWord) { return QStringLiteral("本次") + kindWord + QStringLiteral("已保存。"); }
 
 Outcome requireLogin(const State &state)
 {
@@ -41,11 +43,14 @@ Notice sendNotice(State &state, Gateway &gateway, const NoticeRequest &request)
         return {kLoginFirst, Icon::Warning};
     const QString text =
         noticeText(request.kindWord, request.name, request.card, request.amount, state.signature, request.at);
+    const QString saved = savedText(request.kindWord) + QStringLiteral("\n");
+    if (const QString bad = unencodable(text + mobile); !bad.isEmpty())
+        return {saved + unencodableRefusal(bad), Icon::Warning};
     const Reply reply = gateway.send(state.account, state.password, mobile, text);
     if (!reply.valid)
-        return {sendFailure(reply), Icon::Error};
+        return {saved + sendFailure(reply), Icon::Error};
     if (!reply.succeeded())
-        return {reply.message + QStringLiteral("！"), Icon::Warning};
+        return {saved + reply.message + QStringLiteral("！"), Icon::Warning};
     state.remaining = minusOne(state.remaining);
     return {kSent, Icon::Warning};
 }

@@ -3,6 +3,7 @@
 // The caller decides when (its setting, after or before its save) and shows
 // the Notice returned; a failed notice never undoes the caller's change.
 
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QDateTime>
@@ -20,8 +21,11 @@ inline const QString kLoginFirst = QStringLiteral("请先登录再发短信！")
 inline const QString kSent = QStringLiteral("短信发送成功！");
 
 // "会员：会员甲(0008)于3月5日 09:07消费￥35.50元【沃岚软件】"
-QString noticeText(const QString &kindWord, const QString &name, const QString &card, double amount,
+QString noticeText(const QString &kindWord, const QString &name, const QString &card, num::Money amount,
                    const QString &signature, const QDateTime &at);
+// What the caller saved before its notice, said first when the notice fails:
+// "本次消费已保存。", "本次充值已保存。", "本次退货已保存。".
+QString savedText(const QString &kindWord);
 
 // For the callers that refuse before saving (recharges): ok when logged in,
 // else the refusal "请先登录再发短信！" (warning).
@@ -32,13 +36,16 @@ struct NoticeRequest {
     QString name;      // 会员姓名
     QString card;      // 会员卡号
     QString mobile;    // 联系电话; empty: nothing is sent and nothing shown
-    double amount = 0;
+    num::Money amount;
     QDateTime at = QDateTime::currentDateTime();
 };
 
 // Sends the notice and returns the box to show: empty text when there is no
 // mobile number; "请先登录再发短信！" when not logged in; "短信发送成功！"
-// (remaining − 1); the gateway's text + "！"; or the transport error.
+// (remaining − 1). A notice that fails says first that the caller's change is
+// saved (savedText), then why: characters GBK cannot carry (nothing sent),
+// the gateway's text + "！", the transport error, or, where the message may
+// have gone out all the same, the warning not to send again.
 Notice sendNotice(State &state, Gateway &gateway, const NoticeRequest &request);
 // The same through the gateway of the state.
 Notice sendNotice(State &state, const NoticeRequest &request);

@@ -33,6 +33,10 @@ LoginResult login(State &state, Gateway &gateway, const QString &account, const 
         return {Outcome::refuse(QStringLiteral("用户账号不能为空！"), Icon::Error, field::account), {}};
     if (p.isEmpty())
         return {Outcome::refuse(QStringLiteral("用户密码不能为空！"), Icon::Error, field::password), {}};
+    if (const QString bad = unencodable(a + p); !bad.isEmpty())
+        return {Outcome::refuse(QStringLiteral("用户帐号或密码中有不能发送给短信平台的字符，请检查后重新输入！"), Icon::Error,
+                                field::account),
+                {}};
     const Reply r = gateway.balance(a, p);
     // The label always tells the last attempt, so an earlier success does not stay.
     if (!r.valid)
@@ -115,6 +119,10 @@ SendResult sendToNumbers(State &state, Gateway &gateway, const QString &recipien
         return {Outcome::refuse(QStringLiteral("手机号码不能为空！"), Icon::Error, field::recipients), false, false};
     if (content.trimmed().isEmpty())
         return {Outcome::refuse(QStringLiteral("短信内容不能为空！"), Icon::Error, field::content), false, false};
+    if (const QString bad = unencodable(content); !bad.isEmpty())
+        return {Outcome::refuse(unencodableRefusal(bad), Icon::Error, field::content), false, false};
+    if (const QString bad = unencodable(recipients); !bad.isEmpty())
+        return {Outcome::refuse(unencodableRefusal(bad), Icon::Error, field::recipients), false, false};
     const Reply r = gateway.send(state.account, state.password, crlf(recipients), crlf(content));
     if (!r.valid)
         return {Outcome::refuse(sendFailure(r), Icon::Error), false, false};

@@ -53,7 +53,7 @@ void signedMoney(QLineEdit *edit)
 void sendNotice(QWidget *parent, sms::State &state, const QString &name, const QString &card, const QString &mobile,
                 double amount)
 {
-    const Notice n = sms::sendNotice(state, {sms::kRechargeWord, name, card, mobile, amount});
+    const Notice n = sms::sendNotice(state, {sms::kRechargeWord, name, card, mobile, num::Money::fromStored(amount)});
     if (!n.text.isEmpty())
         ui::show(parent, n);
 }

@@ -28,6 +28,7 @@ namespace {
 class NoKeys : public KeyAsker {
 public:
     std::optional<QString> backupKey(const QString &, bool) override { return std::nullopt; }
+    bool confirm(const QString &, const QString &) override { return true; }
 };
 
 // A plain copy, flushed to disk like the backups are.
@@ -109,7 +110,7 @@ void BenchMaintenance::backupAgainstCopy()
     m_copy = settledCopy(m_path, m_dir.path() + "/copy.wld");
     QElapsedTimer t;
     t.start();
-    const Outcome o = backup(m_db, m_key, m_dir.path() + "/backup");
+    const Outcome o = backup(m_db, schema::kSuperUser, m_key, m_dir.path() + "/backup");
     const double s = t.nsecsElapsed() / 1e9;
     QVERIFY2(o.ok, qPrintable(o.notice.text));
     QCOMPARE(QFileInfo(m_dir.path() + "/backup/rir.wlb").size(), QFileInfo(m_path).size());
@@ -122,7 +123,7 @@ void BenchMaintenance::restoreAgainstCopy()
     m_copy = settledCopy(m_dir.path() + "/backup/rir.wlb", m_dir.path() + "/copy.wld");
     QElapsedTimer t;
     t.start();
-    const Outcome o = restore(m_db, m_key, m_dir.path() + "/backup/rir.wlb", keys);
+    const Outcome o = restore(m_db, schema::kSuperUser, m_key, m_dir.path() + "/backup/rir.wlb", keys);
     const double s = t.nsecsElapsed() / 1e9;
     QVERIFY2(o.ok, qPrintable(o.notice.text));
     QCOMPARE(m_db.scalar("select count(*) from [消费商品]").toLongLong(), m_lines);
@@ -139,7 +140,7 @@ void BenchMaintenance::compactionAgainstCopy()
     m_copy = settledCopy(m_path, m_dir.path() + "/copy.wld");
     QElapsedTimer t;
     t.start();
-    const Outcome o = compact(m_db, m_key);
+    const Outcome o = compact(m_db, schema::kSuperUser, m_key);
     const double s = t.nsecsElapsed() / 1e9;
     QVERIFY2(o.ok, qPrintable(o.notice.text));
     QCOMPARE(m_db.scalar("select count(*) from [消费商品]").toLongLong(), left);

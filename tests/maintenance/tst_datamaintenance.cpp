@@ -133,7 +133,7 @@ QStringList entries(const QString &folder)
 
 class ScriptedKeys : public KeyAsker {
 public:
-    explicit ScriptedKeys(QStringList answers = {}) : m_answers(std::move(answers)) {}
+    explicit ScriptedKeys(QStringList answers = {}, bool replace = true) : m_answers(std::move(answers)), m_replace(replace) {}
     std::optional<QString> backupKey(const QString &, bool again) override
     {
         asked << again;
@@ -141,10 +141,17 @@ public:
             return std::nullopt;
         return m_answers.takeFirst();
     }
+    bool confirm(const QString &text, const QString &) override
+    {
+        questions << text;
+        return m_replace;
+    }
     QList<bool> asked;
+    QStringList questions;
 
 private:
     QStringList m_answers;
+    bool m_replace;
 };
 
 }  // namespace
@@ -186,7 +193,7 @@ void TestDataMaintenance::backupWritesAPrivateExactCopy()
     QVERIFY(QDir().mkpath(folder));
     writeFile(folder + "/rir.wlb", "an older backup");  // replaced
 
-    const Outcome o = backup(t.db(), kKey, "  " + folder + "  ");
+    const Outcome o = backup(t.db(), kSuper, kKey, "  " + folder + "  ");
     QVERIFY2(o.ok, qPrintable(o.notice.text));
     QCOMPARE(o.notice.text, QStringLiteral("恭喜，您已经备份数据成功！"));
     const QString copy = folder + "/rir.wlb";
@@ -243,7 +250,7 @@ void TestDataMaintenance::backupFailureLeavesNoFile()
     }
     const QStringList was = entries(watched);
 
-    const Outcome o = backup(t.db(), kKey, folder);
+    const Outcome o = backup(t.db(), kSuper, kKey, folder);
     if (pending) {
         QVERIFY(t.db().inTransaction());  // the command leaves the caller's transaction alone
         pending.reset();
@@ -269,7 +276,7 @@ void TestDataMaintenance::restoreReplacesTheData()
     addMember(t.db(), "100001", 250, 12, 300);
     const QString folder = t.dir() + "/backup";
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(backup(t.db(), kKey, folder).ok);
+    QVERIFY(backup(t.db(), kSuper, kKey, folder).ok);
     // Bills added after the backup are gone once it is restored.
     addBill(t.db(), "20261201001", "100001", false);
     t.db().exec("update [会员信息] set [卡内余额]=10 where [会员卡号]='100001'");
@@ -277,7 +284,7 @@ void TestDataMaintenance::restoreReplacesTheData()
 
     QSignalSpy everything(&t.db().changes(), &Changes::everything);
     ScriptedKeys keys;
-    const Outcome o = restore(t.db(), kKey, folder + "/rir.wlb", keys);
+    const Outcome o = restore(t.db(), kSuper, kKey, folder + "/rir.wlb", keys);
     QVERIFY2(o.ok, qPrintable(o.notice.text));
     QVERIFY(o.notice.text.startsWith(QStringLiteral("恭喜，您已经恢复数据成功！")));
     QVERIFY(o.notice.text.contains("rir.wld.before-restore"));
@@ -310,7 +317,7 @@ void TestDataMaintenance::restoreUpgradesABackupOfAnEarlierVersion()
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray backupBefore = digest(file);
     ScriptedKeys keys;
-    const Outcome o = restore(t.db(), kKey, file, keys);
+    const Outcome o = restore(t.db(), kSuper, kKey, file, keys);
     QVERIFY2(o.ok, qPrintable(o.notice.text));
     QVERIFY(!o.notice.text.contains(QStringLiteral("未能升级")));
     QCOMPARE(schema::fileVersion(t.db()), schema::currentVersion());
@@ -348,7 +355,7 @@ void TestDataMaintenance::restoreRefusesFilesNotOurs()
     }
     const QString folder = t.dir() + "/backup";
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(backup(t.db(), kKey, folder).ok);
+    QVERIFY(backup(t.db(), kSuper, kKey, folder).ok);
     const QByteArray good = readFile(folder + "/rir.wlb");
     QString file = t.dir() + "/chosen.wlb";
     if (kind == "blank") {
@@ -383,7 +390,7 @@ void TestDataMaintenance::restoreRefusesFilesNotOurs()
 
     QSignalSpy everything(&t.db().changes(), &Changes::everything);
     ScriptedKeys keys;  // gives up when asked
-    const Outcome o = restore(t.db(), kKey, file, keys);
+    const Outcome o = restore(t.db(), kSuper, kKey, file, keys);
     QVERIFY(!o.ok);
     QVERIFY(!o.notice.text.contains("成功"));
     if (kind == "blank") {
@@ -408,14 +415,14 @@ void TestDataMaintenance::restoreOfABackupMadeBeforeAKeyChange()
     addMember(t.db(), "100001", 250, 12, 300);
     const QString folder = t.dir() + "/backup";
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(backup(t.db(), kKey, folder).ok);
+    QVERIFY(backup(t.db(), kSuper, kKey, folder).ok);
     const QString newKey = "brand-new-key-2027";
     QVERIFY(changeKey(t.db(), ini, kSuper, newKey, newKey).ok);
     addMember(t.db(), "100002", 1, 1, 1);
 
     // A wrong answer is asked again; the right one restores.
     ScriptedKeys keys({"not-the-key", kKey});
-    const Outcome o = restore(t.db(), ini.databaseKey(), folder + "/rir.wlb", keys);
+    const Outcome o = restore(t.db(), kSuper, ini.databaseKey(), folder + "/rir.wlb", keys);
     QVERIFY2(o.ok, qPrintable(o.notice.text));
     QCOMPARE(keys.asked, (QList<bool>{false, true}));
     QCOMPARE(count(t.db(), "会员信息", "[会员卡号] in ('100001','100002')"), 1);
@@ -431,7 +438,7 @@ void TestDataMaintenance::restoreOfABackupMadeBeforeAKeyChange()
     d.open(t.path(), newKey);
     const QByteArray before = digest(t.path());
     ScriptedKeys none;
-    QVERIFY(!restore(d, newKey, folder + "/rir.wlb", none).ok);
+    QVERIFY(!restore(d, kSuper, newKey, folder + "/rir.wlb", none).ok);
     QCOMPARE(none.asked.size(), 1);
     QCOMPARE(digest(t.path()), before);
 }
@@ -457,7 +464,7 @@ void TestDataMaintenance::compactionShrinksAndKeepsEveryRow()
 
     QSignalSpy everything(&t.db().changes(), &Changes::everything);
     int ran = 0;
-    const Outcome o = compact(t.db(), kKey, [&ran](const std::function<void()> &work) {
+    const Outcome o = compact(t.db(), kSuper, kKey, [&ran](const std::function<void()> &work) {
         ++ran;
         work();
     });
@@ -503,7 +510,7 @@ void TestDataMaintenance::compactionFailureLeavesTheFile()
     const QByteArray before = digest(t.path());
 
     QSignalSpy everything(&t.db().changes(), &Changes::everything);
-    const Outcome o = compact(t.db(), kKey);
+    const Outcome o = compact(t.db(), kSuper, kKey);
     QFile::setPermissions(t.dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!o.ok);
     QVERIFY(o.notice.text.startsWith(QStringLiteral("压缩失败,可能是其它程序也打开了此数据库，请退出其它程序后再试。")));
@@ -537,7 +544,7 @@ void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
     const QString membersBefore = d.scalar(balances).toString();
 
     QSignalSpy everything(&d.changes(), &Changes::everything);
-    const Outcome o = cleanUp(d, kKey);
+    const Outcome o = cleanUp(d, kSuper, kKey);
     QVERIFY2(o.ok, qPrintable(o.notice.text));
     QCOMPARE(o.notice.text, QStringLiteral("数据清理完毕！"));
     QCOMPARE(everything.count(), 1);
@@ -582,7 +589,7 @@ void TestDataMaintenance::cleanUpIsOneTransaction()
     const QMap<QString, QString> before = contents(d);
 
     QSignalSpy everything(&d.changes(), &Changes::everything);
-    const Outcome o = cleanUp(d, kKey);
+    const Outcome o = cleanUp(d, kSuper, kKey);
     QVERIFY(!o.ok);
     QVERIFY(o.notice.text.contains("disk I/O error"));
     QCOMPARE(everything.count(), 0);

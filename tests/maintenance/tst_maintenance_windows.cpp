@@ -180,7 +180,7 @@ void TestMaintenanceWindows::restoreReloadsTheLists()
     f.addMember("100001");
     const QString folder = f.dir.filePath("backup");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(maintenance::backup(f.ctx->db, kKey, folder).ok);
+    QVERIFY(maintenance::backup(f.ctx->db, schema::kSuperUser, kKey, folder).ok);
     f.addMember("100002");
     const int withBoth = f.members();
     f.main->consumptionPage()->lookupEdit()->setText("100002");
@@ -208,7 +208,7 @@ void TestMaintenanceWindows::restoreAsksForABackupsKey()
     f.addMember("100001");
     const QString folder = f.dir.filePath("backup");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(maintenance::backup(f.ctx->db, kKey, folder).ok);
+    QVERIFY(maintenance::backup(f.ctx->db, schema::kSuperUser, kKey, folder).ok);
     QVERIFY(maintenance::changeKey(f.ctx->db, f.ctx->ini, schema::kSuperUser, "another-key-9", "another-key-9").ok);
 
     BoxCatcher boxes;

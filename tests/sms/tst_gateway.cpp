@@ -48,6 +48,8 @@ private slots:
     void noticeText();
     void notice_data();
     void notice();
+    void unencodable_data();
+    void unencodable();
     void checkNumbers_data();
     void checkNumbers();
     void sendToNumbers();
@@ -107,17 +109,18 @@ void TestGateway::replies_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("message");  // or the error text when not valid
     QTest::addColumn<QString>("overage");
+    QTest::addColumn<bool>("unknown");  // the request may have been carried out
     QTest::newRow("success with overage") << 200 << FakeGateway::xml("操作成功", "87") << false << true << "操作成功"
-                                          << "87";
-    QTest::newRow("gateway refusal") << 200 << FakeGateway::xml("密码错误") << false << true << "密码错误" << "";
-    QTest::newRow("gzip reply") << 200 << FakeGateway::xml("操作成功", "5") << true << true << "操作成功" << "5";
+                                          << "87" << false;
+    QTest::newRow("gateway refusal") << 200 << FakeGateway::xml("密码错误") << false << true << "密码错误" << "" << false;
+    QTest::newRow("gzip reply") << 200 << FakeGateway::xml("操作成功", "5") << true << true << "操作成功" << "5" << false;
     QTest::newRow("UTF-8 without declaration") << 200 << QByteArray("<r><message>操作成功</message><overage>3</overage></r>")
-                                               << false << true << "操作成功" << "3";
-    QTest::newRow("not XML") << 200 << QByteArray("error") << false << false << kNotXml << "";
+                                               << false << true << "操作成功" << "3" << false;
+    QTest::newRow("not XML") << 200 << QByteArray("error") << false << false << kNotXml << "" << true;
     QTest::newRow("XML without message") << 200 << QByteArray("<r><overage>3</overage></r>") << false << false
-                                         << kNotXml << "";
+                                         << kNotXml << "" << true;
     QTest::newRow("server error") << 500 << FakeGateway::xml("操作成功", "1") << false << false
-                                  << httpStatusFailed(500) << "";
+                                  << httpStatusFailed(500) << "" << true;
 }
 
 void TestGateway::replies()
@@ -133,6 +136,7 @@ void TestGateway::replies()
     server.setReply(resp);
     const Reply r = HttpGateway(server.url()).balance("a", "b");
     QTEST(r.valid, "valid");
+    QTEST(r.resultUnknown, "unknown");
     if (r.valid) {
         QTEST(r.message, "message");
         QTEST(r.overage, "overage");
@@ -184,8 +188,9 @@ void TestGateway::timeOutLeavesStateAlone()
     s.loginState = QStringLiteral("已登录");
     s.account = QStringLiteral("shop1");
     s.remaining = QStringLiteral("7");
-    const Notice n = sendNotice(s, *gateway, {kConsumptionWord, "会员甲", "0008", "13800138000", 35.5, {}});
-    QCOMPARE(n.text, kSendTimedOut);
+    const Notice n = sendNotice(s, *gateway, {kConsumptionWord, "会员甲", "0008", "13800138000", num::Money::fromCents(3550), {}});
+    QCOMPARE(n.text, QStringLiteral("本次消费已保存。\n") + kSendTimedOut);
+    QVERIFY(n.text.endsWith(QStringLiteral("发送结果未知：短信可能已经发出，请先查看剩余条数或向接收人核实，不要直接重发！")));
     QCOMPARE(s.remaining, QStringLiteral("7"));
 }
 
@@ -281,55 +286,75 @@ void TestGateway::loginAndLogout()
 void TestGateway::noticeText()
 {
     const QDateTime at(QDate(2024, 3, 5), QTime(9, 7, 41));
-    QCOMPARE(sms::noticeText(kConsumptionWord, "会员甲", "0008", 35.5, "沃岚软件", at),
+    QCOMPARE(sms::noticeText(kConsumptionWord, "会员甲", "0008", num::Money::fromCents(3550), "沃岚软件", at),
              QStringLiteral("会员：会员甲(0008)于3月5日 09:07消费￥35.50元【沃岚软件】"));
-    QCOMPARE(sms::noticeText(kRechargeWord, "乙", "0012", 1000, "美丽店", QDateTime(QDate(2024, 12, 25), QTime(18, 30))),
+    QCOMPARE(sms::noticeText(kRechargeWord, "乙", "0012", num::Money::yuan(1000), "美丽店", QDateTime(QDate(2024, 12, 25), QTime(18, 30))),
              QStringLiteral("会员：乙(0012)于12月25日 18:30充值￥1000.00元【美丽店】"));
-    QCOMPARE(sms::noticeText(kReturnWord, "丙", "0003", 88, "x", at), QStringLiteral("会员：丙(0003)于3月5日 09:07退货￥88.00元【x】"));
+    QCOMPARE(sms::noticeText(kReturnWord, "丙", "0003", num::Money::yuan(88), "x", at), QStringLiteral("会员：丙(0003)于3月5日 09:07退货￥88.00元【x】"));
 }
 
 void TestGateway::notice_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("loggedIn");
     QTest::addColumn<QString>("mobile");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("icon");
     QTest::addColumn<QString>("remaining");
     QTest::addColumn<int>("requests");
+    const QString unknown = kResultUnknown;
     QTest::newRow("sent: one less, without asking the gateway")
-        << true << "13800138000" << FakeGateway::xml("操作成功", "999") << "短信发送成功！" << int(Icon::Warning)
-        << "119" << 1;
-    QTest::newRow("gateway refusal") << true << "13800138000" << FakeGateway::xml("余额不足") << "余额不足！"
-                                     << int(Icon::Warning) << "120" << 1;
-    QTest::newRow("not XML") << true << "13800138000" << QByteArray("error") << kNotXml << int(Icon::Error) << "120"
-                             << 1;
-    QTest::newRow("not logged in") << false << "13800138000" << QByteArray() << "请先登录再发短信！"
-                                   << int(Icon::Warning) << "120" << 0;
-    QTest::newRow("no mobile: nothing at all") << false << " " << QByteArray() << "" << int(Icon::Warning) << "120"
-                                               << 0;
+        << kConsumptionWord << "会员甲" << true << "13800138000" << 200 << FakeGateway::xml("操作成功", "999")
+        << "短信发送成功！" << int(Icon::Warning) << "119" << 1;
+    QTest::newRow("gateway refusal after a bill") << kConsumptionWord << "会员甲" << true << "13800138000" << 200
+                                                  << FakeGateway::xml("余额不足") << "本次消费已保存。\n余额不足！"
+                                                  << int(Icon::Warning) << "120" << 1;
+    // The gateway may have sent it: the recharge is saved, and nobody sends again.
+    QTest::newRow("garbage after a recharge")
+        << kRechargeWord << "会员甲" << true << "13800138000" << 200 << QByteArray("error")
+        << "本次充值已保存。\n短信平台的回复无法识别" + unknown << int(Icon::Error) << "120" << 1;
+    QTest::newRow("HTTP 500 after a recharge")
+        << kRechargeWord << "会员甲" << true << "13800138000" << 500 << FakeGateway::xml("操作成功", "1")
+        << "本次充值已保存。\n短信平台返回错误（HTTP 500）" + unknown << int(Icon::Error) << "120" << 1;
+    QTest::newRow("HTTP 500 after a return")
+        << kReturnWord << "会员甲" << true << "13800138000" << 500 << QByteArray("oops")
+        << "本次退货已保存。\n短信平台返回错误（HTTP 500）" + unknown << int(Icon::Error) << "120" << 1;
+    QTest::newRow("name GBK cannot carry: nothing goes out")
+        << kRechargeWord << "㐀明ñ㐀" << true << "13800138000" << 200 << FakeGateway::xml("操作成功", "1")
+        << "本次充值已保存。\n" + unencodableRefusal("㐀ñ") << int(Icon::Warning) << "120" << 0;
+    QTest::newRow("not logged in") << kConsumptionWord << "会员甲" << false << "13800138000" << 200 << QByteArray()
+                                   << "请先登录再发短信！" << int(Icon::Warning) << "120" << 0;
+    QTest::newRow("no mobile: nothing at all") << kConsumptionWord << "会员甲" << false << " " << 200 << QByteArray()
+                                               << "" << int(Icon::Warning) << "120" << 0;
 }
 
 void TestGateway::notice()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
     QFETCH(bool, loggedIn);
     QFETCH(QString, mobile);
+    QFETCH(int, status);
     QFETCH(QByteArray, reply);
     FakeGateway server;
     FakeGateway::Response r;
+    r.status = status;
     r.body = reply;
     server.setReply(r);
     State s = ::loggedIn(server.url());
     if (!loggedIn)
         s.loginState = QStringLiteral("未登录");
-    NoticeRequest req{kConsumptionWord, "会员甲", "0008", mobile, 35.5, QDateTime(QDate(2024, 3, 5), QTime(9, 7))};
+    NoticeRequest req{kind, name, "0008", mobile, num::Money::fromCents(3550), QDateTime(QDate(2024, 3, 5), QTime(9, 7))};
     const Notice n = sendNotice(s, req);
     QTEST(n.text, "text");
     QTEST(int(n.icon), "icon");
     QCOMPARE(n.caption, QStringLiteral("提示信息"));
     QTEST(s.remaining, "remaining");
     QTEST(int(server.requests.size()), "requests");
-    if (!server.requests.isEmpty()) {
+    if (!server.requests.isEmpty() && kind == kConsumptionWord) {
         // 会员：会员甲(0008)于3月5日 09:07消费￥35.50元【沃岚软件】
         const QByteArray content = QByteArray::fromHex("bbe1d4b1a3babbe1d4b1bcd7") + "(0008)" +
                                    QByteArray::fromHex("d3da") + "3" + QByteArray::fromHex("d4c2") + "5" +
@@ -338,6 +363,23 @@ void TestGateway::notice()
         QCOMPARE(server.requests[0].body, "action=send&userid=\"\"&account=shop1&password=p%26ss%3D1&mobile=13800138000"
                                           "&content=" + content + "&\r\n");
     }
+}
+
+void TestGateway::unencodable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("bad");
+    QTest::newRow("plain Chinese, pinyin and signs") << "会员：张三(0008)于3月5日 消费￥35.50元【沃岚软件】ǎü" << "";
+    QTest::newRow("extension A, won, n tilde") << "王㐀先生 ₩100 señor" << "㐀₩ñ";
+    QTest::newRow("each named once") << "㐀㐀a㐀" << "㐀";
+    QTest::newRow("beyond the basic plane") << "会员𠀀" << "𠀀";
+    QTest::newRow("emoji") << "生日快乐🎂" << "🎂";
+}
+
+void TestGateway::unencodable()
+{
+    QFETCH(QString, text);
+    QTEST(sms::unencodable(text), "bad");
 }
 
 void TestGateway::checkNumbers_data()
@@ -383,6 +425,24 @@ void TestGateway::sendToNumbers()
     r = sms::sendToNumbers(s, *gateway, "13800138000", "\n ");
     QCOMPARE(r.outcome.notice.text, QStringLiteral("短信内容不能为空！"));
     QVERIFY(server.requests.isEmpty());
+
+    // Characters GBK cannot carry stop the send before anything goes out.
+    r = sms::sendToNumbers(s, *gateway, "13800138000", QStringLiteral("₩100 优惠 señor【沃岚软件】"));
+    QVERIFY(!r.sent);
+    QCOMPARE(r.outcome.notice.text, unencodableRefusal("₩ñ"));
+    QVERIFY(r.outcome.notice.text.contains("“₩”“ñ”"));
+    QCOMPARE(r.outcome.focus, field::content);
+    QVERIFY(server.requests.isEmpty());
+
+    // A reply not understood or an HTTP error: the message may be out.
+    server.queue(FakeGateway::Response{200, "<html>busy", "text/html"});
+    r = sms::sendToNumbers(s, *gateway, "13800138000", "hi");
+    QVERIFY(!r.sent);
+    QCOMPARE(r.outcome.notice.text, kNotXmlCause + kResultUnknown);
+    server.queue(FakeGateway::Response{500, FakeGateway::xml("操作成功")});
+    r = sms::sendToNumbers(s, *gateway, "13800138000", "hi");
+    QCOMPARE(r.outcome.notice.text, httpStatusCause(500) + kResultUnknown);
+    QVERIFY(r.outcome.notice.text.contains(QStringLiteral("发送结果未知")));
 
     server.queue(FakeGateway::ok("号码有误"));
     r = sms::sendToNumbers(s, *gateway, "13800138000", "hi");
