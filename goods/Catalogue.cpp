@@ -1,6 +1,7 @@
 #include "goods/Catalogue.h"
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "core/Numbers.h"
 #include "core/Schema.h"
 #include "goods/Stock.h"
@@ -24,11 +25,11 @@ Goods fromRow(const db::Rows &r, int i)
     g.barcode = r.text(i, QStringLiteral("商品条码"));
     g.modelNo = r.text(i, QStringLiteral("规格型号"));
     g.unit = r.text(i, QStringLiteral("单位"));
-    g.salePrice = r.number(i, QStringLiteral("预售单价"));
-    g.purchasePrice = r.number(i, QStringLiteral("进货单价"));
-    g.quantity = r.number(i, QStringLiteral("数量"));
-    g.minDiscount = r.number(i, QStringLiteral("最低折扣"));
-    g.commission = r.number(i, QStringLiteral("提成比例/金额"));
+    g.salePrice = r.money(i, QStringLiteral("预售单价"));
+    g.purchasePrice = r.money(i, QStringLiteral("进货单价"));
+    g.quantity = r.quantity(i, QStringLiteral("数量"));
+    g.minDiscount = r.rate(i, QStringLiteral("最低折扣"));
+    g.commission = r.rate(i, QStringLiteral("提成比例/金额"));
     g.commissionKind = int(r.integer(i, QStringLiteral("提成类别")));
     g.category = r.text(i, QStringLiteral("所属类别"));
     return g;
@@ -41,31 +42,44 @@ std::optional<Goods> first(const db::Rows &r)
     return fromRow(r, 0);
 }
 
-// A typed number field: empty gives the fallback, text that is not a number a refusal.
-std::optional<double> field(const QString &text, double fallback, const QString &label, const QString &focus,
-                            Outcome &refusal)
+// The refusal of a typed amount or quantity the parse turned down.
+Outcome refused(num::ParseError why, const QString &label, const QString &focus)
 {
-    if (text.trimmed().isEmpty())
-        return fallback;
-    if (auto v = num::parseNumber(text))
-        return v;
-    refusal = Outcome::refuse(num::notANumber(label), Icon::Error, focus);
-    return std::nullopt;
+    return Outcome::refuse(why == num::ParseError::NotANumber ? num::notANumber(label) : num::outOfRange(label),
+                           Icon::Error, focus);
 }
 
-// A money field: the money rule and no sign.
-std::optional<double> amountField(const QString &text, const QString &label, const QString &focus, Outcome &refusal)
+// A money field: empty is 0; the money rule and no sign.
+std::optional<num::Money> amountField(const QString &text, const QString &label, const QString &focus,
+                                      Outcome &refusal)
 {
-    const auto v = field(text, 0, label, focus, refusal);
-    if (!v)
-        return std::nullopt;
-    const auto m = num::money(*v);
+    if (text.trimmed().isEmpty())
+        return num::Money();
+    num::ParseError why{};
+    const auto m = num::Money::parse(text, &why);
     if (!m)
-        refusal = Outcome::refuse(num::outOfRange(label), Icon::Error, focus);
-    else if (*m < 0)
+        refusal = refused(why, label, focus);
+    else if (m->isNegative())
         refusal = Outcome::refuse(num::belowZero(label), Icon::Error, focus);
     else
         return m;
+    return std::nullopt;
+}
+
+// A rate field (minimum discount, commission ratio): empty is 0; a number
+// that is no rate of six places is past the field's range.
+std::optional<num::Rate> rateField(const QString &text, const QString &label, const QString &focus,
+                                   const QString &rangeRefusal, Outcome &refusal)
+{
+    if (text.trimmed().isEmpty())
+        return num::Rate();
+    if (const auto r = num::Rate::parse(text))
+        return r;
+    // The same number rule tells text that is no number from a number too large.
+    num::ParseError why = num::ParseError::OutOfRange;
+    num::Money::parse(text, &why);
+    refusal = Outcome::refuse(why == num::ParseError::NotANumber ? num::notANumber(label) : rangeRefusal, Icon::Error,
+                              focus);
     return std::nullopt;
 }
 
@@ -149,33 +163,45 @@ Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QStri
     const auto purchase = amountField(in.purchasePrice, QStringLiteral("进货单价"), QStringLiteral("purchasePrice"), refusal);
     if (!purchase)
         return refusal;
-    std::optional<double> quantity = 0.0;
+    num::Quantity quantity;
     if (adding) {
         const QString label = QStringLiteral("商品数量");
-        if (!(quantity = field(in.quantity, 1, label, QStringLiteral("quantity"), refusal)))
-            return refusal;
-        if (!num::quantity(*quantity))
-            return Outcome::refuse(num::outOfRange(label), Icon::Error, QStringLiteral("quantity"));
+        if (in.quantity.trimmed().isEmpty()) {
+            quantity = num::Quantity::whole(1);
+        } else {
+            num::ParseError why{};
+            const auto q = num::Quantity::parse(in.quantity, &why);
+            if (!q)
+                return refused(why, label, QStringLiteral("quantity"));
+            quantity = *q;
+        }
         // Goods sent back to a supplier go through stock in/out, never an opening stock.
-        if (*quantity < 0)
+        if (quantity.isNegative())
             return Outcome::refuse(num::belowZero(label), Icon::Error, QStringLiteral("quantity"));
     }
-    const auto minDiscount = field(in.minDiscount, 0, QStringLiteral("最低折扣"), QStringLiteral("minDiscount"), refusal);
+    const auto minDiscount = rateField(in.minDiscount, QStringLiteral("最低折扣"), QStringLiteral("minDiscount"),
+                                       msg::kMinDiscountRange, refusal);
     if (!minDiscount)
         return refusal;
     // A rate above 1 would charge more than the price.
-    if (*minDiscount < 0 || *minDiscount > 1)
+    if (*minDiscount < num::Rate() || *minDiscount > num::Rate::one())
         return Outcome::refuse(msg::kMinDiscountRange, Icon::Error, QStringLiteral("minDiscount"));
     const QString commissionLabel = in.byRatio ? QStringLiteral("提成比例") : QStringLiteral("提成金额");
-    std::optional<double> commission;
+    // Kept as the column holds it: a percent, or yuan per item in whole cents.
+    num::Rate commission;
     if (in.byRatio) {
-        commission = field(in.commission, 0, commissionLabel, QStringLiteral("commission"), refusal);
-        if (!commission)
+        const auto ratio = rateField(in.commission, commissionLabel, QStringLiteral("commission"),
+                                     msg::kCommissionRatioRange, refusal);
+        if (!ratio)
             return refusal;
-        if (*commission < 0 || *commission > 100)
+        if (*ratio < num::Rate() || *ratio > num::Rate::fromMicro(100 * num::Rate::kScale))
             return Outcome::refuse(msg::kCommissionRatioRange, Icon::Error, QStringLiteral("commission"));
-    } else if (!(commission = amountField(in.commission, commissionLabel, QStringLiteral("commission"), refusal))) {
-        return refusal;
+        commission = *ratio;
+    } else {
+        const auto amount = amountField(in.commission, commissionLabel, QStringLiteral("commission"), refusal);
+        if (!amount)
+            return refusal;
+        commission = num::Rate::fromMicro(amount->cents() * (num::Rate::kScale / 100));
     }
 
     const QString category = in.category.trimmed();
@@ -184,22 +210,22 @@ Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QStri
                  {QStringLiteral("sptm"), in.barcode.trimmed()},
                  {QStringLiteral("ggxh"), in.modelNo.trimmed()},
                  {QStringLiteral("dw"), in.unit.trimmed()},
-                 {QStringLiteral("ysdj"), *sale},
-                 {QStringLiteral("jhdj"), *purchase},
-                 {QStringLiteral("zdzk"), *minDiscount},
-                 {QStringLiteral("tcbl"), *commission},
+                 {QStringLiteral("ysdj"), sale->toStored()},
+                 {QStringLiteral("jhdj"), purchase->toStored()},
+                 {QStringLiteral("zdzk"), minDiscount->toStored()},
+                 {QStringLiteral("tcbl"), commission.toStored()},
                  {QStringLiteral("sslb"), category},
                  {QStringLiteral("tclb"), in.byRatio ? 1 : 2}};
 
     db::Transaction tx(db);
     if (adding) {
-        p.insert(QStringLiteral("sl"), *quantity);
+        p.insert(QStringLiteral("sl"), quantity.toStored());
         db.exec(QStringLiteral("insert into [商品信息] ([商品编号],[商品名称],[商品条码],[规格型号],[单位],[预售单价],"
                                "[进货单价],[数量],[最低折扣],[提成比例/金额],[所属类别],[提成类别]) "
                                "values(:spbh,:spmc,:sptm,:ggxh,:dw,:ysdj,:jhdj,:sl,:zdzk,:tcbl,:sslb,:tclb)"),
                 p);
-        if (!isServiceCategory(category) && *quantity != 0)
-            stock::addRecord(db, today, number, *quantity, op, QString());
+        if (!isServiceCategory(category) && !quantity.isZero())
+            stock::addRecord(db, today, number, quantity, op, QString());
     } else {
         // The stock is left alone: only stock movements, checkout and returns change it.
         db.exec(QStringLiteral("update [商品信息] set [商品名称]=:spmc,[商品条码]=:sptm,[规格型号]=:ggxh,[单位]=:dw,"

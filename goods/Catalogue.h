@@ -3,6 +3,7 @@
 // subsystems, the goods number proposal, and the commands of the goods page.
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QDate>
@@ -24,11 +25,13 @@ struct Goods {
     QString barcode;
     QString modelNo;
     QString unit;
-    double salePrice = 0;
-    double purchasePrice = 0;
-    double quantity = 0;
-    double minDiscount = 0;
-    double commission = 0;   // percent (kind 1) or yuan per item (kind 2)
+    num::Money salePrice;
+    num::Money purchasePrice;
+    num::Quantity quantity;
+    num::Rate minDiscount;
+    // 提成比例/金额 as stored: percent (kind 1) or yuan per item (kind 2),
+    // kept to six places either way.
+    num::Rate commission;
     int commissionKind = 1;  // 1 by ratio, 2 by amount
     QString category;
     bool isService() const { return isServiceCategory(category); }

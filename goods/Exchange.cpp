@@ -1,5 +1,6 @@
 #include "goods/Exchange.h"
 
+#include "core/Money.h"
 #include "core/Numbers.h"
 #include "core/Permissions.h"
 
@@ -36,6 +37,10 @@ void setPoints(db::Database &db, const QString &card, qint64 points)
             {{"hyjf", points}, {"hykh", card}});
 }
 
+// The count bound: nine integer digits, as for quantities.
+constexpr qint64 kCountMax = num::Quantity::kMaxMilli / num::Quantity::kScale;
+bool withinCount(qint64 v) { return v >= -kCountMax && v <= kCountMax; }
+
 // A quantity of at least 1 within the count bound; otherwise the refusal.
 Outcome quantityOf(const QString &text, qint64 &out)
 {
@@ -43,7 +48,7 @@ Outcome quantityOf(const QString &text, qint64 &out)
     const auto q = num::parseInteger(t);
     if (t.isEmpty() || t == QStringLiteral("0") || !q || *q < 1)
         return Outcome::refuse(msg::kQuantityEmpty, Icon::Warning, field::quantity);
-    if (!num::quantity(double(*q)))
+    if (!withinCount(*q))
         return Outcome::refuse(num::outOfRange(QStringLiteral("兑换数量")), Icon::Error, field::quantity);
     out = *q;
     return Outcome::done();
@@ -56,7 +61,7 @@ Outcome catalogueFigure(const QString &text, const QString &label, const QString
     const auto v = num::parseInteger(orZero(text));
     if (!v)
         return Outcome::refuse(num::notANumber(label), Icon::Error, focus);
-    if (!num::quantity(double(*v)))
+    if (!withinCount(*v))
         return Outcome::refuse(num::outOfRange(label), Icon::Error, focus);
     if (*v < 0)
         return Outcome::refuse(num::belowZero(label), Icon::Error, focus);
@@ -173,12 +178,14 @@ Outcome ExchangeSession::add(const QString &goodsNumber, const QString &quantity
     const QString name = g.text(0, "商品名称");
     if (m_db.exists(QStringLiteral("select 1 from [临时兑换商品] where [商品名称]=:spmc"), {{"spmc", name}}))
         return Outcome::refuse(msg::kAlreadyChosen, Icon::Warning);
-    // Checked as a double first, so the product cannot overflow; a total past
-    // the count bound is more than any member holds.
-    const double wanted = double(q) * double(g.integer(0, "兑换积分"));
-    if (!num::quantity(wanted) || !num::quantity(double(m_total) + wanted))
+    // Both factors are within the count bound, so the product fits; a total
+    // past the bound is more than any member holds.
+    const qint64 perItem = g.integer(0, "兑换积分");
+    if (!withinCount(perItem))
         return Outcome::refuse(num::outOfRange(QStringLiteral("兑换积分")), Icon::Error, field::quantity);
-    const qint64 linePoints = q * g.integer(0, "兑换积分");
+    const qint64 linePoints = q * perItem;
+    if (!withinCount(linePoints) || !withinCount(m_total + linePoints))
+        return Outcome::refuse(num::outOfRange(QStringLiteral("兑换积分")), Icon::Error, field::quantity);
     db::Transaction t(m_db);
     m_db.exec(QStringLiteral("insert into [临时兑换商品] ([商品编号],[商品名称],[数量],[兑换积分]) "
                              "values(:spbh,:spmc,:sl,:dhjf)"),

@@ -4,7 +4,7 @@
 #include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/MessageBox.h"
-#include "core/Numbers.h"
+#include "core/Money.h"
 #include "goods/GoodsImport.h"
 #include "goods/Stock.h"
 
@@ -25,6 +25,13 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Two decimals of an exact value held in units of 1/scale (a quantity or a
+// rate), ties to even: the hundredths are carried as cents.
+QString twoDecimalsOf(qint64 units, qint64 scale)
+{
+    return num::Money::fromCents(units).share(1, scale / 100, num::Round::HalfEven).twoDecimals();
+}
 
 // Digits and the decimal point; left empty, the field gets fallback back.
 void numberField(QLineEdit *edit, const QString &fallback)
@@ -187,12 +194,12 @@ void TspszForm::prepareModify(const QStringList &categories, const goods::Goods 
     m_barcode->setText(g.barcode);
     m_modelNo->setText(g.modelNo);
     m_unit->setText(g.unit);
-    m_salePrice->setText(num::twoDecimals(g.salePrice));
-    m_purchasePrice->setText(num::twoDecimals(g.purchasePrice));
-    m_quantity->setText(num::twoDecimals(g.quantity));
+    m_salePrice->setText(g.salePrice.twoDecimals());
+    m_purchasePrice->setText(g.purchasePrice.twoDecimals());
+    m_quantity->setText(twoDecimalsOf(g.quantity.milli(), num::Quantity::kScale));
     formutil::setLocked(m_quantity, true);
-    m_minDiscount->setText(num::twoDecimals(g.minDiscount));
-    m_commission->setText(num::twoDecimals(g.commission));
+    m_minDiscount->setText(twoDecimalsOf(g.minDiscount.micro(), num::Rate::kScale));
+    m_commission->setText(twoDecimalsOf(g.commission.micro(), num::Rate::kScale));
     (g.commissionKind == 2 ? m_byAmount : m_byRatio)->setChecked(true);
     kindChanged();
     m_name->setFocus();
@@ -351,9 +358,9 @@ void TspjthForm::prepare(const goods::Goods &g)
     m_number = g.number;
     m_numberLabel->setText(g.number);
     m_nameLabel->setText(g.name);
-    m_purchaseLabel->setText(num::yuan(g.purchasePrice));
-    m_saleLabel->setText(num::yuan(g.salePrice));
-    m_stockLabel->setText(num::shortest(g.quantity));
+    m_purchaseLabel->setText(g.purchasePrice.yuanText());
+    m_saleLabel->setText(g.salePrice.yuanText());
+    m_stockLabel->setText(g.quantity.shortest());
     m_in->setChecked(true);
     directionChanged();
     m_quantity->clear();

@@ -1,7 +1,7 @@
 #include "goods/GoodsImport.h"
 
 #include "core/Database.h"
-#include "core/Numbers.h"
+#include "core/Money.h"
 #include "goods/Catalogue.h"
 #include "goods/Stock.h"
 
@@ -87,28 +87,48 @@ Outcome importWorkbook(db::Database &db, const Workbook &book, const QString &op
         QString text[Category + 1];
         for (int c : {Number, Name, Barcode, ModelNo, Unit, Category})
             text[c] = textOf(cellAt(row, c));
-        double value[Category + 1] = {};
+        num::Money price[Category + 1];
+        num::Quantity quantity;
         for (int c : {SalePrice, PurchasePrice, Quantity}) {
             const Cell cell = cellAt(row, c);
-            if (cell.kind == Cell::Number) {
-                value[c] = cell.number;
-            } else if (cell.kind == Cell::Text && !cell.text.trimmed().isEmpty()) {
-                const auto v = num::parseNumber(cell.text);
-                if (!v)
-                    return Outcome::refuse(where(sheetRow, c) + QStringLiteral("的“%1”不是数字").arg(cell.text.trimmed())
-                                               + nothingImported(),
-                                           Icon::Error);
-                value[c] = *v;
-            }
+            // A number cell is taken by the fifteen digits a spreadsheet shows
+            // of it (0.285 stays 0.285, not the binary value just below).
+            QString digits;
+            if (cell.kind == Cell::Number)
+                digits = QString::number(cell.number, 'g', 15);
+            else if (cell.kind == Cell::Text && !cell.text.trimmed().isEmpty())
+                digits = cell.text;
+            if (digits.isEmpty())
+                continue;
             // The money rule for the prices, the quantity bound for the stock; neither below zero.
-            const auto bounded = c == Quantity ? num::quantity(value[c]) : num::money(value[c]);
-            if (!bounded)
+            num::ParseError why = num::ParseError::NotANumber;
+            bool negative = false;
+            bool ok = false;
+            if (c == Quantity) {
+                const auto q = num::Quantity::parse(digits, &why);
+                ok = bool(q);
+                if (q) {
+                    quantity = *q;
+                    negative = q->isNegative();
+                }
+            } else {
+                const auto m = num::Money::parse(digits, &why);
+                ok = bool(m);
+                if (m) {
+                    price[c] = *m;
+                    negative = m->isNegative();
+                }
+            }
+            if (!ok && why == num::ParseError::NotANumber)
+                return Outcome::refuse(where(sheetRow, c) + QStringLiteral("的“%1”不是数字").arg(cell.text.trimmed())
+                                           + nothingImported(),
+                                       Icon::Error);
+            if (!ok)
                 return Outcome::refuse(where(sheetRow, c) + QStringLiteral("的数值超出允许的范围（最多九位整数）") + nothingImported(),
                                        Icon::Error);
-            if (*bounded < 0)
+            if (negative)
                 return Outcome::refuse(where(sheetRow, c) + QStringLiteral("不能小于零") + nothingImported(),
                                        Icon::Error);
-            value[c] = *bounded;
         }
         const QString &number = text[Number];
         if (number.isEmpty())
@@ -129,13 +149,13 @@ Outcome importWorkbook(db::Database &db, const Workbook &book, const QString &op
                      {QStringLiteral("sptm"), text[Barcode]},
                      {QStringLiteral("ggxh"), text[ModelNo]},
                      {QStringLiteral("dw"), text[Unit]},
-                     {QStringLiteral("ysdj"), value[SalePrice]},
-                     {QStringLiteral("jhdj"), value[PurchasePrice]},
-                     {QStringLiteral("sl"), value[Quantity]},
+                     {QStringLiteral("ysdj"), price[SalePrice].toStored()},
+                     {QStringLiteral("jhdj"), price[PurchasePrice].toStored()},
+                     {QStringLiteral("sl"), quantity.toStored()},
                      {QStringLiteral("sslb"), text[Category]}});
             // Services keep no stock, so they get no stock record either.
-            if (value[Quantity] != 0 && !goods::isServiceCategory(text[Category]))
-                stock::addRecord(db, today, number, value[Quantity], op, QString());
+            if (!quantity.isZero() && !goods::isServiceCategory(text[Category]))
+                stock::addRecord(db, today, number, quantity, op, QString());
         } catch (const db::Error &e) {
             return Outcome::refuse(QStringLiteral("第%1行导入失败：%2").arg(sheetRow).arg(e.text()) + nothingImported(),
                                    Icon::Error);

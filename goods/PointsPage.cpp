@@ -47,7 +47,7 @@ QList<TreeCategory> goodsTree(const db::Database &db)
             const QString name = goods.text(g, QStringLiteral("商品名称"));
             c.goods.append({number, name,
                             number + QStringLiteral(":") + name + QStringLiteral(" ￥") +
-                                num::twoDecimals(goods.number(g, QStringLiteral("预售单价")))});
+                                goods.money(g, QStringLiteral("预售单价")).twoDecimals()});
         }
         out.append(c);
     }

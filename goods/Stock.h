@@ -1,6 +1,7 @@
 #pragma once
 // Stock movements: the records of 商品进退单 and the quantity of 商品信息.
 
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QDate>
@@ -13,7 +14,7 @@ namespace stock {
 inline const QString kServiceRefused = QStringLiteral("服务类商品不能进退货！");
 
 // Appends one stock record (positive received, negative sent back).
-void addRecord(db::Database &db, const QDate &day, const QString &number, double quantity, const QString &op,
+void addRecord(db::Database &db, const QDate &day, const QString &number, num::Quantity quantity, const QString &op,
                const QString &note);
 
 // Whether the stock dialog may open for a goods of this category.

@@ -620,7 +620,7 @@ Settings loadSettings(const db::Database &db)
     const db::Rows r = db.query(QStringLiteral("select * from [提醒项目]"));
     if (r.isEmpty())
         return {};
-    return {r.flag(0, "生日提醒"), int(r.integer(0, "生日提醒天数")), r.flag(0, "余额提醒"), r.number(0, "余额提醒金额"),
+    return {r.flag(0, "生日提醒"), int(r.integer(0, "生日提醒天数")), r.flag(0, "余额提醒"), r.money(0, "余额提醒金额"),
             r.flag(0, "每日提醒")};
 }
 
@@ -659,14 +659,14 @@ Daily buildDaily(db::Database &db, const QDate &today)
                                "from [事件提醒] e left join [会员信息] m on m.[会员卡号]=e.[会员卡号] where e.[编号]=:bh"),
                 due);
     if (s.balance) {
-        // At or below the threshold in whole cents (balances are whole cents);
-        // the walk-in card is never listed.
+        // At or below the threshold, compared in whole cents; the walk-in
+        // card is never listed.
         db.exec(QStringLiteral("insert into [每日提醒] ([会员卡号],[会员姓名],[联系电话],[提醒方式],[提醒内容]) "
                                "select [会员卡号],[会员姓名],[联系电话],:txfs,:txnr from [会员信息] "
-                               "where [会员卡号]<>:walkin and ifnull([卡内余额],0)<:bound "
+                               "where [会员卡号]<>:walkin and cast(round(coalesce([卡内余额],0)*100) as bigint)<=:bound "
                                "order by [会员卡号]"),
                 {{"txfs", kLowBalanceKind}, {"txnr", kLowBalanceText}, {"walkin", schema::kWalkInCard},
-                 {"bound", (double(num::cents(s.balanceAmount)) + 0.5) / 100.0}});
+                 {"bound", s.balanceAmount.cents()}});
     }
     t.commit();
 
@@ -705,18 +705,19 @@ Outcome saveSettings(db::Database &db, const SettingsInput &in)
     if (!days || *days < 0 || *days > 365)
         return Outcome::refuse(num::notANumber(QStringLiteral("生日提前天数")), Icon::Error, QStringLiteral("birthdayDays"));
     const QString amountText = in.amountText.trimmed().isEmpty() ? QStringLiteral("0") : in.amountText.trimmed();
-    if (!num::parseNumber(amountText))
+    num::ParseError why{};
+    const auto amount = num::Money::parse(amountText, &why);
+    if (!amount && why == num::ParseError::NotANumber)
         return Outcome::refuse(num::notANumber(QStringLiteral("余额提醒金额")), Icon::Error, QStringLiteral("balanceAmount"));
-    const auto amount = num::parseMoney(amountText);
     if (!amount)
         return Outcome::refuse(num::outOfRange(QStringLiteral("余额提醒金额")), Icon::Error, QStringLiteral("balanceAmount"));
-    if (*amount < 0)
+    if (amount->isNegative())
         return Outcome::refuse(num::belowZero(QStringLiteral("余额提醒金额")), Icon::Error, QStringLiteral("balanceAmount"));
 
     db::Transaction t(db);
     db.exec(QStringLiteral("update [提醒项目] set [生日提醒]=:srtx,[生日提醒天数]=:srts,[余额提醒]=:yetx,"
                            "[余额提醒金额]=:yeje,[每日提醒]=:mrtx"),
-            {{"srtx", in.birthday ? 1 : 0}, {"srts", *days}, {"yetx", in.balance ? 1 : 0}, {"yeje", *amount},
+            {{"srtx", in.birthday ? 1 : 0}, {"srts", *days}, {"yetx", in.balance ? 1 : 0}, {"yeje", amount->toStored()},
              {"mrtx", in.daily ? 1 : 0}});
     db.exec(QStringLiteral("update [事件提醒] set [提醒时间]=:txsj where [提醒方式]=:txfs"),
             {{"txsj", QStringLiteral("生日前%1天").arg(*days)}, {"txfs", kBirthdayKind}});

@@ -4,6 +4,7 @@
 // that write them. No widgets here.
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QDate>
@@ -180,7 +181,7 @@ struct Settings {
     bool birthday = false;
     int birthdayDays = 0;
     bool balance = false;
-    double balanceAmount = 0;
+    num::Money balanceAmount;
     bool daily = false;
 };
 Settings loadSettings(const db::Database &db);

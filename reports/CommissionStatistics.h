@@ -5,6 +5,7 @@
 // and refilled in one transaction by each computation.
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "reports/Statistics.h"
 
 #include <QString>
@@ -20,13 +21,15 @@ inline const QString kCommissionDetailQuery = QStringLiteral(
 inline const QString kByRatio = QStringLiteral("按比例提成");
 inline const QString kByAmount = QStringLiteral("按金额提成");
 
-// Commission of one row: 提成类别 1 is by ratio (提成比例 in percent of the
-// amount per item times the quantity), any other by amount (提成比例 yuan per item).
-double commissionOf(qint64 kind, double ratio, double quantity, double amountPerItem);
+// Commission of one row to the cent, ties to even: 提成类别 1 is by ratio
+// (提成比例 in percent of the amount per item times the quantity), any other
+// by amount (提成比例 yuan per item). Exact before the one rounding.
+num::Money commissionOf(qint64 kind, num::Rate ratio, num::Quantity quantity, num::Money amountPerItem);
 
 // Fills 员工提成汇总 from the range's rows in table order: one row per
 // employee in the order they first occur, the service total summed as it is
-// and the commission kept in whole cents after every addition.
+// and the commission kept in whole cents after every addition. The service
+// total is added exactly and brought to the cent once (ties to even).
 void buildCommissionSummary(db::Database &db, const DayRange &range);
 // Fills 员工提成明细 with the range's rows of one employee.
 void buildCommissionDetail(db::Database &db, const QString &employee, const DayRange &range);

@@ -1,6 +1,6 @@
 #include "reports/Export.h"
 
-#include "core/Numbers.h"
+#include "core/Money.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,8 +68,9 @@ Table tableOf(const RowsModel &model, const QList<int> &columns, const Progress 
                 const bool numeric = !v.isNull() && (type == QMetaType::Double || type == QMetaType::LongLong
                                                      || type == QMetaType::Int || type == QMetaType::ULongLong);
                 if (numeric && f != RowsModel::Format::Date && f != RowsModel::Format::DateTime) {
-                    cell.number = v.toDouble();
                     cell.money = f == RowsModel::Format::Money;
+                    // A money cell gets the shown cents, the nearest double to them.
+                    cell.number = cell.money ? num::Money::fromStored(v).toStoredDouble() : v.toDouble();
                 } else {
                     dateOf(cell);
                 }

@@ -17,7 +17,9 @@ namespace exporting {
 // A cell keeps its number when it is one, so that a workbook can sum it.
 struct Cell {
     QString text;                 // as the list shows it
-    std::optional<double> number; // numbers and money
+    // Numbers and money as a workbook cell holds them: a spreadsheet number
+    // is a binary double; money is the nearest one to its whole cents.
+    std::optional<double> number;
     bool money = false;           // written with two decimals
     std::optional<QDateTime> when; // a shown "yyyy-mm-dd[ hh:mm:ss]": a date cell in a workbook
     bool withTime = false;         // the text shows the time as well

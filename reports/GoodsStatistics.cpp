@@ -1,6 +1,6 @@
 #include "reports/GoodsStatistics.h"
 
-#include "core/Numbers.h"
+#include "core/Money.h"
 #include "goods/Catalogue.h"
 
 #include <QHash>
@@ -15,20 +15,35 @@ QString exchanges()
         "where [兑换日期]>=:time1 and [兑换日期]<=:time2 order by [兑换日期]");
 }
 
+QString priceTimesQuantity(const QString &price, const QString &quantity)
+{
+    // Cents times thousandths is an exact whole number of 1/1000 cents; it is
+    // brought to the cent once, ties to even, as line amounts are.
+    const QString x = QStringLiteral("(cast(round(") + price + QStringLiteral("*100) as bigint)*cast(round(") + quantity
+                      + QStringLiteral("*1000) as bigint))");
+    const QString whole = x + QStringLiteral("/1000");
+    const QString rest = QStringLiteral("abs(") + x + QStringLiteral(" % 1000)");
+    return QStringLiteral("((") + whole + QStringLiteral("+case when ") + rest + QStringLiteral(">500 or (") + rest
+           + QStringLiteral("=500 and (") + whole + QStringLiteral(") % 2<>0) then (case when ") + x
+           + QStringLiteral("<0 then -1 else 1 end) else 0 end)/100.0)");
+}
+
 QString stock()
 {
     return QStringLiteral(
-        "select [商品编号],[商品名称],[单位],[预售单价],[进货单价],[数量],[进货单价]*[数量] as [库存总价],[最低折扣],"
-        "[所属类别] from [商品信息] order by [编号]");
+               "select [商品编号],[商品名称],[单位],[预售单价],[进货单价],[数量],%1 as [库存总价],[最低折扣],"
+               "[所属类别] from [商品信息] order by [编号]")
+        .arg(priceTimesQuantity(QStringLiteral("[进货单价]"), QStringLiteral("[数量]")));
 }
 
 QString movements()
 {
     return QStringLiteral(
-        "select j.[日期] as [日期],j.[商品编号] as [商品编号],g.[商品名称] as [商品名称],g.[进货单价] as [进价],"
-        "g.[预售单价] as [售价],j.[数量] as [进货数量],j.[数量]*g.[进货单价] as [进货总价],g.[所属类别] as [所属类别],"
-        "j.[操作员] as [操作员],j.[备注] as [备注] from [商品进退单] j join [商品信息] g on g.[商品编号]=j.[商品编号] "
-        "where j.[日期]>=:time1 and j.[日期]<=:time2 order by j.[日期]");
+               "select j.[日期] as [日期],j.[商品编号] as [商品编号],g.[商品名称] as [商品名称],g.[进货单价] as [进价],"
+               "g.[预售单价] as [售价],j.[数量] as [进货数量],%1 as [进货总价],g.[所属类别] as [所属类别],"
+               "j.[操作员] as [操作员],j.[备注] as [备注] from [商品进退单] j join [商品信息] g on g.[商品编号]=j.[商品编号] "
+               "where j.[日期]>=:time1 and j.[日期]<=:time2 order by j.[日期]")
+        .arg(priceTimesQuantity(QStringLiteral("g.[进货单价]"), QStringLiteral("j.[数量]")));
 }
 
 QString soldLines()
@@ -44,8 +59,8 @@ db::Rows soldSummary(const db::Database &db, const db::Params &range)
     // times as long over a year of lines.
     struct Group {
         QString number, name, category;
-        double quantity = 0;
-        qint64 cents = 0;
+        num::Quantity quantity;
+        num::Money amount;
     };
     QList<Group> groups;
     QHash<QByteArray, int> index;
@@ -59,8 +74,8 @@ db::Rows soldSummary(const db::Database &db, const db::Params &range)
             groups.append({l.text(0), l.text(1), l.text(2)});
         }
         Group &g = groups[*it];
-        g.quantity += l.number(3);
-        g.cents += num::cents(l.number(4));
+        g.quantity += l.quantity(3);
+        g.amount += l.money(4);
     });
     std::stable_sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
         if (a.number != b.number)
@@ -74,7 +89,7 @@ db::Rows soldSummary(const db::Database &db, const db::Params &range)
                    QStringLiteral("合计金额"), QStringLiteral("所属类别")};
     out.rows.reserve(groups.size());
     for (const Group &g : groups)
-        out.rows.append({g.number, g.name, g.quantity, double(g.cents) / 100.0, g.category});
+        out.rows.append({g.number, g.name, g.quantity.toStored(), g.amount.toStored(), g.category});
     return out;
 }
 

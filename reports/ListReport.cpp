@@ -1,6 +1,5 @@
 #include "reports/ListReport.h"
 
-#include "core/Numbers.h"
 #include "reports/Statistics.h"
 
 namespace report {
@@ -70,8 +69,8 @@ Document listDocument(const RowsModel &model, const ListReport &shape,
         QString value;
         if (n > 0)
             value = c >= 0 && model.format(c) == RowsModel::Format::Money
-                        ? num::twoDecimals(stats::sumShown(model, s.field))
-                        : num::shortest(stats::sumShown(model, s.field));
+                        ? stats::sumMoney(model, s.field).twoDecimals()
+                        : stats::sumQuantity(model, s.field).shortest();
         qsizetype at = -1;
         for (qsizetype i = 0; i < shape.columns.size(); ++i)
             if (shape.columns[i].field == s.field)

@@ -1,5 +1,6 @@
 #include "reports/OverallStatistics.h"
 
+#include "core/Money.h"
 #include "core/Numbers.h"
 
 namespace overall {
@@ -48,16 +49,7 @@ Figures figures(const db::Database &db, const stats::DayRange &range)
     return f;
 }
 
-QString centsText(qint64 cents)
-{
-    const bool negative = cents < 0;
-    // Magnitude as unsigned, so that the lowest qint64 has one too.
-    const quint64 m = negative ? quint64(0) - quint64(cents) : quint64(cents);
-    return QStringLiteral("%1%2.%3")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(m / 100)
-        .arg(m % 100, 2, 10, QLatin1Char('0'));
-}
+QString centsText(qint64 cents) { return num::Money::fromCents(cents).twoDecimals(); }
 
 QList<FigureText> figureTexts(const std::optional<Figures> &f)
 {

@@ -1,7 +1,5 @@
 #include "reports/RechargeStatistics.h"
 
-#include "core/Numbers.h"
-
 namespace stats {
 
 const QStringList &rechargeChannels()
@@ -38,8 +36,8 @@ RechargeList rechargeList(const db::Database &db, const DayRange &range, const R
     const int credited = model.columnIndex(QStringLiteral("实际到账"));
     for (int i = 0; i < model.shownCount(); ++i) {
         const QVariantList &r = model.rows().rows.at(model.sourceRow(i));
-        out.paidCents += num::cents(r.value(paid).toDouble());
-        out.creditedCents += num::cents(r.value(credited).toDouble());
+        out.paid += num::Money::fromStored(r.value(paid));
+        out.credited += num::Money::fromStored(r.value(credited));
         out.rows.rows << r;
     }
     return out;

@@ -9,6 +9,7 @@
 //     l.credited - l.paid        // given on top of what was paid
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "reports/Statistics.h"
 
 #include <QString>
@@ -29,10 +30,8 @@ struct RechargeFilter {
 struct RechargeList {
     db::Rows rows;        // the columns of 会员充值 in table order, by 交费日期
     int count() const { return rows.count(); }
-    qint64 paidCents = 0;
-    qint64 creditedCents = 0;
-    double paid() const { return double(paidCents) / 100.0; }
-    double credited() const { return double(creditedCents) / 100.0; }
+    num::Money paid;      // 交费金额 summed
+    num::Money credited;  // 实际到账 summed
 };
 
 // The entries of the window's lists; entry 0 means all.

@@ -76,6 +76,7 @@ QString cellText(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return {};
+    // A stored number compared as the list shows it; nothing is added up here.
     if (v.typeId() == QMetaType::Double)
         return num::shortest(v.toDouble());
     return v.toString();
@@ -137,12 +138,30 @@ RowsModel::Predicate Filter::predicate() const
     return [f = *this](const RowsModel &model, int row) { return f.matches(model, row); };
 }
 
-double sumShown(const RowsModel &model, const QString &column)
+namespace {
+// Each shown cell of the column in turn, read exactly.
+template <typename T, typename Read>
+T sumOf(const RowsModel &model, const QString &column, Read read)
 {
-    double s = 0;
+    T s;
+    const int c = model.columnIndex(column);
+    if (c < 0)
+        return s;
+    const QList<QVariantList> &rows = model.rows().rows;
     for (int i = 0; i < model.shownCount(); ++i)
-        s += model.value(i, column).toDouble();
+        s += read(rows.at(model.sourceRow(i)).at(c));
     return s;
+}
+}  // namespace
+
+num::Money sumMoney(const RowsModel &model, const QString &column)
+{
+    return sumOf<num::Money>(model, column, [](const QVariant &v) { return num::Money::fromStored(v); });
+}
+
+num::Quantity sumQuantity(const RowsModel &model, const QString &column)
+{
+    return sumOf<num::Quantity>(model, column, [](const QVariant &v) { return num::Quantity::fromStored(v); });
 }
 
 QString rangeHeading(const QString &label, const QString &from, const QString &to)

@@ -4,6 +4,7 @@
 
 #include "core/Database.h"
 #include "core/ListModel.h"
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QDate>
@@ -85,8 +86,10 @@ private:
 // Cell text of a loaded row as the filters compare it.
 QString cellText(const QVariant &v);
 
-// Sum of a column over the rows shown.
-double sumShown(const RowsModel &model, const QString &column);
+// Exact sums of a column over the rows shown: money to the cent, quantities
+// and counts to three places.
+num::Money sumMoney(const RowsModel &model, const QString &column);
+num::Quantity sumQuantity(const RowsModel &model, const QString &column);
 
 // "消费日期：" + from + " 至 " + to
 QString rangeHeading(const QString &label, const QString &from, const QString &to);

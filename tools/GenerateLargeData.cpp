@@ -5,6 +5,7 @@
 #include "tools/GenerateLargeData.h"
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "core/Schema.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,7 @@ const QStringList kMethods{QStringLiteral("现金"), QStringLiteral("储值卡")
 
 struct Goods {
     QString number, name, category;
-    double price;
+    num::Money price;
 };
 
 }  // namespace
@@ -56,13 +57,13 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
                            QStringLiteral("美发用品")};
     for (int g = 1; g <= sizes.goods; ++g) {
         Goods x{goodsNumberOf(g), QStringLiteral("商品%1").arg(g), cats[g % cats.size()],
-                double(rnd.bounded(10, 2000))};
+                num::Money::yuan(rnd.bounded(10, 2000))};
         goods.append(x);
         db.exec(QStringLiteral("insert into [商品信息] ([商品编号],[商品名称],[商品条码],[预售单价],[数量],[最低折扣],"
                                "[提成比例/金额],[所属类别],[提成类别]) values(:spbh,:spmc,:sptm,:ysdj,:sl,:zdzk,:tcbl,"
                                ":sslb,:tclb)"),
                 {{"spbh", x.number}, {"spmc", x.name}, {"sptm", QStringLiteral("69%1").arg(g, 11, 10, QLatin1Char('0'))},
-                 {"ysdj", x.price}, {"sl", x.category == cats[0] ? 0 : 500}, {"zdzk", g % 5 == 0 ? 0.9 : 0.0},
+                 {"ysdj", x.price.toStored()}, {"sl", x.category == cats[0] ? 0 : 500}, {"zdzk", num::Rate::fromMicro(g % 5 == 0 ? 900000 : 0).toStored()},
                  {"tcbl", g % 3 == 0 ? 10 : 0}, {"sslb", x.category}, {"tclb", 1}});
     }
 
@@ -74,8 +75,8 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
                                ":hykdj,'','不优惠',:hyjf,'可用',:knye,:ljxf,0,1,'女','01-01',:lxdh,:lxdz,:jrrq,'',0,"
                                ":csrq,:dwzy,:jsr)"),
                 {{"hykh", cardOf(m)}, {"hyxm", QStringLiteral("会员%1").arg(m)}, {"hykdj", kLevels[m % 3]},
-                 {"hyjf", rnd.bounded(0, 8000)}, {"knye", double(rnd.bounded(0, 5000))},
-                 {"ljxf", double(rnd.bounded(0, 50000))}, {"lxdh", phoneOf(m)},
+                 {"hyjf", rnd.bounded(0, 8000)}, {"knye", num::Money::yuan(rnd.bounded(0, 5000)).toStored()},
+                 {"ljxf", num::Money::yuan(rnd.bounded(0, 50000)).toStored()}, {"lxdh", phoneOf(m)},
                  {"lxdz", QStringLiteral("某市某路%1号").arg(m)}, {"jrrq", joined.addDays(m % 1000)},
                  {"csrq", m % 9 == 0 ? QVariant() : QVariant(QDate(1960 + m % 45, 1 + m % 12, 1 + m % 28))},
                  {"dwzy", kWork[m % kWork.size()]},
@@ -102,12 +103,13 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
             const QString card = walkIn ? QStringLiteral("0000") : cardOf(member);
             const QDateTime when(day, QTime(9 + s * 12 / perDay, int(rnd.bounded(60)), int(rnd.bounded(60))));
             const int n = linesPerRecord + (written < extraLines ? 1 : 0);
-            double total = 0;
+            num::Money total;
             for (int l = 0; l < n; ++l, ++linesWritten) {
                 const Goods &g = goods[int(rnd.bounded(quint32(goods.size())))];
-                const double qty = 1 + rnd.bounded(3);
-                const double rate = 0.9;
-                const double amount = qty * g.price * rate;
+                const num::Quantity qty = num::Quantity::whole(1 + rnd.bounded(3));
+                const num::Rate rate = num::Rate::fromMicro(900000);
+                // Line amounts to the cent, ties to even, as checkout books them.
+                const num::Money amount = g.price.times(qty, rate, num::Round::HalfEven);
                 total += amount;
                 db.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号],[会员姓名],[优惠方式],[会员卡等级],"
                                        "[消费日期],[商品编号],[商品名称],[单价],[数量],[合计金额],[折扣率],[折后金额],"
@@ -115,14 +117,16 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
                                        ":hykdj,:xfrq,:spbh,:spmc,:dj,:sl,:hjje,:zkl,:zhje,0,'超级用户',:bjbh,:sslb)"),
                         {{"xfbh", number}, {"hykh", card}, {"hyxm", QStringLiteral("会员%1").arg(member)},
                          {"hykdj", kLevels[member % 3]}, {"xfrq", when}, {"spbh", g.number}, {"spmc", g.name},
-                         {"dj", g.price}, {"sl", qty}, {"hjje", g.price * qty}, {"zkl", rate}, {"zhje", amount},
+                         {"dj", g.price.toStored()}, {"sl", qty.toStored()},
+                         {"hjje", g.price.times(qty, num::Round::HalfEven).toStored()}, {"zkl", rate.toStored()},
+                         {"zhje", amount.toStored()},
                          {"bjbh", ++shareLine}, {"sslb", g.category}});
                 db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],"
                                        "[会员姓名],[数量],[消费金额],[提成类别],[标记编号]) values(:ygxm,10,:rq,:xfbh,"
                                        ":hykh,:hyxm,:sl,:xfje,1,:bjbh)"),
                         {{"ygxm", QStringLiteral("员工%1").arg(1 + shareLine % 20)}, {"rq", day}, {"xfbh", number},
-                         {"hykh", card}, {"hyxm", QStringLiteral("会员%1").arg(member)}, {"sl", qty},
-                         {"xfje", g.price}, {"bjbh", shareLine}});
+                         {"hykh", card}, {"hyxm", QStringLiteral("会员%1").arg(member)}, {"sl", qty.toStored()},
+                         {"xfje", g.price.toStored()}, {"bjbh", shareLine}});
             }
             const QString method = kMethods[written % kMethods.size()];
             db.exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号],[会员姓名],[会员卡等级],[消费日期],[消费金额],"
@@ -130,23 +134,27 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
                                    "[支付宝],[微信],[代金券]) values(:xfbh,:hykh,:hyxm,:hykdj,:xfrq,:xfje,:sdjf,'超级用户',"
                                    "'',:fkfs,'已结帐',:czk,:xj,0,0,:zfb,:wx,0)"),
                     {{"xfbh", number}, {"hykh", card}, {"hyxm", QStringLiteral("会员%1").arg(member)},
-                     {"hykdj", kLevels[member % 3]}, {"xfrq", when}, {"xfje", total},
-                     {"sdjf", qint64(total / 10)}, {"fkfs", method},
-                     {"czk", method == kMethods[1] ? total : 0.0}, {"xj", method == kMethods[0] ? total : 0.0},
-                     {"wx", method == kMethods[2] ? total : 0.0}, {"zfb", method == kMethods[3] ? total : 0.0}});
+                     {"hykdj", kLevels[member % 3]}, {"xfrq", when}, {"xfje", total.toStored()},
+                     {"sdjf", total.wholeUnitsOf(num::Money::yuan(10))}, {"fkfs", method},
+                     {"czk", (method == kMethods[1] ? total : num::Money()).toStored()},
+                     {"xj", (method == kMethods[0] ? total : num::Money()).toStored()},
+                     {"wx", (method == kMethods[2] ? total : num::Money()).toStored()},
+                     {"zfb", (method == kMethods[3] ? total : num::Money()).toStored()}});
         }
     }
 
     const QStringList kinds{QStringLiteral("储值充值"), QStringLiteral("计次充值"), QStringLiteral("套餐充值")};
     for (int r = 0; r < sizes.recharges; ++r) {
         const int member = 1 + int(rnd.bounded(quint32(sizes.members)));
-        const double paid = 100.0 * (1 + rnd.bounded(20));
+        const num::Money paid = num::Money::yuan(100 * (1 + rnd.bounded(20)));
+        // Every fifth one is credited with a tenth on top.
+        const num::Money credited = r % 5 == 0 ? paid.times(num::Rate::fromMicro(1100000), num::Round::HalfEven) : paid;
         db.exec(QStringLiteral("insert into [会员充值] ([会员卡号],[会员姓名],[会员卡等级],[交费日期],[付款方式],[交费金额],"
                                "[实际到账],[操作员],[备注],[充值类型]) values(:hykh,:hyxm,:hykdj,:jfrq,:fkfs,:jfje,:sjdz,"
                                "'超级用户','',:czlx)"),
                 {{"hykh", cardOf(member)}, {"hyxm", QStringLiteral("会员%1").arg(member)}, {"hykdj", kLevels[member % 3]},
                  {"jfrq", QDateTime(first.addDays(r % days), QTime(10 + r % 9, r % 60))},
-                 {"fkfs", kMethods[(r / days) % 4 == 1 ? 0 : (r / days) % 4]}, {"jfje", paid}, {"sjdz", paid * (r % 5 == 0 ? 1.1 : 1.0)},
+                 {"fkfs", kMethods[(r / days) % 4 == 1 ? 0 : (r / days) % 4]}, {"jfje", paid.toStored()}, {"sjdz", credited.toStored()},
                  {"czlx", kinds[r % 3]}});
     }
     for (int e = 0; e < sizes.exchanges; ++e) {

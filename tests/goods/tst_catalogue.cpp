@@ -48,6 +48,8 @@ private slots:
     void addWritesTheFirstStockRecord_data();
     void addWritesTheFirstStockRecord();
     void emptyFieldsTakeTheirDefaults();
+    void typedValuesAreStoredExactly_data();
+    void typedValuesAreStoredExactly();
     void modifyKeepsNumberAndStock();
     void deletingGoodsRemovesItsStockRecords();
     void reservedCategoryIsKept();
@@ -208,14 +210,14 @@ void TestCatalogue::addWritesTheFirstStockRecord()
     QVERIFY(g);
     QCOMPARE(g->name, QStringLiteral("玫瑰精油"));
     QCOMPARE(g->unit, QStringLiteral("瓶"));
-    QCOMPARE(g->quantity, num::parseNumber(quantity).value());
+    QCOMPARE(g->quantity, num::Quantity::parse(quantity).value());
     QCOMPARE(g->category, category);
     const db::Rows r = t.db().query(QStringLiteral("select * from [商品进退单]"));
     QCOMPARE(r.count(), record ? 1 : 0);
     if (record) {
         QCOMPARE(r.text(0, QStringLiteral("日期")), QStringLiteral("2024-03-08 00:00:00"));
         QCOMPARE(r.text(0, QStringLiteral("商品编号")), QStringLiteral("0005"));
-        QCOMPARE(r.number(0, QStringLiteral("数量")), g->quantity);
+        QCOMPARE(r.quantity(0, QStringLiteral("数量")), g->quantity);
         QCOMPARE(r.text(0, QStringLiteral("操作员")), kOp);
         QCOMPARE(r.text(0, QStringLiteral("备注")), QString());
     }
@@ -234,12 +236,49 @@ void TestCatalogue::emptyFieldsTakeTheirDefaults()
     QVERIFY(goods::saveGoods(t.db(), Mode::Add, in, kOp).ok);
     const auto g = goods::findByNumber(t.db(), QStringLiteral("0001"));
     QVERIFY(g);
-    QCOMPARE(g->salePrice, 0.0);
-    QCOMPARE(g->quantity, 1.0);
-    QCOMPARE(g->minDiscount, 0.0);
-    QCOMPARE(g->commission, 0.0);
+    QCOMPARE(g->salePrice, num::Money());
+    QCOMPARE(g->quantity, num::Quantity::whole(1));
+    QCOMPARE(g->minDiscount, num::Rate());
+    QCOMPARE(g->commission, num::Rate());
     QCOMPARE(g->commissionKind, 2);
     QCOMPARE(count(t.db(), QStringLiteral("select sum([数量]) from [商品进退单]")), 1);
+}
+
+void TestCatalogue::typedValuesAreStoredExactly_data()
+{
+    // field, typed, the column, the number stored. Typed digits are rounded
+    // as written: 12.345 is 12.3449999... as a double and used to lose its cent.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("price on a half cent") << "salePrice" << "12.345" << "预售单价" << 12.35;
+    QTest::newRow("purchase price 0.285") << "purchasePrice" << "0.285" << "进货单价" << 0.29;
+    QTest::newRow("half a cent") << "salePrice" << "0.005" << "预售单价" << 0.01;
+    QTest::newRow("quantity to three places") << "quantity" << "2.0005" << "数量" << 2.001;
+    QTest::newRow("minimum discount to six places") << "minDiscount" << "0.1234565" << "最低折扣" << 0.123457;
+    QTest::newRow("commission ratio") << "commission" << "12.5" << "提成比例/金额" << 12.5;
+    QTest::newRow("commission amount to the cent") << "commissionAmount" << "2.675" << "提成比例/金额" << 2.68;
+}
+
+void TestCatalogue::typedValuesAreStoredExactly()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, column);
+    QFETCH(double, stored);
+    TestDatabase t;
+    GoodsInput in = typical(QStringLiteral("0001"));
+    if (field == QLatin1String("salePrice")) in.salePrice = typed;
+    if (field == QLatin1String("purchasePrice")) in.purchasePrice = typed;
+    if (field == QLatin1String("quantity")) in.quantity = typed;
+    if (field == QLatin1String("minDiscount")) in.minDiscount = typed;
+    if (field.startsWith(QLatin1String("commission"))) in.commission = typed;
+    in.byRatio = field != QLatin1String("commissionAmount");
+    QVERIFY(goods::saveGoods(t.db(), Mode::Add, in, kOp).ok);
+    QCOMPARE(t.db().scalar(QStringLiteral("select [%1] from [商品信息]").arg(column)).toDouble(), stored);
+    if (field == QLatin1String("quantity"))
+        QCOMPARE(t.db().scalar(QStringLiteral("select [数量] from [商品进退单]")).toDouble(), stored);
 }
 
 void TestCatalogue::modifyKeepsNumberAndStock()
@@ -265,10 +304,10 @@ void TestCatalogue::modifyKeepsNumberAndStock()
     const auto g = goods::findByNumber(t.db(), QStringLiteral("0001"));
     QCOMPARE(g->name, QStringLiteral("玫瑰精油（大）"));
     QCOMPARE(g->barcode, QStringLiteral("690123"));
-    QCOMPARE(g->salePrice, 100.0);  // a money field holds two decimals
-    QCOMPARE(g->quantity, 7.5);
-    QCOMPARE(g->minDiscount, 0.85);
-    QCOMPARE(g->commission, 3.0);
+    QCOMPARE(g->salePrice, num::Money::yuan(100));  // a money field holds two decimals
+    QCOMPARE(g->quantity, num::Quantity::fromMilli(7500));
+    QCOMPARE(g->minDiscount, num::Rate::fromMicro(850000));
+    QCOMPARE(g->commission, num::Rate::fromMicro(3000000));
     QCOMPARE(g->commissionKind, 2);
     QCOMPARE(g->category, QStringLiteral("服务类"));
     QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0002"))->name, QStringLiteral("玫瑰精油"));
@@ -404,7 +443,7 @@ void TestCatalogue::lookups()
     // The first row that carries the barcode, in row order.
     QCOMPARE(goods::findByBarcode(t.db(), QStringLiteral("690"))->number, QStringLiteral("0002"));
     QVERIFY(!goods::findByBarcode(t.db(), QStringLiteral("691")));
-    QVERIFY(goods::findByNumber(t.db(), QStringLiteral("0001"))->salePrice == 88.5);
+    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0001"))->salePrice, num::Money::fromCents(8850));
     QVERIFY(!goods::findByNumber(t.db(), QStringLiteral("0001 ")));
     // The goods list is ordered by goods number.
     const db::Rows rows = goods::goodsRows(t.db());

@@ -50,12 +50,12 @@ void TestGoodsImport::goodFile()
     QCOMPARE(rose->barcode, QStringLiteral("6901234567890"));
     QCOMPARE(rose->modelNo, QStringLiteral("10ml"));
     QCOMPARE(rose->unit, QStringLiteral("瓶"));
-    QCOMPARE(rose->salePrice, 88.5);
-    QCOMPARE(rose->purchasePrice, 40.0);
-    QCOMPARE(rose->quantity, 10.0);
+    QCOMPARE(rose->salePrice, num::Money::fromCents(8850));
+    QCOMPARE(rose->purchasePrice, num::Money::yuan(40));
+    QCOMPARE(rose->quantity, num::Quantity::whole(10));
     QCOMPARE(rose->category, QStringLiteral("护理品"));  // not in 商品类别, stored as it is
-    QCOMPARE(rose->minDiscount, 0.0);
-    QCOMPARE(rose->commission, 0.0);
+    QCOMPARE(rose->minDiscount, num::Rate());
+    QCOMPARE(rose->commission, num::Rate());
     QCOMPARE(rose->commissionKind, 1);
 
     // 0012 held as the number 12 comes in as the text 12; so does a numeric barcode.
@@ -64,13 +64,13 @@ void TestGoodsImport::goodFile()
     QVERIFY(mask);
     QCOMPARE(mask->barcode, QStringLiteral("6901234567891"));
     QCOMPARE(mask->modelNo, QString());
-    QCOMPARE(mask->purchasePrice, 6.25);
+    QCOMPARE(mask->purchasePrice, num::Money::fromCents(625));
 
     // Prices typed as text that reads as a number are taken.
     const auto cream = goods::findByNumber(t.db(), QStringLiteral("0104"));
-    QCOMPARE(cream->salePrice, 25.8);
-    QCOMPARE(cream->purchasePrice, 12.0);
-    QCOMPARE(cream->quantity, 3.5);
+    QCOMPARE(cream->salePrice, num::Money::fromCents(2580));
+    QCOMPARE(cream->purchasePrice, num::Money::yuan(12));
+    QCOMPARE(cream->quantity, num::Quantity::fromMilli(3500));
 
     // Stock records: non-zero quantities of stocked goods only; the service gets none.
     const db::Rows r = t.db().query(QStringLiteral("select * from [商品进退单] order by [商品编号]"));
@@ -81,7 +81,7 @@ void TestGoodsImport::goodFile()
     QCOMPARE(r.text(0, QStringLiteral("操作员")), kOp);
     QCOMPARE(r.text(1, QStringLiteral("商品编号")), QStringLiteral("0104"));
     QCOMPARE(r.number(1, QStringLiteral("数量")), 3.5);
-    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0103"))->quantity, 5.0);
+    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0103"))->quantity, num::Quantity::whole(5));
 
     // The same file again: its numbers exist now, so nothing more comes in.
     const Outcome again = goodsimport::importFile(t.db(), fixture("good.xls"), kOp);
@@ -96,16 +96,19 @@ void TestGoodsImport::numbersFollowTheMoneyRule_data()
     QTest::addColumn<int>("column");  // 5 F 预售单价, 6 G 进货单价, 7 H 数量
     QTest::addColumn<Cell>("cell");
     QTest::addColumn<QString>("message");  // empty: imported
-    QTest::addColumn<double>("stored");
-    QTest::newRow("price below zero") << 5 << Cell::ofNumber(-5) << "第2行F列（预售单价）不能小于零，没有导入任何商品！" << 0.0;
+    QTest::addColumn<qint64>("storedCents");
+    QTest::newRow("price below zero") << 5 << Cell::ofNumber(-5) << "第2行F列（预售单价）不能小于零，没有导入任何商品！" << qint64(0);
     QTest::newRow("price 1e308 as text") << 5 << Cell::ofText("1e308")
                                          << "第2行F列（预售单价）的数值超出允许的范围（最多九位整数），没有导入任何商品！"
-                                         << 0.0;
+                                         << qint64(0);
     QTest::newRow("purchase price past nine digits") << 6 << Cell::ofNumber(1e9)
                                                      << "第2行G列（进货单价）的数值超出允许的范围（最多九位整数），没有导入任何商品！"
-                                                     << 0.0;
-    QTest::newRow("stock below zero") << 7 << Cell::ofNumber(-1) << "第2行H列（数量）不能小于零，没有导入任何商品！" << 0.0;
-    QTest::newRow("price rounded to the cent") << 5 << Cell::ofNumber(100.123456) << "" << 100.12;
+                                                     << qint64(0);
+    QTest::newRow("stock below zero") << 7 << Cell::ofNumber(-1) << "第2行H列（数量）不能小于零，没有导入任何商品！" << qint64(0);
+    QTest::newRow("price rounded to the cent") << 5 << Cell::ofNumber(100.123456) << "" << qint64(10012);
+    // The double nearest 0.285 lies just below it; the sheet shows 0.285.
+    QTest::newRow("price on a half cent, as a number") << 5 << Cell::ofNumber(0.285) << "" << qint64(29);
+    QTest::newRow("price on a half cent, as text") << 5 << Cell::ofText(" 0.005 ") << "" << qint64(1);
 }
 
 void TestGoodsImport::numbersFollowTheMoneyRule()
@@ -113,7 +116,7 @@ void TestGoodsImport::numbersFollowTheMoneyRule()
     QFETCH(int, column);
     QFETCH(goodsimport::Cell, cell);
     QFETCH(QString, message);
-    QFETCH(double, stored);
+    QFETCH(qint64, storedCents);
     using goodsimport::Cell;
     goodsimport::Workbook book;
     book.sheetNames << QStringLiteral("sheet1");
@@ -132,7 +135,8 @@ void TestGoodsImport::numbersFollowTheMoneyRule()
         return;
     }
     QVERIFY2(o.ok, qPrintable(o.notice.text));
-    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0201"))->salePrice, stored);
+    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0201"))->salePrice, num::Money::fromCents(storedCents));
+    QCOMPARE(t.db().scalar(QStringLiteral("select [预售单价] from [商品信息]")).toDouble(), double(storedCents) / 100);
 }
 
 void TestGoodsImport::refusedFilesLeaveTheCatalogueAsItWas_data()
@@ -149,8 +153,10 @@ void TestGoodsImport::refusedFilesLeaveTheCatalogueAsItWas_data()
         << fixture("duplicate_number.xls") << "第3行A列（商品编号）的“0501”已存在，没有导入任何商品！" << "";
     QTest::newRow("missing file") << fixture("absent.xls")
                                   << QStringLiteral("找不到文件“%1”！").arg(fixture("absent.xls")) << "fileName";
-    QTest::newRow("not a workbook") << QStringLiteral(__FILE__)
-                                    << QStringLiteral("无法读取文件“%1”，它不是有效的Excel（.xls）工作簿！").arg(__FILE__)
+    // This test's own source, by an absolute path (__FILE__ is relative under ccache).
+    const QString notABook = QStringLiteral(GOODS_FIXTURES "/../../goods/tst_goodsimport.cpp");
+    QTest::newRow("not a workbook") << notABook
+                                    << QStringLiteral("无法读取文件“%1”，它不是有效的Excel（.xls）工作簿！").arg(notABook)
                                     << "fileName";
 }
 

@@ -124,7 +124,7 @@ void TestGoodsWindows::addGoodsThroughTheDialog()
     QVERIFY(g);
     QCOMPARE(g->name, QStringLiteral("玫瑰精油"));
     QCOMPARE(g->category, QStringLiteral("服务类"));  // the first category
-    QCOMPARE(g->salePrice, 88.5);
+    QCOMPARE(g->salePrice, num::Money::fromCents(8850));
     QCOMPARE(g->commissionKind, 2);
     QCOMPARE(s.ctx.db.scalar(QStringLiteral("select count(*) from [商品进退单]")).toInt(), 0);  // a service
     QCOMPARE(shown(&page, "goodsList"), 1);
@@ -175,7 +175,7 @@ void TestGoodsWindows::modifyAndMoveStock()
     QCOMPARE(stockShown, QStringLiteral("10"));
     QCOMPARE(priceShown, QStringLiteral("6.5元"));
     QCOMPARE(labelOnReturn, QStringLiteral("退货数量："));
-    QCOMPARE(goods::findByNumber(s.ctx.db, QStringLiteral("0001"))->quantity, 6.0);
+    QCOMPARE(goods::findByNumber(s.ctx.db, QStringLiteral("0001"))->quantity, num::Quantity::whole(6));
     const db::Rows r = s.ctx.db.query(QStringLiteral("select * from [商品进退单]"));
     QCOMPARE(r.count(), 1);
     QCOMPARE(r.number(0, QStringLiteral("数量")), -4.0);

@@ -23,6 +23,7 @@ class TestStock : public QObject {
     Q_OBJECT
 private slots:
     void movements();
+    void quantitiesAddUpExactly();
     void refusals_data();
     void refusals();
     void servicesKeepNoStock();
@@ -36,14 +37,14 @@ void TestStock::movements()
     struct Step {
         Direction dir;
         const char *typed;
-        double record;
-        double stock;
+        qint64 recordMilli;
+        qint64 stockMilli;
     };
-    const Step steps[] = {{Direction::In, "5", 5, 15},
-                          {Direction::Out, "3", -3, 12},
-                          {Direction::Out, "20", -20, -8},  // a return larger than the stock goes negative
-                          {Direction::In, "", 0, -8},       // empty is 0 and still recorded
-                          {Direction::In, "0.5", 0.5, -7.5}};
+    const Step steps[] = {{Direction::In, "5", 5000, 15000},
+                          {Direction::Out, "3", -3000, 12000},
+                          {Direction::Out, "20", -20000, -8000},  // a return larger than the stock goes negative
+                          {Direction::In, "", 0, -8000},          // empty is 0 and still recorded
+                          {Direction::In, "0.5", 500, -7500}};
     int n = 0;
     for (const Step &s : steps) {
         const Outcome o = stock::move(t.db(), QStringLiteral("0001"), s.dir, QString::fromLatin1(s.typed),
@@ -52,12 +53,27 @@ void TestStock::movements()
         ++n;
         const db::Rows r = t.db().query(QStringLiteral("select * from [商品进退单] order by rowid"));
         QCOMPARE(r.count(), n);
-        QCOMPARE(r.number(n - 1, QStringLiteral("数量")), s.record);
+        QCOMPARE(r.quantity(n - 1, QStringLiteral("数量")), num::Quantity::fromMilli(s.recordMilli));
         QCOMPARE(r.text(n - 1, QStringLiteral("日期")), QStringLiteral("2024-06-03 00:00:00"));
         QCOMPARE(r.text(n - 1, QStringLiteral("操作员")), kOp);
         QCOMPARE(r.text(n - 1, QStringLiteral("备注")), QStringLiteral("供应商甲"));
-        QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0001"))->quantity, s.stock);
+        QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0001"))->quantity, num::Quantity::fromMilli(s.stockMilli));
     }
+}
+
+void TestStock::quantitiesAddUpExactly()
+{
+    // 0.1 + 0.2 - 0.3 in binary floating point is 5.55e-17, not 0; the stock
+    // is written as it adds up in thousandths, and so is a three-place typing.
+    TestDatabase t;
+    addGoods(t.db(), QStringLiteral("0001"), QStringLiteral("护理品"), 0);
+    QVERIFY(stock::move(t.db(), QStringLiteral("0001"), Direction::In, QStringLiteral("0.1"), {}, kOp).ok);
+    QVERIFY(stock::move(t.db(), QStringLiteral("0001"), Direction::In, QStringLiteral("0.2"), {}, kOp).ok);
+    QVERIFY(stock::move(t.db(), QStringLiteral("0001"), Direction::Out, QStringLiteral("0.3"), {}, kOp).ok);
+    QCOMPARE(t.db().scalar(QStringLiteral("select [数量] from [商品信息]")).toDouble(), 0.0);
+    QVERIFY(stock::move(t.db(), QStringLiteral("0001"), Direction::In, QStringLiteral("1.0005"), {}, kOp).ok);
+    QCOMPARE(t.db().scalar(QStringLiteral("select [数量] from [商品信息]")).toDouble(), 1.001);
+    QCOMPARE(t.db().scalar(QStringLiteral("select [数量] from [商品进退单] order by rowid desc limit 1")).toDouble(), 1.001);
 }
 
 void TestStock::refusals_data()
@@ -86,7 +102,7 @@ void TestStock::refusals()
     QCOMPARE(o.notice.icon, Icon::Error);
     QCOMPARE(o.focus, QStringLiteral("quantity"));
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from [商品进退单]")).toInt(), 0);
-    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0001"))->quantity, 10.0);
+    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0001"))->quantity, num::Quantity::whole(10));
 }
 
 void TestStock::servicesKeepNoStock()
@@ -101,7 +117,7 @@ void TestStock::servicesKeepNoStock()
     // The command itself refuses a service too.
     QVERIFY(!stock::move(t.db(), QStringLiteral("0009"), Direction::In, QStringLiteral("3"), QString(), kOp).ok);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from [商品进退单]")).toInt(), 0);
-    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0009"))->quantity, 0.0);
+    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0009"))->quantity, num::Quantity());
 }
 
 QTEST_GUILESS_MAIN(TestStock)

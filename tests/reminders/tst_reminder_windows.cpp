@@ -630,7 +630,7 @@ void TestReminderWindows::settingsPageSaves()
     }
     const reminders::Settings s = reminders::loadSettings(db);
     QCOMPARE(s.birthdayDays, 5);
-    QCOMPARE(s.balanceAmount, 80.5);
+    QCOMPARE(s.balanceAmount, num::Money::fromCents(8050));
     QCOMPARE(s.daily, false);
     QCOMPARE(db.scalar("select [提醒时间] from [事件提醒]").toString(), QStringLiteral("生日前5天"));
     page.birthdayDaysEdit()->clear();

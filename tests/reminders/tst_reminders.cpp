@@ -673,7 +673,7 @@ void TestReminders::settingsSave()
     QCOMPARE(s.birthday, false);
     QCOMPARE(s.birthdayDays, 5);
     QCOMPARE(s.balance, true);
-    QCOMPARE(s.balanceAmount, 80.5);
+    QCOMPARE(s.balanceAmount, num::Money::fromCents(8050));
     QCOMPARE(s.daily, false);
     const db::Rows r = db.query("select [会员卡号],[提醒时间] from [事件提醒] order by [会员卡号]");
     QCOMPARE(cards(r, "提醒时间"), (QStringList{"生日前5天", "生日前5天", ""}));

@@ -45,7 +45,7 @@ void queryYear(StatisticsPage *p)
     p->view()->viewport()->repaint();
     for (int c = 0; c < p->model()->columnCount(); ++c)
         if (p->model()->format(c) == RowsModel::Format::Money)
-            stats::sumShown(*p->model(), p->model()->columnName(c));
+            stats::sumMoney(*p->model(), p->model()->columnName(c));
 }
 
 }  // namespace
@@ -99,8 +99,8 @@ void BenchStatistics::rangeQueriesUseTheirDateIndex_data()
     QTest::newRow("hang bills") << stats::kHangBillsQuery << "ix挂帐单_挂帐时间";
     QTest::newRow("recharges") << stats::kRechargeQuery << "(交费日期>? AND 交费日期<?)";
     QTest::newRow("commission summary")
-        << "select rowid,[员工姓名],[消费金额]*[数量],case when [提成类别]=1 then [消费金额]*[数量]*[提成比例]/100.0 "
-           "else [数量]*[提成比例] end from [员工提成] where [日期]>=:time1 and [日期]<=:time2"
+        << "select rowid,[员工姓名],[消费金额],[数量],[提成比例],[提成类别] "
+           "from [员工提成] where [日期]>=:time1 and [日期]<=:time2"
         << "(日期>? AND 日期<?)";
     QTest::newRow("commission detail")
         << "select t.[日期] from [员工提成] t where t.[员工姓名]=:ygxm and t.[日期]>=:time1 and t.[日期]<=:time2 "
@@ -181,7 +181,7 @@ void BenchStatistics::consumptionYear()
         queryYear(p);
     }
     QVERIFY(p->model()->shownCount() > 1000);
-    QVERIFY(stats::sumShown(*p->model(), sum) > 0);
+    QVERIFY(stats::sumMoney(*p->model(), sum) > num::Money());
 }
 
 void BenchStatistics::rechargesYear()
@@ -201,7 +201,7 @@ void BenchStatistics::rechargeListYear()
         l = stats::rechargeList(m_ctx->db, {QDate(2024, 1, 1), QDate(2024, 12, 31)});
     }
     QVERIFY(l.count() > 30000);
-    QVERIFY(l.paidCents > 0);
+    QVERIFY(l.paid > num::Money());
 }
 
 void BenchStatistics::commissionYear()
@@ -259,7 +259,10 @@ void BenchStatistics::goodsYear()
     form->show();
     QBENCHMARK {
         queryYear(p);
-        stats::sumShown(*p->model(), sum);
+        if (p->model()->format(p->model()->columnIndex(sum)) == RowsModel::Format::Money)
+            stats::sumMoney(*p->model(), sum);
+        else
+            stats::sumQuantity(*p->model(), sum);
     }
     qInfo("%d rows", p->model()->shownCount());
     QVERIFY(p->model()->shownCount() > 0);

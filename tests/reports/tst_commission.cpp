@@ -4,6 +4,7 @@
 
 #include "StatsFixture.h"
 
+#include "core/Money.h"
 #include "core/Numbers.h"
 #include "reports/CommissionStatistics.h"
 #include "reports/DateInput.h"
@@ -113,6 +114,7 @@ private slots:
     void commissionOfOneRow();
     void summaryOverTwoEmployees();
     void runningCommissionStaysInCents();
+    void sumsAreExactCents();
     void detailOfOneEmployee();
     void nameFilter_data();
     void nameFilter();
@@ -125,24 +127,31 @@ private slots:
 void TestCommission::commissionOfOneRow_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<double>("ratio");
-    QTest::addColumn<double>("quantity");
-    QTest::addColumn<double>("amount");
-    QTest::addColumn<double>("expected");
-    QTest::newRow("10% of 2 x 50") << 1 << 10.0 << 2.0 << 50.0 << 10.0;
-    QTest::newRow("by amount, price does not count") << 2 << 5.0 << 3.0 << 999.0 << 15.0;
-    QTest::newRow("kind 0 is by amount too") << 0 << 5.0 << 3.0 << 80.0 << 15.0;
-    QTest::newRow("nothing sold") << 1 << 10.0 << 0.0 << 50.0 << 0.0;
+    QTest::addColumn<QString>("ratio");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<qint64>("cents");
+    QTest::newRow("10% of 2 x 50") << 1 << "10" << "2" << "50" << qint64(1000);
+    QTest::newRow("by amount, price does not count") << 2 << "5" << "3" << "999" << qint64(1500);
+    QTest::newRow("kind 0 is by amount too") << 0 << "5" << "3" << "80" << qint64(1500);
+    QTest::newRow("nothing sold") << 1 << "10" << "0" << "50" << qint64(0);
+    // 0.015 is 0.01499999... as a double; exactly it is a tie, and goes to the even cent.
+    QTest::newRow("a tie, exactly") << 1 << "10" << "1" << "0.15" << qint64(2);
+    QTest::newRow("a tie to the even cent below") << 1 << "10" << "1" << "0.25" << qint64(2);
+    QTest::newRow("three places of quantity") << 1 << "12.5" << "0.333" << "33.33" << qint64(139);  // 1.38736...
+    QTest::newRow("by amount, a part item") << 2 << "2.5" << "0.5" << "80" << qint64(125);
 }
 
 void TestCommission::commissionOfOneRow()
 {
     QFETCH(int, kind);
-    QFETCH(double, ratio);
-    QFETCH(double, quantity);
-    QFETCH(double, amount);
-    QFETCH(double, expected);
-    QCOMPARE(stats::commissionOf(kind, ratio, quantity, amount), expected);
+    QFETCH(QString, ratio);
+    QFETCH(QString, quantity);
+    QFETCH(QString, amount);
+    QFETCH(qint64, cents);
+    QCOMPARE(stats::commissionOf(kind, *num::Rate::parse(ratio), *num::Quantity::parse(quantity),
+                                 *num::Money::parse(amount)),
+             num::Money::fromCents(cents));
 }
 
 void TestCommission::summaryOverTwoEmployees()
@@ -181,6 +190,29 @@ void TestCommission::runningCommissionStaysInCents()
     QCOMPARE(num::cents(s[0].commission), qint64(0));
     QCOMPARE(num::cents(s[0].service * 10), qint64(1200));  // service total unrounded: 1.2
     QCOMPARE(num::cents(s[1].commission), qint64(1));
+}
+
+void TestCommission::sumsAreExactCents()
+{
+    // 10% of 0.15 is a tie of 1.5 cents each time: the running commission
+    // goes 0.02, 0.04 (3.5), 0.06 (5.5). The service total 0.15 x 3 is
+    // stored as exactly 0.45, where adding doubles gives 0.44999999999999996.
+    TestDatabase tdb;
+    for (int i = 0; i < 3; ++i)
+        addShare(tdb.db(), "王伟", kFrom, 10, 1, 0.15, 1, 0);
+    // Three places of quantity: 33.33 x 0.333 = 11.09889, brought to the cent once.
+    addShare(tdb.db(), "赵丽", kFrom, 10, 0.333, 33.33, 1, 0);
+    stats::buildCommissionSummary(tdb.db(), {kFrom, kFrom});
+    const QList<Summary> s = summaryOf(tdb.db());
+    QCOMPARE(s.size(), 2);
+    QCOMPARE(s[0].commission, 0.06);
+    QCOMPARE(s[0].service, 0.45);
+    QCOMPARE(s[1].commission, 1.11);
+    QCOMPARE(s[1].service, 11.1);
+    stats::buildCommissionDetail(tdb.db(), "赵丽", {kFrom, kFrom});
+    const db::Rows r = tdb.db().query(stats::kCommissionDetailQuery);
+    QCOMPARE(r.number(0, "消费总额"), 11.1);
+    QCOMPARE(r.number(0, "提成金额"), 1.11);
 }
 
 void TestCommission::detailOfOneEmployee()

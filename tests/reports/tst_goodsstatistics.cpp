@@ -82,6 +82,9 @@ private slots:
     void stockValueAndFilters_data();
     void stockValueAndFilters();
     void soldGoodsOfARange();
+    void soldQuantitiesAddUpExactly();
+    void stockValueIsRoundedOnce_data();
+    void stockValueIsRoundedOnce();
     void soldFilters_data();
     void soldFilters();
     void exchangesByCardOrName();
@@ -204,6 +207,68 @@ void TestGoodsStatistics::soldGoodsOfARange()
     QCOMPARE(detail.text(0, "消费日期"), QString("2026-03-31 00:00:00"));
     QCOMPARE(detail.text(5, "消费日期"), QString("2026-03-31 23:30:00"));
     QVERIFY(run(d, goodsstats::soldDetail(), kDay, kDay.addDays(-1)).isEmpty());  // to before from
+}
+
+void TestGoodsStatistics::soldQuantitiesAddUpExactly()
+{
+    // Three lines of one goods, 0.1 + 0.2 - 0.3: a double sum shows
+    // 5.55111512312578e-17 where the list and the report must show 0.
+    TestDatabase t;
+    AppContext ctx;
+    ctx.db.open(t.path(), TestDatabase::kKey);
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    addLine(ctx.db, today + " 09:00:00", "G1", "精油", "护理品", 0.1, 1.1);
+    addLine(ctx.db, today + " 10:00:00", "G1", "精油", "护理品", 0.2, 2.2);
+    addLine(ctx.db, today + " 11:00:00", "G1", "精油", "护理品", -0.3, -3.3);
+    addLine(ctx.db, today + " 12:00:00", "G2", "面膜", "护理品", 0.7, 0.1);
+    TspxftjForm form(ctx);
+    form.prepare();
+    StatisticsPage *p = form.summaryPage();
+    QCOMPARE(p->model()->shownCount(), 2);
+    QCOMPARE(p->model()->value(0, "消费数量").toDouble(), 0.0);
+    const int quantity = p->model()->columnIndex("消费数量");
+    const int amount = p->model()->columnIndex("合计金额");
+    QCOMPARE(p->model()->displayText(p->model()->sourceRow(0), quantity), QString("0"));
+    QCOMPARE(p->model()->displayText(p->model()->sourceRow(0), amount), QString("0.00"));
+    QCOMPARE(stats::sumQuantity(*p->model(), "消费数量"), num::Quantity::fromMilli(700));
+    QCOMPARE(stats::sumMoney(*p->model(), "合计金额"), num::Money::fromCents(10));
+    p->print();
+    QCOMPARE(printed.size(), 1);
+    QCOMPARE(printed[0].rows.value(0).value(2), QString("0"));
+    // The sums printed under 消费数量 and 合计金额.
+    const QString foot = texts(printed[0].summary).join('\n');
+    QVERIFY2(foot.contains("|0.7|0.10|"), qPrintable(foot));
+}
+
+void TestGoodsStatistics::stockValueIsRoundedOnce_data()
+{
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<qint64>("cents");
+    QTest::newRow("whole") << 12.5 << 4.0 << qint64(5000);
+    QTest::newRow("a tie goes to the even cent") << 0.25 << 0.5 << qint64(12);
+    QTest::newRow("a tie the double misses") << 0.35 << 0.5 << qint64(18);  // 0.175 is 0.17499999... in binary
+    QTest::newRow("past a half") << 0.01 << 0.999 << qint64(1);
+    QTest::newRow("a return, tie to even") << 0.07 << -0.5 << qint64(-4);
+    QTest::newRow("a return") << 19.99 << -3.0 << qint64(-5997);
+    QTest::newRow("nine digits of price") << 999999999.99 << 0.001 << qint64(100000000);
+}
+
+void TestGoodsStatistics::stockValueIsRoundedOnce()
+{
+    QFETCH(double, price);
+    QFETCH(double, quantity);
+    QFETCH(qint64, cents);
+    TestDatabase t;
+    auto &d = t.db();
+    addGoods(d, "G1", "洗发水", "洗护类", price, 30, quantity);
+    addMovement(d, "G1", kDay, quantity);
+    const db::Rows stock = d.query(goodsstats::stock());
+    QCOMPARE(stock.money(0, "库存总价"), num::Money::fromCents(cents));
+    QCOMPARE(stock.number(0, "库存总价"), double(cents) / 100);  // exactly what its cents are
+    const db::Rows moves = run(d, goodsstats::movements(), kDay, kDay);
+    QCOMPARE(moves.money(0, "进货总价"), num::Money::fromCents(cents));
+    QCOMPARE(moves.number(0, "进货总价"), double(cents) / 100);
 }
 
 void TestGoodsStatistics::soldFilters_data()

@@ -5,6 +5,7 @@
 #include "StatsFixture.h"
 
 #include "core/Numbers.h"
+#include "reports/ConsumptionStatistics.h"
 #include "reports/DateInput.h"
 #include "reports/StatisticsWindows.h"
 #include "reports/ThyxftjForm.h"
@@ -132,6 +133,7 @@ private slots:
     void itemFilters();
     void ranking_data();
     void ranking();
+    void rankingTotalsAreCents();
     void hangBills();
     void emptyDay();
     void reports_data();
@@ -261,6 +263,23 @@ void TestMemberConsumption::ranking()
     QCOMPARE(got, rows);
     QCOMPARE(m->rows().columns, (QStringList{"会员卡号", "会员姓名", "加入日期", "优惠方式", "会员卡等级", "会员积分",
                                              "消费次数", "消费总额"}));
+}
+
+void TestMemberConsumption::rankingTotalsAreCents()
+{
+    // 0.1 + 0.2 summed by the engine is 0.30000000000000004, a hair above the
+    // 0.30 of another member: the totals are cents, so the two tie.
+    TestDatabase tdb;
+    addMember(tdb.db(), "1001", "会员1001", "普通会员", "不优惠", "2023-01-05 00:00:00");
+    addMember(tdb.db(), "1002", "会员1002", "普通会员", "不优惠", "2023-01-05 00:00:00");
+    const QDateTime noon(kDay, QTime(12, 0));
+    addBill(tdb.db(), "20240531001", "1001", "普通会员", noon, 0.1, "现金", kSuper);
+    addBill(tdb.db(), "20240531002", "1001", "普通会员", noon, 0.2, "现金", kSuper);
+    addBill(tdb.db(), "20240531003", "1002", "普通会员", noon, 0.3, "现金", kSuper);
+    const db::Rows r = tdb.db().query(stats::kRankingQuery, stats::DayRange{kDay, kDay}.params());
+    QCOMPARE(r.count(), 2);
+    QCOMPARE(r.number(0, "消费总额"), 0.3);
+    QCOMPARE(r.number(1, "消费总额"), 0.3);
 }
 
 void TestMemberConsumption::hangBills()

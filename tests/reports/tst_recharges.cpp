@@ -99,9 +99,9 @@ void TestRecharges::listCutsTheDayAtItsEnds()
     QCOMPARE(cardsOf(l.rows), (QStringList{"1002", "1003", "2004", "2005"}));
     QCOMPARE(l.count(), 4);
     // Exact to the cent: 100.10 + 0.20 + 388 + 200.70
-    QCOMPARE(l.paidCents, qint64(68900));
-    QCOMPARE(l.creditedCents, qint64(74900));
-    QCOMPARE(l.credited() - l.paid(), 60.0);
+    QCOMPARE(l.paid, num::Money::fromCents(68900));
+    QCOMPARE(l.credited, num::Money::fromCents(74900));
+    QCOMPARE(l.credited - l.paid, num::Money::yuan(60));
     QCOMPARE(l.rows.columns, schema::columnNames("会员充值"));
 }
 
@@ -132,7 +132,7 @@ void TestRecharges::listFilters()
     fill(tdb.db());
     const stats::RechargeList l = stats::rechargeList(tdb.db(), {kDay, kDay}, {channel, kind, card});
     QCOMPARE(cardsOf(l.rows), cards);
-    QCOMPARE(l.paidCents, paid);
+    QCOMPARE(l.paid.cents(), paid);
 }
 
 void TestRecharges::emptyRange()
@@ -141,8 +141,8 @@ void TestRecharges::emptyRange()
     fill(tdb.db());
     const stats::RechargeList l = stats::rechargeList(tdb.db(), {QDate(2023, 1, 1), QDate(2023, 12, 31)});
     QCOMPARE(l.count(), 0);
-    QCOMPARE(l.paidCents, qint64(0));
-    QCOMPARE(l.creditedCents, qint64(0));
+    QCOMPARE(l.paid, num::Money());
+    QCOMPARE(l.credited, num::Money());
     QCOMPARE(l.rows.columns, schema::columnNames("会员充值"));
 }
 
