@@ -1,6 +1,7 @@
 #include "consumption/Bill.h"
 #include "stored_value/Recharge.h"
 
+#include "core/Money.h"
 #include "core/Numbers.h"
 #include "core/Permissions.h"
 #include "core/Schema.h"
@@ -11,21 +12,26 @@ namespace consumption {
 
 namespace {
 
+using num::Money;
+using num::Quantity;
+using num::Rate;
+using num::Round;
+
 // A typed quantity: a number within the quantity bound. A sign is allowed:
 // a negative line may offset another one.
-Outcome readBoundedQuantity(const QString &text, const QString &fieldName, double &out)
+Outcome readBoundedQuantity(const QString &text, const QString &fieldName, Quantity &out)
 {
-    if (!num::parseNumber(text))
-        return Outcome::refuse(num::notANumber(fieldName), Icon::Error, field::quantity);
-    const auto q = num::parseQuantity(text);
+    num::ParseError why{};
+    const auto q = Quantity::parse(text, &why);
     if (!q)
-        return Outcome::refuse(num::outOfRange(fieldName), Icon::Error, field::quantity);
+        return Outcome::refuse(why == num::ParseError::NotANumber ? num::notANumber(fieldName) : num::outOfRange(fieldName),
+                               Icon::Error, field::quantity);
     out = *q;
     return Outcome::done();
 }
 
 // The quantity of a dialog: empty or "0" gives emptyMessage, text that is not a number a refusal naming the field.
-Outcome readQuantity(const QString &trimmed, const QString &emptyMessage, const QString &fieldName, double &out)
+Outcome readQuantity(const QString &trimmed, const QString &emptyMessage, const QString &fieldName, Quantity &out)
 {
     if (trimmed.isEmpty() || trimmed == QStringLiteral("0"))
         return Outcome::refuse(emptyMessage, Icon::Error, field::quantity);
@@ -33,57 +39,66 @@ Outcome readQuantity(const QString &trimmed, const QString &emptyMessage, const 
 }
 
 // A typed rate: a number not below zero (above 1 the field has made it 1).
-Outcome readRate(const QString &text, double &out)
+Outcome readRate(const QString &text, Rate &out)
 {
     const QString label = QStringLiteral("折扣率");
-    const auto d = num::parseNumber(rateLeft(text));
+    const auto d = Rate::parse(rateLeft(text));
     if (!d)
         return Outcome::refuse(num::notANumber(label), Icon::Error, field::rate);
-    if (*d < 0)
+    if (d->micro() < 0)
         return Outcome::refuse(num::belowZero(label), Icon::Error, field::rate);
     out = *d;
     return Outcome::done();
 }
 
 // A typed unit price: the money rule, not below zero.
-Outcome readPrice(const QString &text, const QString &label, double &out)
+Outcome readPrice(const QString &text, const QString &label, Money &out)
 {
-    if (!num::parseNumber(text))
-        return Outcome::refuse(num::notANumber(label), Icon::Error, field::price);
-    const auto c = num::parseMoney(text);
+    num::ParseError why{};
+    const auto c = Money::parse(text, &why);
     if (!c)
-        return Outcome::refuse(num::outOfRange(label), Icon::Error, field::price);
-    if (*c < 0)
+        return Outcome::refuse(why == num::ParseError::NotANumber ? num::notANumber(label) : num::outOfRange(label),
+                               Icon::Error, field::price);
+    if (c->isNegative())
         return Outcome::refuse(num::belowZero(label), Icon::Error, field::price);
     out = *c;
     return Outcome::done();
 }
 
 // A line amount that leaves the money range is refused before it is written.
-Outcome checkLineAmount(double amount)
+Outcome checkLineAmount(Money amount)
 {
-    if (!num::money(amount))
+    if (!amount.inRange())
         return Outcome::refuse(num::outOfRange(QStringLiteral("合计金额")), Icon::Error, field::quantity);
     return Outcome::done();
 }
 
-// The text of a total as the choose-goods dialog shows it, read back.
-double shown(double v) { return num::parseNumber(num::twoDecimals(v)).value_or(0.0); }
+// A quantity as the choose-goods dialog shows it ("0.00"), read back.
+Quantity shownQuantity(Quantity q)
+{
+    const qint64 m = q.milli();
+    const qint64 tens = (m >= 0 ? m + 5 : m - 5) / 10;  // halves away from zero
+    return Quantity::fromMilli(tens * 10);
+}
 
-QString pointsBaseText(const db::Database &db) { return num::twoDecimals(num::moneyField(points::read(db).base)); }
+// The minimum-rate question: the typed rate lies below the goods' floor
+// (with the floor's tolerance of 0.0001).
+bool belowFloor(Rate typed, Rate floor) { return typed.micro() + 100 < floor.micro(); }
+
+QString pointsBaseText(const db::Database &db) { return points::read(db).base.twoDecimals(); }
 
 // Channels on opening: the card when the shown balance is above 0, else cash.
-void chooseChannels(Bill &b, double balance)
+void chooseChannels(Bill &b, Money balance)
 {
-    b.storedValueAvailable = balance > 0;
+    b.storedValueAvailable = balance > Money();
     b.channel = b.storedValueAvailable ? Channel::StoredValue : Channel::Cash;
 }
 
 }  // namespace
 
-QString msg::belowMinimumRate(double minDiscount)
+QString msg::belowMinimumRate(num::Rate minDiscount)
 {
-    return QStringLiteral("您输入的折扣率小于商品的最低折扣【") + num::shortest(minDiscount) +
+    return QStringLiteral("您输入的折扣率小于商品的最低折扣【") + minDiscount.shortest() +
            QStringLiteral("】，是否继续？");
 }
 
@@ -93,20 +108,20 @@ Rates levelRates(const db::Database &db, const QString &level)
     const db::Rows row =
         db.query(QStringLiteral("select * from [储值卡等级] where [会员卡等级]=:hykjb"), {{"hykjb", level}});
     if (!row.isEmpty()) {
-        r.service = row.number(0, "服务折扣");
-        r.product = row.number(0, "产品折扣");
+        r.service = row.rate(0, "服务折扣");
+        r.product = row.rate(0, "产品折扣");
     }
     return r;
 }
 
-QString levelCaption(const QString &level, double productRate)
+QString levelCaption(const QString &level, num::Rate productRate)
 {
-    return level + QStringLiteral("(") + num::shortest(productRate) + QStringLiteral("折)");
+    return level + QStringLiteral("(") + productRate.shortest() + QStringLiteral("折)");
 }
 
-double rateFor(const Rates &rates, const QString &category, double minDiscount)
+num::Rate rateFor(const Rates &rates, const QString &category, num::Rate minDiscount)
 {
-    const double rate = category == schema::kServiceCategory ? rates.service : rates.product;
+    const num::Rate rate = category == schema::kServiceCategory ? rates.service : rates.product;
     return minDiscount > rate ? minDiscount : rate;
 }
 
@@ -118,12 +133,12 @@ std::optional<GoodsInfo> readGoods(const db::Database &db, const QString &number
     GoodsInfo g;
     g.number = r.text(0, "商品编号");
     g.name = r.text(0, "商品名称");
-    g.price = r.number(0, "预售单价");
-    g.stock = r.number(0, "数量");
-    g.minDiscount = r.number(0, "最低折扣");
+    g.price = r.money(0, "预售单价");
+    g.stock = r.quantity(0, "数量");
+    g.minDiscount = r.rate(0, "最低折扣");
     g.category = r.text(0, "所属类别");
     g.commissionKind = int(r.integer(0, "提成类别"));
-    g.commission = r.number(0, "提成比例/金额");
+    g.commission = r.rate(0, "提成比例/金额");
     return g;
 }
 
@@ -132,15 +147,15 @@ db::Rows Bill::lines(const db::Database &db) const
     return db.query(QStringLiteral("select * from [临时消费商品] order by [编号]"));
 }
 
-LineAdded Bill::append(db::Database &db, const QString &number, const QString &name, double price, double rate,
-                       double quantity, double unitAfter, double amount, int commissionKind, double commission,
+LineAdded Bill::append(db::Database &db, const QString &number, const QString &name, Money price, Rate rate,
+                       Quantity quantity, Money unitAfter, Money amount, int commissionKind, Rate commission,
                        const QString &quantityText)
 {
     db::Transaction t(db);
     db.exec(QStringLiteral("insert into [临时消费商品] ([商品编号],[商品名称],[单价],[打折率],[数量],[折后单价],[合计金额]) "
                            "values(:spbh,:spmc,:dj,:dzl,:sl,:zhdj,:hjje)"),
-            {{"spbh", number}, {"spmc", name}, {"dj", price}, {"dzl", rate}, {"sl", quantity},
-             {"zhdj", unitAfter}, {"hjje", amount}});
+            {{"spbh", number}, {"spmc", name}, {"dj", price.toStored()}, {"dzl", rate.toStored()},
+             {"sl", quantity.toStored()}, {"zhdj", unitAfter.toStored()}, {"hjje", amount.toStored()}});
     const qint64 id = db.lastInsertId();
     t.commit();
     LineAdded out;
@@ -149,27 +164,29 @@ LineAdded Bill::append(db::Database &db, const QString &number, const QString &n
     return out;
 }
 
-void Bill::takeShownTotals(double quantityAdded, double amountAdded)
+void Bill::takeShownTotals(Quantity quantityAdded, Money amountAdded)
 {
-    quantityTotal = shown(shown(quantityTotal) + quantityAdded);
-    amountTotal = shown(shown(amountTotal) + amountAdded);
+    // The shown totals are two-decimal texts; the amount added is already a
+    // whole number of cents.
+    quantityTotal = shownQuantity(shownQuantity(quantityTotal) + quantityAdded);
+    amountTotal = amountTotal + amountAdded;
 }
 
-LineAdded Bill::addGoods(db::Database &db, const GoodsInfo &g, double quantity)
+LineAdded Bill::addGoods(db::Database &db, const GoodsInfo &g, Quantity quantity)
 {
     if (!editable())
         return {Outcome::refuse(QString()), 0, std::nullopt};
-    if (!num::quantity(quantity))
+    if (!quantity.inRange())
         return {Outcome::refuse(num::outOfRange(QStringLiteral("消费数量")), Icon::Error, field::quantity), 0,
                 std::nullopt};
-    const double p = g.price;
-    const double d = rateFor(rates, g.category, g.minDiscount);
-    const double unitAfter = num::centsHalfEven((100.0 * p) * d);
-    const double amount = num::centsHalfEven(((100.0 * p) * d) * quantity);
+    const Money p = g.price;
+    const Rate d = rateFor(rates, g.category, g.minDiscount);
+    const Money unitAfter = unitAfterDiscount(p, d);
+    const Money amount = lineAmount(p, d, quantity);
     if (Outcome refused = checkLineAmount(amount); !refused.ok)
         return {refused, 0, std::nullopt};
     LineAdded out = append(db, g.number, g.name, p, d, quantity, unitAfter, amount, g.commissionKind,
-                           g.commission, num::shortest(quantity));
+                           g.commission, quantity.shortest());
     quantityTotal += quantity;
     amountTotal += amount;
     return out;
@@ -188,7 +205,7 @@ EntryResult Bill::addByEntry(db::Database &db, const QString &entry)
             QStringLiteral("select [商品编号] from [商品信息] where [商品条码]=:sptm"), {{"sptm", text}});
         if (number.isValid()) {
             if (auto g = readGoods(db, number.toString())) {
-                out.added = addGoods(db, *g, 1.0);
+                out.added = addGoods(db, *g, Quantity::whole(1));
                 return out;
             }
         }
@@ -204,7 +221,7 @@ LineAdded Bill::addFromPanel(db::Database &db, const QString &goodsNumber, const
     if (!editable() || goodsNumber.isEmpty())
         return {Outcome::refuse(QString()), 0, std::nullopt};
     const QString t = quantityText.trimmed().isEmpty() ? QStringLiteral("1") : quantityText.trimmed();
-    double q = 0;
+    Quantity q;
     if (Outcome refused = readBoundedQuantity(t, QStringLiteral("消费数量"), q); !refused.ok)
         return {refused, 0, std::nullopt};
     const auto g = readGoods(db, goodsNumber);
@@ -216,14 +233,14 @@ LineAdded Bill::addFromPanel(db::Database &db, const QString &goodsNumber, const
     return out;
 }
 
-Selection Bill::select(const db::Database &db, const QString &number, const QString &name, double price) const
+Selection Bill::select(const db::Database &db, const QString &number, const QString &name, Money price) const
 {
     Selection s;
     s.number = number;
     s.name = name;
     s.price = price;
     const auto g = readGoods(db, number);  // a goods that cannot be read counts as a product
-    s.minDiscount = g ? g->minDiscount : 0.0;
+    s.minDiscount = g ? g->minDiscount : Rate();
     s.rate = rateFor(rates, g ? g->category : QString(), s.minDiscount);
     return s;
 }
@@ -233,19 +250,20 @@ LineAdded Bill::addChosen(db::Database &db, const Selection &s, const QString &q
     if (!editable() || s.number.isEmpty())
         return {Outcome::refuse(QString()), 0, std::nullopt};
     const QString t = quantityText.trimmed();
-    double q = 0;
+    Quantity q;
     if (Outcome refused = readQuantity(t, msg::kChosenQuantityEmpty, QStringLiteral("消费数目"), q); !refused.ok)
         return {refused, 0, std::nullopt};
-    const double p = s.price;
-    const double d = s.rate;
-    const double unitAfter = num::centsHalfEven((p * 100.0) * d);
-    const double amount = num::centsHalfEven(q * ((p * 100.0) * d));
+    const Money p = s.price;
+    const Rate d = s.rate;
+    const Money unitAfter = unitAfterDiscount(p, d);
+    const Money amount = lineAmount(p, d, q);
     if (Outcome refused = checkLineAmount(amount); !refused.ok)
         return {refused, 0, std::nullopt};
     const auto g = readGoods(db, s.number);
     LineAdded out = append(db, s.number, s.name, p, d, q, unitAfter, amount, g ? g->commissionKind : 1,
-                           g ? g->commission : 0.0, t);
-    takeShownTotals(q, q * p * d);
+                           g ? g->commission : Rate(), t);
+    // "金额合计：" adds q × p × d as its "0.00" text shows it.
+    takeShownTotals(q, p.times(q, d, Round::HalfAwayFromZero));
     return out;
 }
 
@@ -255,23 +273,24 @@ LineAdded Bill::addCustom(db::Database &db, const Selection &s, const QString &r
     if (!editable() || s.number.isEmpty())
         return {Outcome::refuse(QString()), 0, std::nullopt};
     const QString qt = quantityText.trimmed();
-    double q = 0;
+    Quantity q;
     if (Outcome refused = readQuantity(qt, msg::kCustomQuantityEmpty, QStringLiteral("消费数量"), q); !refused.ok)
         return {refused, 0, std::nullopt};
-    double d = 0, price = 0;
+    Rate d;
+    Money price;
     if (Outcome refused = readRate(rateText, d); !refused.ok)
         return {refused, 0, std::nullopt};
     if (Outcome refused = readPrice(priceText, QStringLiteral("现单价"), price); !refused.ok)
         return {refused, 0, std::nullopt};
-    const double amount = num::centsHalfEven((price * 100.0) * q);
+    const Money amount = price.times(q, Round::HalfEven);
     if (Outcome refused = checkLineAmount(amount); !refused.ok)
         return {refused, 0, std::nullopt};
-    if (d + 0.0001 < s.minDiscount && !asker.confirm(msg::belowMinimumRate(s.minDiscount)))
+    if (belowFloor(d, s.minDiscount) && !asker.confirm(msg::belowMinimumRate(s.minDiscount)))
         return {Outcome::refuse(QString()), 0, std::nullopt};
     const auto g = readGoods(db, s.number);
     LineAdded out = append(db, s.number, s.name, s.price, d, q, price, amount, g ? g->commissionKind : 1,
-                           g ? g->commission : 0.0, qt);
-    takeShownTotals(q, price * q);
+                           g ? g->commission : Rate(), qt);
+    takeShownTotals(q, price.times(q, Round::HalfAwayFromZero));
     return out;
 }
 
@@ -284,8 +303,8 @@ Outcome Bill::removeLine(db::Database &db, qint64 lineId, Asker *asker)
         return Outcome::refuse(QString());
     if (asker && !asker->confirm(msg::kRemoveLine, msg::kRemoveCaption))
         return Outcome::refuse(QString());
-    const double q = r.number(0, "数量");
-    const double amount = r.number(0, "合计金额");
+    const Quantity q = r.quantity(0, "数量");
+    const Money amount = r.money(0, "合计金额");
     db::Transaction t(db);
     removeLineShares(db, lineId);
     db.exec(QStringLiteral("delete from [临时消费商品] where [编号]=:bh"), {{"bh", lineId}});
@@ -307,24 +326,27 @@ Outcome Bill::changeLine(db::Database &db, qint64 lineId, const QString &rateTex
     const db::Rows r = db.query(QStringLiteral("select * from [临时消费商品] where [编号]=:bh"), {{"bh", lineId}});
     if (r.isEmpty())
         return Outcome::refuse(QString());
-    double d = 0, price = 0;
+    Rate d;
+    Money price;
     if (Outcome refused = readRate(rateText, d); !refused.ok)
         return refused;
     if (Outcome refused = readPrice(priceText, QStringLiteral("折后价"), price); !refused.ok)
         return refused;
-    const double q = r.number(0, "数量");
-    if (Outcome refused = checkLineAmount(price * q); !refused.ok)
+    const Quantity q = r.quantity(0, "数量");
+    // A fractional quantity can leave a part of a cent: rounded once, like a line amount.
+    const Money amount = price.times(q, Round::HalfEven);
+    if (Outcome refused = checkLineAmount(amount); !refused.ok)
         return refused;
     const auto g = readGoods(db, r.text(0, "商品编号"));
-    const double m = g ? g->minDiscount : 0.0;
-    if (d + 0.0001 < m && !asker.confirm(msg::belowMinimumRate(m)))
+    const Rate m = g ? g->minDiscount : Rate();
+    if (belowFloor(d, m) && !asker.confirm(msg::belowMinimumRate(m)))
         return Outcome::refuse(QString());
-    const double oldAmount = r.number(0, "合计金额");
+    const Money oldAmount = r.money(0, "合计金额");
     db::Transaction t(db);
     db.exec(QStringLiteral("update [临时消费商品] set [打折率]=:dzl,[折后单价]=:zhdj,[合计金额]=:hjje where [编号]=:bh"),
-            {{"dzl", d}, {"zhdj", price}, {"hjje", price * q}, {"bh", lineId}});
+            {{"dzl", d.toStored()}, {"zhdj", price.toStored()}, {"hjje", amount.toStored()}, {"bh", lineId}});
     t.commit();
-    amountTotal = amountTotal - oldAmount + price * q;
+    amountTotal = amountTotal - oldAmount + amount;
     return Outcome::done();
 }
 
@@ -364,23 +386,26 @@ BillOpening openNewBill(db::Database &db, const QString &op, const Customer &cus
     return {Outcome::done(), b};
 }
 
-void copyRecordLines(db::Database &db, const QString &number, double &quantityTotal, double &amountTotal)
+void copyRecordLines(db::Database &db, const QString &number, Quantity &quantityTotal, Money &amountTotal)
 {
-    quantityTotal = 0;
-    amountTotal = 0;
+    quantityTotal = Quantity();
+    amountTotal = Money();
     const db::Rows r = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"),
                                 {{"xfbh", number}});
     db::Transaction t(db);
     db.exec(QStringLiteral("delete from [临时消费商品]"));
     for (int i = 0; i < r.count(); ++i) {
-        const double p = r.number(i, "单价");
-        const double d = r.number(i, "折扣率");
+        const Money p = r.money(i, "单价");
+        const Rate d = r.rate(i, "折扣率");
+        const Quantity q = r.quantity(i, "数量");
+        const Money amount = r.money(i, "折后金额");
         db.exec(QStringLiteral("insert into [临时消费商品] ([商品编号],[商品名称],[单价],[打折率],[数量],[折后单价],[合计金额]) "
                                "values(:spbh,:spmc,:dj,:dzl,:sl,:zhdj,:hjje)"),
-                {{"spbh", r.text(i, "商品编号")}, {"spmc", r.text(i, "商品名称")}, {"dj", p}, {"dzl", d},
-                 {"sl", r.number(i, "数量")}, {"zhdj", unitAfterDiscount(p, d)}, {"hjje", r.number(i, "折后金额")}});
-        quantityTotal += r.number(i, "数量");
-        amountTotal += r.number(i, "折后金额");
+                {{"spbh", r.text(i, "商品编号")}, {"spmc", r.text(i, "商品名称")}, {"dj", p.toStored()},
+                 {"dzl", d.toStored()}, {"sl", q.toStored()}, {"zhdj", unitAfterDiscount(p, d).toStored()},
+                 {"hjje", amount.toStored()}});
+        quantityTotal += q;
+        amountTotal += amount;
     }
     t.commit();
 }
@@ -401,7 +426,7 @@ BillOpening openViewBill(db::Database &db, const Customer &customer, const QStri
     chooseChannels(b, customer.balance);
     b.hangAvailable = true;
     b.remark = rec.text(0, "消费备注");
-    b.billAmount = rec.number(0, "消费金额");
+    b.billAmount = rec.money(0, "消费金额");
     b.pointsBase = pointsBaseText(db);
     copyRecordLines(db, number, b.quantityTotal, b.amountTotal);
     b.date = QDate::fromString(rec.text(0, "消费日期").left(10), QStringLiteral("yyyy-MM-dd"));
@@ -438,22 +463,33 @@ bool goodsMatches(const QString &number, const QString &name, const QString &typ
     return t.isEmpty() || number.contains(t) || name.contains(t);
 }
 
-QString treeLeafText(const QString &number, const QString &name, double price)
+QString treeLeafText(const QString &number, const QString &name, num::Money price)
 {
-    return number + QStringLiteral(":") + name + QStringLiteral(" ￥") + num::twoDecimals(price);
+    return number + QStringLiteral(":") + name + QStringLiteral(" ￥") + price.twoDecimals();
 }
 
 QString rateLeft(const QString &text) { return levels::rateLeft(text); }
 
-double priceForRate(double rate, double listPrice) { return num::moneyField(rate * listPrice); }
+num::Money priceForRate(num::Rate rate, num::Money listPrice) { return listPrice.times(rate, Round::HalfAwayFromZero); }
 
-std::optional<QString> rateForPrice(double price, double listPrice)
+std::optional<QString> rateForPrice(num::Money price, num::Money listPrice)
 {
-    if (listPrice == 0.0)
+    if (listPrice.isZero())
         return std::nullopt;
-    return num::twoDecimals(price / listPrice);
+    // "0.00" of price ÷ list price: the ratio to the hundredth, halves away.
+    return Money::fromCents(100).share(price.cents(), listPrice.cents(), Round::HalfAwayFromZero).twoDecimals();
 }
 
-double unitAfterDiscount(double price, double rate) { return num::centsHalfEven((100.0 * price) * rate); }
+num::Money unitAfterDiscount(num::Money price, num::Rate rate) { return price.times(rate, Round::HalfEven); }
+
+double unitAfterDiscount(double price, double rate)
+{
+    return unitAfterDiscount(Money::fromStored(price), Rate::fromStored(rate)).toStoredDouble();
+}
+
+num::Money lineAmount(num::Money price, num::Rate rate, num::Quantity quantity)
+{
+    return price.times(quantity, rate, Round::HalfEven);
+}
 
 }  // namespace consumption

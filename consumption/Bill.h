@@ -18,29 +18,29 @@ namespace consumption {
 enum class BillMode { New, View, SettleHang };
 
 struct Rates {
-    double service = 1.0;  // goods of the category 服务类
-    double product = 1.0;  // every other goods
+    num::Rate service = num::Rate::one();  // goods of the category 服务类
+    num::Rate product = num::Rate::one();  // every other goods
 };
 
 // Both 1.0 unless the level has a row of 储值卡等级.
 Rates levelRates(const db::Database &db, const QString &level);
 // "会员级别：" text: the level and "(0.85折)".
-QString levelCaption(const QString &level, double productRate);
+QString levelCaption(const QString &level, num::Rate productRate);
 
 // The rate of a goods: the level's service or product rate by category,
 // raised to the goods' 最低折扣.
-double rateFor(const Rates &rates, const QString &category, double minDiscount);
+num::Rate rateFor(const Rates &rates, const QString &category, num::Rate minDiscount);
 
 // A row of 商品信息 as the bill reads it.
 struct GoodsInfo {
     QString number;
     QString name;
-    double price = 0;        // 预售单价
-    double stock = 0;        // 数量
-    double minDiscount = 0;  // 最低折扣
-    QString category;        // 所属类别
-    int commissionKind = 1;  // 提成类别
-    double commission = 0;   // 提成比例/金额
+    num::Money price;           // 预售单价
+    num::Quantity stock;        // 数量
+    num::Rate minDiscount;      // 最低折扣
+    QString category;           // 所属类别
+    int commissionKind = 1;     // 提成类别
+    num::Rate commission;       // 提成比例/金额 (a percentage or yuan per unit)
 };
 std::optional<GoodsInfo> readGoods(const db::Database &db, const QString &number);
 
@@ -56,9 +56,9 @@ public:
 struct Selection {
     QString number;
     QString name;
-    double price = 0;
-    double rate = 1;
-    double minDiscount = 0;
+    num::Money price;
+    num::Rate rate = num::Rate::one();
+    num::Rate minDiscount;
 };
 
 // The result of adding a line: the line id and, when the goods carry
@@ -85,13 +85,13 @@ public:
     QString customerName;
     QString discountMethod;
     QString level;
-    double quantityTotal = 0;
-    double amountTotal = 0;   // "商品金额合计：", copied into the bill amount
+    num::Quantity quantityTotal;
+    num::Money amountTotal;   // "商品金额合计：", copied into the bill amount
     QDate date;               // the bill date
     QString number;           // the existing record (view and settle modes)
     std::optional<qint64> hangRowId;  // settle mode: the 挂帐单 row taken up
     QString remark;           // what "消费备注：" starts with
-    double billAmount = 0;    // what "此次消费金额共计：" starts with
+    num::Money billAmount;    // what "此次消费金额共计：" starts with
     QString pointsBase;       // what the points base field starts with
     bool storedValueAvailable = false;  // channel 储值卡
     Channel channel = Channel::Cash;    // the channel chosen on opening
@@ -108,11 +108,11 @@ public:
     // "确定" of the goods panel for its highlighted goods; an empty quantity is 1.
     LineAdded addFromPanel(db::Database &db, const QString &goodsNumber, const QString &quantityText);
     // The common steps: one line at the goods' rate.
-    LineAdded addGoods(db::Database &db, const GoodsInfo &g, double quantity);
+    LineAdded addGoods(db::Database &db, const GoodsInfo &g, num::Quantity quantity);
 
     // Choose-goods dialog. The shown totals "数量合计：" and "金额合计：" are
     // the bill's totals as "0.00".
-    Selection select(const db::Database &db, const QString &number, const QString &name, double price) const;
+    Selection select(const db::Database &db, const QString &number, const QString &name, num::Money price) const;
     LineAdded addChosen(db::Database &db, const Selection &s, const QString &quantityText);
     // "自定义单价" for the selected goods: the rate and price fields as typed.
     LineAdded addCustom(db::Database &db, const Selection &s, const QString &rateText, const QString &quantityText,
@@ -128,10 +128,10 @@ public:
                        Asker &asker);
 
 private:
-    LineAdded append(db::Database &db, const QString &number, const QString &name, double price, double rate,
-                     double quantity, double unitAfter, double amount, int commissionKind, double commission,
-                     const QString &quantityText);
-    void takeShownTotals(double quantityAdded, double amountAdded);
+    LineAdded append(db::Database &db, const QString &number, const QString &name, num::Money price, num::Rate rate,
+                     num::Quantity quantity, num::Money unitAfter, num::Money amount, int commissionKind,
+                     num::Rate commission, const QString &quantityText);
+    void takeShownTotals(num::Quantity quantityAdded, num::Money amountAdded);
 };
 
 // ---- opening
@@ -158,22 +158,26 @@ db::Rows chooseRows(const db::Database &db);
 // Number or name contains the trimmed text; everything when it is empty.
 bool goodsMatches(const QString &number, const QString &name, const QString &typed);
 // Leaf text of the goods tree: number ":" name " ￥" price "0.00".
-QString treeLeafText(const QString &number, const QString &name, double price);
+QString treeLeafText(const QString &number, const QString &name, num::Money price);
 
 // ---- rate and price fields of "自定义单价" and "修改单价"
 
 // The rate field when left: empty or above 1 becomes "1".
 QString rateLeft(const QString &text);
 // The price for a rate: rate × list price, as the money field holds it.
-double priceForRate(double rate, double listPrice);
+num::Money priceForRate(num::Rate rate, num::Money listPrice);
 // The rate for a price, "0.00"; nothing when the list price is 0.
-std::optional<QString> rateForPrice(double price, double listPrice);
+std::optional<QString> rateForPrice(num::Money price, num::Money listPrice);
 
-// A line's 折后单价 when a record is copied back: (100 × 单价) × 折扣率 to cents.
+// A line's 折后单价: 单价 × 折扣率, exact, rounded once to the cent, ties to even.
+num::Money unitAfterDiscount(num::Money price, num::Rate rate);
+// The same for callers that still hold doubles (the return dialog's lines).
 double unitAfterDiscount(double price, double rate);
+// A line's 合计金额: 单价 × 折扣率 × 数量, exact, rounded once, ties to even.
+num::Money lineAmount(num::Money price, num::Rate rate, num::Quantity quantity);
 
 // Fills 临时消费商品 from a record's 消费商品 lines (view and settle modes).
-void copyRecordLines(db::Database &db, const QString &number, double &quantityTotal, double &amountTotal);
+void copyRecordLines(db::Database &db, const QString &number, num::Quantity &quantityTotal, num::Money &amountTotal);
 
 namespace field {
 inline const QString billAmount = QStringLiteral("xfje");  // 此次消费金额共计
@@ -193,7 +197,7 @@ inline const QString kRemoveLine = QStringLiteral("是否要删除该商品？")
 inline const QString kRemoveCaption = QStringLiteral("删除");
 inline const QString kWalkInRecharge = QStringLiteral("0000为系统默认的会员，不能续费！");
 inline const QString kRechargeUnusable = QStringLiteral("该会员卡的状态是不可用，不能充值！");
-QString belowMinimumRate(double minDiscount);
+QString belowMinimumRate(num::Rate minDiscount);
 }  // namespace msg
 
 }  // namespace consumption

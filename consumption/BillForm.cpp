@@ -299,8 +299,8 @@ void TzjhyxfForm::fill()
     m_nameValue->setText(m_bill.customerName);
     m_levelValue->setText(consumption::levelCaption(m_bill.level, m_bill.rates.product));
     m_pointsValue->setText(num::points(m_customer.points) + QStringLiteral("分"));
-    m_cumulativeValue->setText(num::yuan(m_customer.cumulative));
-    m_balanceValue->setText(num::yuan(m_customer.balance));
+    m_cumulativeValue->setText(m_customer.cumulative.yuanText());
+    m_balanceValue->setText(m_customer.balance.yuanText());
 
     channelButton(Channel::StoredValue)->setEnabled(m_bill.storedValueAvailable);
     channelButton(Channel::Hang)->setEnabled(m_bill.hangAvailable);
@@ -308,7 +308,7 @@ void TzjhyxfForm::fill()
 
     m_entry->clear();
     m_remark->setText(m_bill.remark);
-    m_billAmount->setText(num::twoDecimals(num::moneyField(m_bill.billAmount)));
+    m_billAmount->setText(m_bill.billAmount.twoDecimals());
     m_pointsBase->setText(m_bill.pointsBase);
     m_date->setText(num::dateShown(m_bill.date));
     // The record a viewed or taken-up bill belongs to.
@@ -316,7 +316,7 @@ void TzjhyxfForm::fill()
     if (m_bill.mode == consumption::BillMode::New)
         m_amountTotal->setText(QStringLiteral("0.00元"));
     else
-        m_amountTotal->setText(num::yuan(m_bill.billAmount));
+        m_amountTotal->setText(m_bill.billAmount.yuanText());
 
     // Only a new bill takes lines; a viewed bill keeps its remark, a hung one is paid.
     m_entry->setEnabled(editable);
@@ -343,10 +343,10 @@ void TzjhyxfForm::recharge()
     if (!done)
         return;
     // The card now holds the money: the bill shows it and may pay from it.
-    m_customer.balance = done->balance;
+    m_customer.balance = num::Money::fromStored(done->balance);
     m_customer.points = done->points;
     m_bill.storedValueAvailable = true;
-    m_balanceValue->setText(num::yuan(done->balance));
+    m_balanceValue->setText(m_customer.balance.yuanText());
     m_pointsValue->setText(num::points(done->points) + QStringLiteral("分"));
     channelButton(Channel::StoredValue)->setEnabled(true);
 }
@@ -365,7 +365,7 @@ void TzjhyxfForm::reloadLines()
 void TzjhyxfForm::showTotal(const QString &text)
 {
     m_amountTotal->setText(text);
-    m_billAmount->setText(num::twoDecimals(num::moneyField(m_bill.amountTotal)));
+    m_billAmount->setText(m_bill.amountTotal.twoDecimals());
 }
 
 Channel TzjhyxfForm::chosenChannel() const
@@ -455,7 +455,7 @@ void TzjhyxfForm::afterAdded(const consumption::LineAdded &added)
     reloadLines();
     if (m_lines->rowCount() > 0)
         m_linesList->setCurrentIndex(m_lines->index(m_lines->rowCount() - 1, 0));
-    showTotal(num::yuan(m_bill.amountTotal));
+    showTotal(m_bill.amountTotal.yuanText());
     askCommission(added);
     m_entry->setFocus();
 }
@@ -490,7 +490,7 @@ void TzjhyxfForm::removeLine()
     if (!ui::present(this, o))
         return;
     reloadLines();
-    showTotal(num::yuan(m_bill.amountTotal));
+    showTotal(m_bill.amountTotal.yuanText());
 }
 
 void TzjhyxfForm::changeLine()
@@ -503,7 +503,7 @@ void TzjhyxfForm::changeLine()
     if (!m_change->run(m_bill, m_lines->rows(), m_lines->sourceRow(i.row())))
         return;
     reloadLines();
-    showTotal(num::yuan(m_bill.amountTotal));
+    showTotal(m_bill.amountTotal.yuanText());
 }
 
 // ---- 收费确定 --------------------------------------------------------------
@@ -534,17 +534,20 @@ void TzjhyxfForm::confirm()
 
 void TzjhyxfForm::afterCheckout(const consumption::CheckoutResult &r, const QDateTime &now)
 {
-    if (m_bill.mode != consumption::BillMode::New)
+    // A viewed bill only keeps its remark; a new or a settled hung bill is paid now.
+    if (m_bill.mode == consumption::BillMode::View)
         return;
     if (m_print->isChecked()) {
         std::optional<report::Document> doc;
-        if (ui::guarded(this, [&] { doc = receipts::consumptionReceipt(m_ctx.db, r.number, {.time = now}); }) && doc)
+        if (ui::guarded(this, [&] {
+                doc = receipts::consumptionReceipt(m_ctx.db, r.number, {.time = now, .balanceAfter = r.balance});
+            }) &&
+            doc)
             receipts::print(*doc, receipts::copiesFromText(m_copies->text()), this);
     }
     if (r.notice && m_sms) {
-        const Notice n = sms::sendNotice(
-            *m_sms, {sms::kConsumptionWord, r.notice->name, r.notice->card, r.notice->mobile,
-                       num::Money::fromStored(r.notice->amount)});
+        const Notice n = sms::sendNotice(*m_sms, {sms::kConsumptionWord, r.notice->name, r.notice->card,
+                                                  r.notice->mobile, r.notice->amount});
         if (!n.text.isEmpty())
             ui::show(this, n);
     }

@@ -14,13 +14,14 @@ namespace consumption {
 
 namespace {
 
-using num::cents;
+using num::Money;
+using num::Quantity;
 
 // 卡内余额, 累计消费, 积分余额, 会员积分, 自动升级 and the level, 0 when the row is missing.
 struct MemberFigures {
-    double balance = 0;
-    double cumulative = 0;
-    double remainder = 0;
+    Money balance;
+    Money cumulative;
+    Money remainder;
     qint64 points = 0;
     bool autoUpgrade = false;
     QString level;
@@ -32,9 +33,9 @@ MemberFigures readFigures(const db::Database &db, const QString &card)
     MemberFigures f;
     if (r.isEmpty())
         return f;
-    f.balance = r.number(0, "卡内余额");
-    f.cumulative = r.number(0, "累计消费");
-    f.remainder = r.number(0, "积分余额");
+    f.balance = r.money(0, "卡内余额");
+    f.cumulative = r.money(0, "累计消费");
+    f.remainder = r.money(0, "积分余额");
     f.points = r.integer(0, "会员积分");
     f.autoUpgrade = r.flag(0, "自动升级");
     f.level = r.text(0, "会员卡等级");
@@ -44,18 +45,18 @@ MemberFigures readFigures(const db::Database &db, const QString &card)
 struct Payment {
     Outcome outcome;
     Paid paid;
-    double change = 0;
+    Money change;
     std::optional<HangAnswer> hang;
 };
 
 // The payment through the chosen channel: checks and dialogs, nothing written.
-Payment takePayment(const Bill &bill, Channel channel, double x, double balance, PaymentDialogs &dialogs,
+Payment takePayment(const Bill &bill, Channel channel, Money x, Money balance, PaymentDialogs &dialogs,
                     const HangRequest &hangRequest)
 {
     Payment p;
     switch (channel) {
     case Channel::StoredValue:
-        if (cents(x) > cents(balance)) {
+        if (x > balance) {
             p.outcome = Outcome::refuse(msg::kBalanceShort, Icon::Warning);
             return p;
         }
@@ -71,7 +72,7 @@ Payment takePayment(const Bill &bill, Channel channel, double x, double balance,
         p.outcome = checkCash(x, *tendered);
         if (!p.outcome.ok)
             return p;
-        p.change = *num::parseMoney(*tendered) - x;
+        p.change = *Money::parse(*tendered) - x;
         p.paid.cash = x;
         p.paid.method = channelName(channel);
         return p;
@@ -121,41 +122,43 @@ Payment takePayment(const Bill &bill, Channel channel, double x, double balance,
 
 db::Params paidParams(const Paid &p)
 {
-    return {{"czk", p.storedValue}, {"xj", p.cash}, {"xyk", p.credit},
-            {"wx", p.wechat},       {"zfb", p.alipay}, {"djq", p.voucher}};
+    return {{"czk", p.storedValue.toStored()}, {"xj", p.cash.toStored()},     {"xyk", p.credit.toStored()},
+            {"wx", p.wechat.toStored()},       {"zfb", p.alipay.toStored()}, {"djq", p.voucher.toStored()}};
 }
 
 CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &customer, const CheckoutInput &in,
-                       PaymentDialogs &dialogs, double x)
+                       PaymentDialogs &dialogs, Money x)
 {
     CheckoutResult res;
     // Lines may offset each other, but together they are not a return.
-    const auto lineSum =
-        num::money(db.scalar(QStringLiteral("select coalesce(sum([合计金额]),0) from [临时消费商品]")).toDouble());
+    const db::Rows amounts = db.query(QStringLiteral("select [合计金额] from [临时消费商品]"));
+    Money lineSum;
+    for (int i = 0; i < amounts.count(); ++i)
+        lineSum += amounts.money(i, "合计金额");
     const QString sumLabel = QStringLiteral("商品金额合计");
-    if (!lineSum || *lineSum < 0) {
-        res.outcome = Outcome::refuse(lineSum ? num::belowZero(sumLabel) : num::outOfRange(sumLabel), Icon::Error);
+    if (!lineSum.inRange() || lineSum.isNegative()) {
+        res.outcome = Outcome::refuse(lineSum.inRange() ? num::belowZero(sumLabel) : num::outOfRange(sumLabel),
+                                      Icon::Error);
         return res;
     }
     const MemberFigures before = readFigures(db, bill.card);
     const QString proposed = nextConsumptionNumber(db, bill.date);
     const points::Settings ps = points::read(db);
     const bool m = points::activeForBill(ps, bill.card);
-    double base = 0;
+    Money base;
     if (m) {
         const QString label = QStringLiteral("积分基数");
-        if (!num::parseNumber(in.pointsBaseText)) {
-            res.outcome = Outcome::refuse(num::notANumber(label), Icon::Error, field::pointsBase);
-            return res;
-        }
-        const auto b = num::parseMoney(in.pointsBaseText);
+        num::ParseError why{};
+        const auto b = Money::parse(in.pointsBaseText, &why);
         if (!b) {
-            res.outcome = Outcome::refuse(num::outOfRange(label), Icon::Error, field::pointsBase);
+            res.outcome = Outcome::refuse(why == num::ParseError::NotANumber ? num::notANumber(label)
+                                                                             : num::outOfRange(label),
+                                          Icon::Error, field::pointsBase);
             return res;
         }
         base = *b;
         // A negative base would take points away.
-        if (base <= 0) {
+        if (base <= Money()) {
             res.outcome = Outcome::refuse(msg::kPointsBaseZero, Icon::Error, field::pointsBase);
             return res;
         }
@@ -175,7 +178,7 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
 
     db::Transaction t(db);
     const MemberFigures start = readFigures(db, bill.card);
-    if (cents(pay.paid.storedValue) > cents(start.balance)) {
+    if (pay.paid.storedValue > start.balance) {
         res.outcome = Outcome::refuse(in.channel == Channel::Joint ? msg::kSplitOverBalance : msg::kBalanceShort,
                                       Icon::Warning);
         return res;
@@ -187,18 +190,19 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
     if (hung)
         db.exec(QStringLiteral("insert into [挂帐单] ([挂帐单号],[挂帐时间],[挂帐金额],[会员卡号],[会员姓名],[联系电话],"
                                "[联系地址],[备注信息]) values(:gzdh,:gzsj,:gzje,:hykh,:hyxm,:lxdh,:lxdz,:bzxx)"),
-                {{"gzdh", number}, {"gzsj", in.now}, {"gzje", x}, {"hykh", bill.card}, {"hyxm", pay.hang->name},
+                {{"gzdh", number}, {"gzsj", in.now}, {"gzje", x.toStored()}, {"hykh", bill.card}, {"hyxm", pay.hang->name},
                  {"lxdh", pay.hang->telephone}, {"lxdz", pay.hang->address}, {"bzxx", pay.hang->remark}});
 
-    const double w = cashConversion(db, bill.discountMethod, start.cumulative, x);
+    const Money w = cashConversion(db, bill.discountMethod, start.cumulative, x);
 
     const db::Rows lines = bill.lines(db);
     QList<points::BillLine> pointLines;
     Receipt receipt;
     for (int i = 0; i < lines.count(); ++i) {
         const QString spbh = lines.text(i, "商品编号");
-        const double quantity = lines.number(i, "数量");
-        const double amount = lines.number(i, "合计金额");
+        const Quantity quantity = lines.quantity(i, "数量");
+        const Money amount = lines.money(i, "合计金额");
+        const Money price = lines.money(i, "单价");
         std::optional<qint64> unit;
         if (m)
             unit = points::specialPoints(db, spbh);
@@ -206,7 +210,7 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
         const QString category = g ? g->category : QString();
         if (category != schema::kServiceCategory) {
             db.exec(QStringLiteral("update [商品信息] set [数量]=:sl where [商品编号]=:spbh"),
-                    {{"sl", (g ? g->stock : 0.0) - quantity}, {"spbh", spbh}});
+                    {{"sl", ((g ? g->stock : Quantity()) - quantity).toStored()}, {"spbh", spbh}});
             db.changed(Changes::Kind::Goods);
         }
         db.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号],[会员姓名],[优惠方式],[会员卡等级],[消费日期],"
@@ -215,16 +219,16 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
                                ":hjje,:zkl,:zhje,:sdjf,:czy,:bjbh,:sslb)"),
                 {{"xfbh", number}, {"hykh", bill.card}, {"hyxm", customerName}, {"yhfs", bill.discountMethod},
                  {"hykdj", bill.level}, {"xfrq", recordTime}, {"spbh", spbh}, {"spmc", lines.text(i, "商品名称")},
-                 {"dj", lines.number(i, "单价")}, {"sl", quantity},
-                 {"hjje", lines.number(i, "单价") * quantity}, {"zkl", lines.number(i, "打折率")},
-                 {"zhje", amount}, {"sdjf", unit.value_or(0)}, {"czy", in.op}, {"bjbh", lines.integer(i, "编号")},
+                 {"dj", price.toStored()}, {"sl", quantity.toStored()},
+                 {"hjje", price.times(quantity, num::Round::HalfEven).toStored()},
+                 {"zkl", lines.rate(i, "打折率").toStored()}, {"zhje", amount.toStored()}, {"sdjf", unit.value_or(0)}, {"czy", in.op}, {"bjbh", lines.integer(i, "编号")},
                  {"sslb", category}});
         pointLines.append({quantity, amount, unit});
         receipt.lines.append({lines.text(i, "商品名称"), quantity, amount});
     }
 
     qint64 q = 0;
-    double remainder = start.remainder;  // written back unchanged unless points say otherwise
+    Money remainder = start.remainder;  // written back unchanged unless points say otherwise
     if (m) {
         const points::BillPoints bp =
             points::billPoints(ps, pointLines, x, start.cumulative, start.remainder, base);
@@ -238,7 +242,7 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
     rec.insert(QStringLiteral("hyxm"), customerName);
     rec.insert(QStringLiteral("hykdj"), bill.level);
     rec.insert(QStringLiteral("xfrq"), recordTime);
-    rec.insert(QStringLiteral("xfje"), x);
+    rec.insert(QStringLiteral("xfje"), x.toStored());
     rec.insert(QStringLiteral("sdjf"), q);
     rec.insert(QStringLiteral("czy"), in.op);
     rec.insert(QStringLiteral("xfbz"), remark);
@@ -255,9 +259,10 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
         db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],[会员姓名],[数量],"
                                "[消费金额],[提成类别],[标记编号]) values(:ygxm,:tcbl,:rq,:xfbh,:hykh,:hyxm,:sl,:xfje,"
                                ":tclb,:bjbh)"),
-                {{"ygxm", shares.text(i, "员工姓名")}, {"tcbl", shares.number(i, "提成比例")}, {"rq", in.now.date()},
-                 {"xfbh", number}, {"hykh", bill.card}, {"hyxm", customerName}, {"sl", shares.number(i, "数量")},
-                 {"xfje", shares.number(i, "消费金额")}, {"tclb", shares.integer(i, "提成类别")},
+                {{"ygxm", shares.text(i, "员工姓名")}, {"tcbl", shares.rate(i, "提成比例").toStored()},
+                 {"rq", in.now.date()}, {"xfbh", number}, {"hykh", bill.card}, {"hyxm", customerName},
+                 {"sl", shares.quantity(i, "数量").toStored()}, {"xfje", shares.money(i, "消费金额").toStored()},
+                 {"tclb", shares.integer(i, "提成类别")},
                  {"bjbh", shares.integer(i, "标记编号")}});
 
     const MemberFigures now = readFigures(db, bill.card);
@@ -266,7 +271,8 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
     res.points = now.points + q;
     db.exec(QStringLiteral("update [会员信息] set [卡内余额]=:knje,[累计消费]=:ljxf,[会员积分]=:hyjf,[积分余额]=:jfye "
                            "where [会员卡号]=:hykh"),
-            {{"knje", res.balance}, {"ljxf", res.cumulative}, {"hyjf", res.points}, {"jfye", remainder},
+            {{"knje", res.balance.toStored()}, {"ljxf", res.cumulative.toStored()}, {"hyjf", res.points},
+             {"jfye", remainder.toStored()},
              {"hykh", bill.card}});
     if (bill.card != schema::kWalkInCard && now.autoUpgrade && m)
         res.newLevel = levels::applyLevelByPoints(db, bill.card, res.points, now.level);
@@ -292,7 +298,7 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
 }
 
 CheckoutResult settleHang(db::Database &db, const Bill &bill, const CheckoutInput &in, PaymentDialogs &dialogs,
-                          double x)
+                          Money x)
 {
     CheckoutResult res;
     const MemberFigures before = readFigures(db, bill.card);
@@ -303,7 +309,7 @@ CheckoutResult settleHang(db::Database &db, const Bill &bill, const CheckoutInpu
     }
     db::Transaction t(db);
     const MemberFigures start = readFigures(db, bill.card);
-    if (cents(pay.paid.storedValue) > cents(start.balance)) {
+    if (pay.paid.storedValue > start.balance) {
         res.outcome = Outcome::refuse(in.channel == Channel::Joint ? msg::kSplitOverBalance : msg::kBalanceShort,
                                       Icon::Warning);
         return res;
@@ -324,10 +330,10 @@ CheckoutResult settleHang(db::Database &db, const Bill &bill, const CheckoutInpu
         return res;
     }
     res.balance = start.balance;
-    if (pay.paid.storedValue != 0) {
+    if (!pay.paid.storedValue.isZero()) {
         res.balance = start.balance - pay.paid.storedValue;
         db.exec(QStringLiteral("update [会员信息] set [卡内余额]=:knje where [会员卡号]=:hykh"),
-                {{"knje", res.balance}, {"hykh", bill.card}});
+                {{"knje", res.balance.toStored()}, {"hykh", bill.card}});
     }
     if (bill.hangRowId)
         db.exec(QStringLiteral("delete from [挂帐单] where [编号]=:bh"), {{"bh", *bill.hangRowId}});
@@ -355,20 +361,24 @@ QString keepReturnTag(const db::Database &db, const QString &number, const QStri
 
 }  // namespace
 
-double cashConversion(const db::Database &db, const QString &discountMethod, double cumulative, double amount)
+num::Money cashConversion(const db::Database &db, const QString &discountMethod, num::Money cumulative,
+                          num::Money amount)
 {
     const db::Rows r =
         db.query(QStringLiteral("select * from [优惠方式] where [优惠名称]=:yhmc"), {{"yhmc", discountMethod}});
     if (r.isEmpty() || r.integer(0, "优惠编号") != 2)
-        return 0;
-    const double s = r.number(0, "累计消费");
-    const double c = r.number(0, "转换现金");
-    if (s == 0)
-        return 0;  // a step of 0 credits nothing
-    const double k = std::trunc(cumulative / s);
-    const double rest = std::trunc(cumulative - k * s + amount);
-    const double n = std::trunc(rest / s);
-    return n * c;
+        return {};
+    const Money s = r.money(0, "累计消费");
+    const Money c = r.money(0, "转换现金");
+    if (s.isZero())
+        return {};  // a step of 0 credits nothing
+    // k steps passed before; what lies past them plus the bill, cut to the
+    // whole yuan; the steps that fits are credited. All toward zero.
+    const qint64 k = cumulative.cents() / s.cents();
+    const Money past = cumulative - s.times(k) + amount;
+    const Money rest = Money::yuan(past.cents() / 100);
+    const qint64 n = rest.cents() / s.cents();
+    return c.times(n);
 }
 
 CheckoutResult checkout(db::Database &db, const Bill &bill, const Customer &customer, const CheckoutInput &in,
@@ -390,21 +400,20 @@ CheckoutResult checkout(db::Database &db, const Bill &bill, const Customer &cust
         return res;
     }
     const QString label = QStringLiteral("此次消费金额");
-    if (!num::parseNumber(in.billAmountText)) {
-        res.outcome = Outcome::refuse(num::notANumber(label), Icon::Error, field::billAmount);
-        return res;
-    }
-    const auto parsed = num::parseMoney(in.billAmountText);
+    num::ParseError why{};
+    const auto parsed = Money::parse(in.billAmountText, &why);
     if (!parsed) {
-        res.outcome = Outcome::refuse(num::outOfRange(label), Icon::Error, field::billAmount);
+        res.outcome = Outcome::refuse(why == num::ParseError::NotANumber ? num::notANumber(label)
+                                                                         : num::outOfRange(label),
+                                      Icon::Error, field::billAmount);
         return res;
     }
     // A bill below zero would pay money onto the card; returns go through "会员退货".
-    if (*parsed < 0) {
+    if (parsed->isNegative()) {
         res.outcome = Outcome::refuse(num::belowZero(label), Icon::Error, field::billAmount);
         return res;
     }
-    const double x = *parsed;
+    const Money x = *parsed;
     if (bill.mode == BillMode::SettleHang)
         return settleHang(db, bill, in, dialogs, x);
     return newBill(db, bill, customer, in, dialogs, x);

@@ -8,6 +8,7 @@
 #include "consumption/Bill.h"
 #include "consumption/Customer.h"
 #include "consumption/Payment.h"
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QDateTime>
@@ -31,8 +32,8 @@ struct CheckoutInput {
 
 struct ReceiptLine {
     QString name;
-    double quantity = 0;
-    double amount = 0;  // the discounted line amount
+    num::Quantity quantity;
+    num::Money amount;  // the discounted line amount
 };
 
 // What the consumption receipt prints.
@@ -40,7 +41,7 @@ struct Receipt {
     QString customerName;  // the name typed in the hang dialog for a hung bill
     QString card;
     QDateTime time;
-    double amount = 0;
+    num::Money amount;
     QString method;  // 付款方式 as written
     QList<ReceiptLine> lines;
 };
@@ -50,20 +51,20 @@ struct ConsumptionNotice {
     QString name;
     QString card;
     QString mobile;
-    double amount = 0;
+    num::Money amount;
 };
 
 struct CheckoutResult {
     Outcome outcome;       // refused or abandoned: nothing was written
     bool written = false;
     QString number;        // the record's 消费编号
-    double amount = 0;     // X
+    num::Money amount;     // X
     Paid paid;
-    double change = 0;     // cash: tendered − due, shown only
+    num::Money change;     // cash: tendered − due, shown only
     qint64 pointsEarned = 0;  // Q
     // The member afterwards, for the page.
-    double balance = 0;
-    double cumulative = 0;
+    num::Money balance;
+    num::Money cumulative;
     qint64 points = 0;
     std::optional<QString> newLevel;
     std::optional<Receipt> receipt;             // new bill
@@ -75,7 +76,8 @@ CheckoutResult checkout(db::Database &db, const Bill &bill, const Customer &cust
 
 // The discount method's cash credit W for a bill of amount X on cumulative F
 // (kind 2: each passed multiple of step S credits cash C).
-double cashConversion(const db::Database &db, const QString &discountMethod, double cumulative, double amount);
+num::Money cashConversion(const db::Database &db, const QString &discountMethod, num::Money cumulative,
+                          num::Money amount);
 
 namespace msg {
 inline const QString kNoLines = QStringLiteral("请选择消费商品！");

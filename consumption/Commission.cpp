@@ -1,15 +1,26 @@
 #include "consumption/Commission.h"
 
+#include "core/Money.h"
 #include "core/Numbers.h"
 #include "goods/Catalogue.h"
 
 namespace consumption {
 
-std::optional<CommissionRequest> commissionFor(qint64 lineId, int kind, double ratio, double unitPrice,
+namespace {
+
+// The tolerance of a share against what remains: 0.0001.
+constexpr qint64 kToleranceMicro = 100;
+
+num::Rate minus(num::Rate a, num::Rate b) { return num::Rate::fromMicro(a.micro() - b.micro()); }
+num::Rate plus(num::Rate a, num::Rate b) { return num::Rate::fromMicro(a.micro() + b.micro()); }
+
+}  // namespace
+
+std::optional<CommissionRequest> commissionFor(qint64 lineId, int kind, num::Rate ratio, num::Money unitPrice,
                                                const QString &quantityText, const QString &goodsNumber,
                                                const QString &goodsName)
 {
-    if (ratio == 0.0)
+    if (ratio.isZero())
         return std::nullopt;
     CommissionRequest r;
     r.lineId = lineId;
@@ -54,9 +65,9 @@ QString CommissionSession::shareText() const
     const QString n = QString::number(chosenCount());
     if (byRatio())
         return QStringLiteral("该商品已有") + n + QStringLiteral("个员工参与提成，提成比例还剩") +
-               num::twoDecimals(m_remaining) + QStringLiteral("%。");
+               m_remaining.twoDecimals() + QStringLiteral("%。");
     return QStringLiteral("该商品已有") + n + QStringLiteral("个员工参与提成，提成金额还剩") +
-           num::twoDecimals(m_remaining) + QStringLiteral("元。");
+           m_remaining.twoDecimals() + QStringLiteral("元。");
 }
 
 QString CommissionSession::shareLabel() const
@@ -66,7 +77,7 @@ QString CommissionSession::shareLabel() const
 
 QString CommissionSession::shareUnit() const { return byRatio() ? QStringLiteral("%") : QStringLiteral("元"); }
 
-QString CommissionSession::shareField() const { return num::twoDecimals(m_remaining); }
+QString CommissionSession::shareField() const { return m_remaining.twoDecimals(); }
 
 Outcome CommissionSession::addShare(const QString &employee, const QString &shareText)
 {
@@ -75,24 +86,27 @@ Outcome CommissionSession::addShare(const QString &employee, const QString &shar
         return Outcome::refuse(QString());
     const QString t = shareText.trimmed().isEmpty() ? QStringLiteral("0") : shareText.trimmed();
     const QString label = shareLabel().chopped(1);
-    const auto share = num::parseNumber(t);
-    if (!share)
-        return Outcome::refuse(num::notANumber(label), Icon::Error, field::share);
-    if (!num::quantity(*share))
-        return Outcome::refuse(num::outOfRange(label), Icon::Error, field::share);
+    const auto share = num::Rate::parse(t);
+    if (!share) {
+        // The same text rule as money: which refusal it is.
+        num::ParseError why{};
+        num::Money::parse(t, &why);
+        return Outcome::refuse(why == num::ParseError::OutOfRange ? num::outOfRange(label) : num::notANumber(label),
+                               Icon::Error, field::share);
+    }
     // A share below zero would raise what remains for the others.
-    if (*share < 0)
+    if (share->micro() < 0)
         return Outcome::refuse(num::belowZero(label), Icon::Error, field::share);
-    if (byRatio() && *share > 100.0 + 0.0001)
+    if (byRatio() && share->micro() > 100 * num::Rate::kScale + kToleranceMicro)
         return Outcome::refuse(goods::msg::kCommissionRatioRange, Icon::Warning, field::share);
-    if (*share > m_remaining + 0.0001)
+    if (share->micro() > m_remaining.micro() + kToleranceMicro)
         return Outcome::refuse(msg::kShareOverRemaining, Icon::Warning, field::share);
     db::Transaction tx(m_db);
     m_db.exec(QStringLiteral("insert into [临时提成] ([员工姓名],[提成金额]) values(:ygxm,:tcje)"),
-              {{"ygxm", employee}, {"tcje", *share}});
+              {{"ygxm", employee}, {"tcje", share->toStored()}});
     m_db.exec(QStringLiteral("delete from [所有员工] where [员工姓名]=:ygxm"), {{"ygxm", employee}});
     tx.commit();
-    m_remaining -= *share;
+    m_remaining = minus(m_remaining, *share);
     return Outcome::done();
 }
 
@@ -106,7 +120,7 @@ void CommissionSession::removeShare(const QString &employee)
     m_db.exec(QStringLiteral("insert into [所有员工] ([员工姓名]) values(:ygxm)"), {{"ygxm", employee}});
     m_db.exec(QStringLiteral("delete from [临时提成] where [员工姓名]=:ygxm"), {{"ygxm", employee}});
     tx.commit();
-    m_remaining += r.number(0, "提成金额");
+    m_remaining = plus(m_remaining, r.rate(0, "提成金额"));
 }
 
 CommissionSession::Confirmed CommissionSession::confirm()
@@ -115,7 +129,7 @@ CommissionSession::Confirmed CommissionSession::confirm()
     Confirmed out;
     if (r.isEmpty())
         return out;
-    const auto quantity = num::parseQuantity(m_request.quantityText);
+    const auto quantity = num::Quantity::parse(m_request.quantityText);
     if (!quantity) {
         out.outcome = Outcome::refuse(num::notANumber(QStringLiteral("消费数量")), Icon::Error);
         return out;
@@ -124,8 +138,9 @@ CommissionSession::Confirmed CommissionSession::confirm()
     for (int i = 0; i < r.count(); ++i) {
         m_db.exec(QStringLiteral("insert into [临时员工提成] ([员工姓名],[提成比例],[数量],[消费金额],[提成类别],[标记编号]) "
                                  "values(:ygxm,:tcbl,:sl,:xfje,:tclb,:bjbh)"),
-                  {{"ygxm", r.text(i, "员工姓名")}, {"tcbl", r.number(i, "提成金额")}, {"sl", *quantity},
-                   {"xfje", m_request.unitPrice}, {"tclb", m_request.kind}, {"bjbh", m_request.lineId}});
+                  {{"ygxm", r.text(i, "员工姓名")}, {"tcbl", r.rate(i, "提成金额").toStored()},
+                   {"sl", quantity->toStored()}, {"xfje", m_request.unitPrice.toStored()}, {"tclb", m_request.kind},
+                   {"bjbh", m_request.lineId}});
         out.names += r.text(i, "员工姓名") + QStringLiteral(";");
     }
     tx.commit();

@@ -3,6 +3,7 @@
 // dialog "多员工提成设置", and the pending shares in 临时员工提成.
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QString>
@@ -14,8 +15,8 @@ namespace consumption {
 struct CommissionRequest {
     qint64 lineId = 0;       // 临时消费商品.编号, becomes 标记编号
     int kind = 1;            // 提成类别: 1 by ratio, 2 by amount
-    double ratio = 0;        // 提成比例/金额 of the goods
-    double unitPrice = 0;    // undiscounted unit price, written as 消费金额
+    num::Rate ratio;         // 提成比例/金额 of the goods
+    num::Money unitPrice;    // undiscounted unit price, written as 消费金额
     QString quantityText{};  // the line's quantity as handed in
     QString goodsNumber{};
     QString goodsName{};
@@ -24,7 +25,7 @@ struct CommissionRequest {
 
 // The request for a new line of goods with this commission; none when the
 // goods carry no commission (ratio 0).
-std::optional<CommissionRequest> commissionFor(qint64 lineId, int kind, double ratio, double unitPrice,
+std::optional<CommissionRequest> commissionFor(qint64 lineId, int kind, num::Rate ratio, num::Money unitPrice,
                                                const QString &quantityText, const QString &goodsNumber,
                                                const QString &goodsName);
 
@@ -34,9 +35,9 @@ public:
     CommissionSession(db::Database &db, const CommissionRequest &request);
 
     const CommissionRequest &request() const { return m_request; }
-    double remaining() const { return m_remaining; }
+    num::Rate remaining() const { return m_remaining; }
     // "添加" is enabled while a share remains.
-    bool canAdd() const { return m_remaining > 0; }
+    bool canAdd() const { return m_remaining.micro() > 0; }
     int chosenCount() const;
 
     db::Rows available() const;  // 所有员工, in order
@@ -65,7 +66,7 @@ private:
     bool byRatio() const { return m_request.kind == 1; }
     db::Database &m_db;
     CommissionRequest m_request;
-    double m_remaining = 0;
+    num::Rate m_remaining;
 };
 
 // A line leaves the bill: its pending shares go with it.

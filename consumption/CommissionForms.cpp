@@ -183,7 +183,7 @@ QString TygtcForm::run(const consumption::CommissionRequest &request)
         return {};
     m_number->setText(request.goodsNumber);
     m_name->setText(request.goodsName);
-    m_price->setText(num::twoDecimals(request.unitPrice) + QStringLiteral("元"));
+    m_price->setText(request.unitPrice.twoDecimals() + QStringLiteral("元"));
     m_quantity->setText(request.quantityText);
     m_add->setEnabled(m_session->canAdd());
     reload();

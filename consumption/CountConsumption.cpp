@@ -91,7 +91,7 @@ ServiceChoice chooseService(db::Database &db, const QString &service, bool used,
                                "values(:spbh,:spmc,0,1,:sl,0,0)"),
                 {{"spbh", service}, {"spmc", row.text(0, "服务项目")}, {"sl", counts}});
         const qint64 id = db.lastInsertId();
-        if (g && g->commission != 0) {
+        if (g && !g->commission.isZero()) {
             lineId = id;
             res.commission = CommissionRequest{id,
                                                g->commissionKind,
@@ -149,7 +149,8 @@ CountResult confirmCountConsumption(db::Database &db, const CountInput &in)
         const QString category = g ? g->category : QString();
         if (category != schema::kServiceCategory) {
             db.exec(QStringLiteral("update [商品信息] set [数量]=:sl where [商品编号]=:spbh"),
-                    {{"sl", (g ? g->stock : 0.0) - double(counts)}, {"spbh", service}});
+                    {{"sl", ((g ? g->stock : num::Quantity()) - num::Quantity::whole(counts)).toStored()},
+                     {"spbh", service}});
             stockChanged = true;
         }
         db.exec(kInsertLine, {{"xfbh", number}, {"hykh", in.card}, {"hyxm", in.customerName},
@@ -175,9 +176,10 @@ CountResult confirmCountConsumption(db::Database &db, const CountInput &in)
         db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],[会员姓名],[数量],"
                                "[消费金额],[提成类别],[标记编号]) values(:ygxm,:tcbl,:rq,:xfbh,:hykh,:hyxm,:sl,:xfje,"
                                ":tclb,:bjbh)"),
-                {{"ygxm", shares.text(i, "员工姓名")}, {"tcbl", shares.number(i, "提成比例")}, {"rq", in.now.date()},
-                 {"xfbh", number}, {"hykh", in.card}, {"hyxm", in.customerName}, {"sl", shares.number(i, "数量")},
-                 {"xfje", shares.number(i, "消费金额")}, {"tclb", shares.integer(i, "提成类别")},
+                {{"ygxm", shares.text(i, "员工姓名")}, {"tcbl", shares.rate(i, "提成比例").toStored()},
+                 {"rq", in.now.date()}, {"xfbh", number}, {"hykh", in.card}, {"hyxm", in.customerName},
+                 {"sl", shares.quantity(i, "数量").toStored()}, {"xfje", shares.money(i, "消费金额").toStored()},
+                 {"tclb", shares.integer(i, "提成类别")},
                  {"bjbh", shares.integer(i, "标记编号")}});
     db.exec(QStringLiteral("update [会员信息] set [剩余次数]=:xfcs where [会员卡号]=:hykh"),
             {{"xfcs", r - n}, {"hykh", in.card}});

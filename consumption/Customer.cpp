@@ -17,14 +17,14 @@ Customer fromRow(const db::Rows &r)
     c.discountMethod = r.text(0, "优惠方式");
     c.level = r.text(0, "会员卡等级");
     c.points = r.integer(0, "会员积分");
-    c.balance = r.number(0, "卡内余额");
+    c.balance = r.money(0, "卡内余额");
     c.counts = r.integer(0, "剩余次数");
     c.state = r.text(0, "当前状态");
     c.name = r.text(0, "会员姓名");
     c.telephone = r.text(0, "联系电话");
     c.address = r.text(0, "联系地址");
     c.other = r.text(0, "其它信息");
-    c.cumulative = r.number(0, "累计消费");
+    c.cumulative = r.money(0, "累计消费");
     c.remark = r.text(0, "备注信息");
     c.photo = r.text(0, "会员照片");
     return c;

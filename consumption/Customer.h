@@ -21,14 +21,14 @@ struct Customer {
     QString discountMethod;  // 优惠方式
     QString level;           // 会员卡等级
     qint64 points = 0;       // 会员积分
-    double balance = 0;      // 卡内余额
+    num::Money balance;      // 卡内余额
     qint64 counts = 0;       // 剩余次数
     QString state;           // 当前状态
     QString name;
     QString telephone;
     QString address;
     QString other;           // 其它信息
-    double cumulative = 0;   // 累计消费
+    num::Money cumulative;   // 累计消费
     QString remark;          // 备注信息
     QString photo;           // 会员照片
 

@@ -334,7 +334,7 @@ void TxzxfspForm::selectListRow(int row)
     if (row < 0 || row >= m_goods->shownCount())
         return;
     select(m_goods->text(row, QStringLiteral("编号")), m_goods->text(row, QStringLiteral("商品名称")),
-           m_goods->value(row, QStringLiteral("单价")).toDouble());
+           num::Money::fromStored(m_goods->value(row, QStringLiteral("单价"))));
 }
 
 void TxzxfspForm::selectLeaf(QTreeWidgetItem *item)
@@ -345,17 +345,17 @@ void TxzxfspForm::selectLeaf(QTreeWidgetItem *item)
     std::optional<consumption::GoodsInfo> g;
     if (!ui::guarded(this, [&] { g = consumption::readGoods(m_ctx.db, number); }))
         return;
-    select(number, item->data(0, kNameRole).toString(), g ? g->price : 0.0);
+    select(number, item->data(0, kNameRole).toString(), g ? g->price : num::Money());
 }
 
-void TxzxfspForm::select(const QString &number, const QString &name, double price)
+void TxzxfspForm::select(const QString &number, const QString &name, num::Money price)
 {
     if (!m_bill)
         return;
     ui::guarded(this, [&] { m_selected = m_bill->select(m_ctx.db, number, name, price); });
     if (m_selected)
-        m_selectedLabel->setText(m_selected->name + QStringLiteral("  ￥") + num::twoDecimals(m_selected->price) +
-                                 QStringLiteral("  折扣率 ") + num::twoDecimals(m_selected->rate));
+        m_selectedLabel->setText(m_selected->name + QStringLiteral("  ￥") + m_selected->price.twoDecimals() +
+                                 QStringLiteral("  折扣率 ") + m_selected->rate.twoDecimals());
 }
 
 void TxzxfspForm::add()
@@ -413,8 +413,9 @@ void TxzxfspForm::reloadLines()
 
 void TxzxfspForm::showTotals(bool announce)
 {
-    m_quantityTotal->setText(num::twoDecimals(m_bill->quantityTotal));
-    const QString amount = num::twoDecimals(m_bill->amountTotal);
+    // "0.00" of the quantity: as many yuan as units, to the cent.
+    m_quantityTotal->setText(num::Money::yuan(1).times(m_bill->quantityTotal, num::Round::HalfAwayFromZero).twoDecimals());
+    const QString amount = m_bill->amountTotal.twoDecimals();
     const bool changed = m_amountTotal->text() != amount;
     m_amountTotal->setText(amount);
     if (announce && changed)

@@ -61,7 +61,7 @@ public:
     void run(consumption::Bill &bill, const Added &added);
 
     // Commands.
-    void select(const QString &number, const QString &name, double price);
+    void select(const QString &number, const QString &name, num::Money price);
     void add();
     void customPrice();
     void removeLine();

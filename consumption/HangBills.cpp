@@ -26,12 +26,12 @@ BillOpening takeUpHang(db::Database &db, const QString &op, const Customer &cust
     b.discountMethod = customer.discountMethod;
     b.level = customer.level;
     b.rates = levelRates(db, customer.level);
-    b.storedValueAvailable = customer.balance > 0;
+    b.storedValueAvailable = customer.balance > num::Money();
     b.channel = b.storedValueAvailable ? Channel::StoredValue : Channel::Cash;
     b.hangAvailable = false;
     b.remark = h.text(0, "备注信息");
-    b.billAmount = h.number(0, "挂帐金额");
-    b.pointsBase = num::twoDecimals(num::moneyField(points::read(db).base));
+    b.billAmount = h.money(0, "挂帐金额");
+    b.pointsBase = points::read(db).base.twoDecimals();
     b.number = h.text(0, "挂帐单号");
     copyRecordLines(db, b.number, b.quantityTotal, b.amountTotal);
     b.date = QDate::fromString(h.text(0, "挂帐时间").left(10), QStringLiteral("yyyy-MM-dd"));
@@ -64,17 +64,26 @@ Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> ha
     if (!hung.isEmpty()) {
         const db::Rows lines = db.query(
             QStringLiteral("select [商品编号],[数量],[所属类别] from [消费商品] where [消费编号]=:xfbh"), {{"xfbh", number}});
+        // Stock and cumulative consumption are summed here, exactly, not by the engine's floating point.
         for (int i = 0; i < lines.count(); ++i)
             if (lines.text(i, "所属类别") != schema::kServiceCategory) {
-                db.exec(QStringLiteral("update [商品信息] set [数量]=[数量]+:sl where [商品编号]=:spbh"),
-                        {{"sl", lines.number(i, "数量")}, {"spbh", lines.text(i, "商品编号")}});
+                const QString spbh = lines.text(i, "商品编号");
+                const db::Rows stock =
+                    db.query(QStringLiteral("select [数量] from [商品信息] where [商品编号]=:spbh"), {{"spbh", spbh}});
+                if (stock.isEmpty())
+                    continue;
+                db.exec(QStringLiteral("update [商品信息] set [数量]=:sl where [商品编号]=:spbh"),
+                        {{"sl", (stock.quantity(0, "数量") + lines.quantity(i, "数量")).toStored()}, {"spbh", spbh}});
                 db.changed(Changes::Kind::Goods);
             }
         db.exec(QStringLiteral("delete from [员工提成] where [消费编号]=:xfbh"), {{"xfbh", number}});
-        db.exec(QStringLiteral("update [会员信息] set [会员积分]=[会员积分]-:sdjf,[累计消费]=[累计消费]-:xfje "
-                               "where [会员卡号]=:hykh"),
-                {{"sdjf", hung.integer(0, "所得积分")}, {"xfje", hung.number(0, "消费金额")},
-                 {"hykh", hung.text(0, "会员卡号")}});
+        const QString card = hung.text(0, "会员卡号");
+        const db::Rows member = db.query(
+            QStringLiteral("select [会员积分],[累计消费] from [会员信息] where [会员卡号]=:hykh"), {{"hykh", card}});
+        if (!member.isEmpty())
+            db.exec(QStringLiteral("update [会员信息] set [会员积分]=:hyjf,[累计消费]=:ljxf where [会员卡号]=:hykh"),
+                    {{"hyjf", member.integer(0, "会员积分") - hung.integer(0, "所得积分")},
+                     {"ljxf", (member.money(0, "累计消费") - hung.money(0, "消费金额")).toStored()}, {"hykh", card}});
         db.changed(Changes::Kind::Member, hung.text(0, "会员卡号"));
     }
     // A record that is no longer on account (settled elsewhere) keeps its rows.

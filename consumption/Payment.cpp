@@ -1,5 +1,6 @@
 #include "consumption/Payment.h"
 
+#include "core/Money.h"
 #include "core/Numbers.h"
 
 namespace consumption {
@@ -19,75 +20,74 @@ QString channelName(Channel c)
     return {};
 }
 
-QString changeText(double due, const QString &tenderedText)
+QString changeText(num::Money due, const QString &tenderedText)
 {
-    const auto t = num::parseMoney(tenderedText);
+    const auto t = num::Money::parse(tenderedText);
     if (!t)
         return {};
-    return num::twoDecimals(*t - due);
+    return (*t - due).twoDecimals();
 }
 
-Outcome checkCash(double due, const QString &tenderedText)
+Outcome checkCash(num::Money due, const QString &tenderedText)
 {
     const QString label = QStringLiteral("付款金额");
-    if (!num::parseNumber(tenderedText))
-        return Outcome::refuse(num::notANumber(label), Icon::Error, field::tendered);
-    const auto t = num::parseMoney(tenderedText);
+    num::ParseError why{};
+    const auto t = num::Money::parse(tenderedText, &why);
     if (!t)
-        return Outcome::refuse(num::outOfRange(label), Icon::Error, field::tendered);
-    if (num::cents(*t) < num::cents(due))
+        return Outcome::refuse(why == num::ParseError::NotANumber ? num::notANumber(label) : num::outOfRange(label),
+                               Icon::Error, field::tendered);
+    if (*t < due)
         return Outcome::refuse(msg::kTenderedShort, Icon::Warning, field::tendered);
     return Outcome::done();
 }
 
-double amountOnTick(double billAmount, double other1, double other2, double other3)
+num::Money amountOnTick(num::Money billAmount, num::Money other1, num::Money other2, num::Money other3)
 {
-    return num::moneyField(billAmount - other1 - other2 - other3);
+    return billAmount - other1 - other2 - other3;
 }
 
-JointCheck checkJoint(double billAmount, double balance, const JointInput &in, Asker *asker)
+JointCheck checkJoint(num::Money billAmount, num::Money balance, const JointInput &in, Asker *asker)
 {
     struct Part {
         bool ticked;
         const QString *text;
         const char *label;
         const QString *focus;
-        double value = 0;
+        num::Money value{};
     };
     Part parts[] = {{in.storedValue, &in.storedValueText, "储值卡支付", &field::jointStoredValue},
                     {in.cash, &in.cashText, "用现金支付", &field::jointCash},
                     {in.credit, &in.creditText, "信用卡支付", &field::jointCredit},
                     {in.voucher, &in.voucherText, "代金券支付", &field::jointVoucher}};
     JointCheck out;
-    qint64 sum = 0;
+    num::Money sum;
     int ticked = 0;
     for (Part &p : parts) {
         if (!p.ticked)
             continue;  // an unticked amount is 0
         const QString label = QString::fromUtf8(p.label);
-        if (!num::parseNumber(*p.text)) {
-            out.outcome = Outcome::refuse(num::notANumber(label), Icon::Error, *p.focus);
-            return out;
-        }
-        const auto v = num::parseMoney(*p.text);
+        num::ParseError why{};
+        const auto v = num::Money::parse(*p.text, &why);
         if (!v) {
-            out.outcome = Outcome::refuse(num::outOfRange(label), Icon::Error, *p.focus);
+            out.outcome = Outcome::refuse(why == num::ParseError::NotANumber ? num::notANumber(label)
+                                                                             : num::outOfRange(label),
+                                          Icon::Error, *p.focus);
             return out;
         }
         // A part below zero would pay money onto the card or out of the till.
-        if (*v < 0) {
+        if (v->isNegative()) {
             out.outcome = Outcome::refuse(num::belowZero(label), Icon::Error, *p.focus);
             return out;
         }
         p.value = *v;
-        sum += num::cents(p.value);
+        sum += p.value;
         ++ticked;
     }
-    if (sum != num::cents(billAmount)) {
+    if (sum != billAmount) {
         out.outcome = Outcome::refuse(msg::kSplitMismatch, Icon::Warning);
         return out;
     }
-    if (in.storedValue && num::cents(parts[0].value) > num::cents(balance)) {
+    if (in.storedValue && parts[0].value > balance) {
         out.outcome = Outcome::refuse(msg::kSplitOverBalance, Icon::Warning, field::jointStoredValue);
         return out;
     }
@@ -109,9 +109,9 @@ JointCheck checkJoint(double billAmount, double balance, const JointInput &in, A
     return out;
 }
 
-bool confirmHang(Asker &asker, double amount)
+bool confirmHang(Asker &asker, num::Money amount)
 {
-    return asker.confirm(QStringLiteral("此单的挂账金额为") + num::shortest(amount) + QStringLiteral("元，是否确定？"));
+    return asker.confirm(QStringLiteral("此单的挂账金额为") + amount.shortest() + QStringLiteral("元，是否确定？"));
 }
 
 }  // namespace consumption

@@ -2,6 +2,7 @@
 // Payment channels, the checks of the cash and joint-checkout dialogs, and
 // the dialogs a checkout opens (the window shows real ones, tests script them).
 
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QString>
@@ -17,12 +18,12 @@ QString channelName(Channel c);
 
 // The amounts written to the channel columns of 会员消费, and 付款方式.
 struct Paid {
-    double storedValue = 0;  // 储值卡
-    double cash = 0;         // 现金
-    double credit = 0;       // 信用卡
-    double wechat = 0;       // 微信
-    double alipay = 0;       // 支付宝
-    double voucher = 0;      // 代金券
+    num::Money storedValue;  // 储值卡
+    num::Money cash;         // 现金
+    num::Money credit;       // 信用卡
+    num::Money wechat;       // 微信
+    num::Money alipay;       // 支付宝
+    num::Money voucher;      // 代金券
     QString method;
 };
 
@@ -38,9 +39,9 @@ inline const QString jointVoucher = QStringLiteral("djq");
 // ---- cash dialog "付款"
 
 // "找零金额": tendered − due as "0.00"; empty while the tendered text is not a number.
-QString changeText(double due, const QString &tenderedText);
+QString changeText(num::Money due, const QString &tenderedText);
 // "确定": the tendered amount (a money field) must cover the due amount.
-Outcome checkCash(double due, const QString &tenderedText);
+Outcome checkCash(num::Money due, const QString &tenderedText);
 
 // ---- joint-checkout dialog "联合结帐"
 
@@ -53,7 +54,7 @@ struct JointInput {
 };
 
 // Ticking a box proposes X minus the three other amounts.
-double amountOnTick(double billAmount, double other1, double other2, double other3);
+num::Money amountOnTick(num::Money billAmount, num::Money other1, num::Money other2, num::Money other3);
 
 struct JointCheck {
     Outcome outcome;
@@ -62,13 +63,13 @@ struct JointCheck {
 // "确定": no ticked amount below zero, amounts must add up to X to the cent,
 // the card amount must not pass the balance, then "确定要结帐吗？" (no
 // question when asker is null).
-JointCheck checkJoint(double billAmount, double balance, const JointInput &in, Asker *asker);
+JointCheck checkJoint(num::Money billAmount, num::Money balance, const JointInput &in, Asker *asker);
 
 // ---- hang dialog "挂帐单"
 
 struct HangRequest {
     QString number;  // the consumption number proposed for the bill
-    double amount = 0;
+    num::Money amount;
     QString remark;  // the bill's remark, trimmed
     QString card, name, telephone, address;
 };
@@ -76,17 +77,17 @@ struct HangAnswer {
     QString name, telephone, address, remark;  // as typed
 };
 // "挂单" in the hang dialog: "此单的挂账金额为…元，是否确定？".
-bool confirmHang(Asker &asker, double amount);
+bool confirmHang(Asker &asker, num::Money amount);
 
 // The sub-dialogs of a checkout. Each returns nothing when abandoned.
 class PaymentDialogs {
 public:
     virtual ~PaymentDialogs() = default;
     // "付款": the tendered amount as accepted.
-    virtual std::optional<QString> cash(double due) = 0;
+    virtual std::optional<QString> cash(num::Money due) = 0;
     // "联合结帐": ticks and amounts as accepted. storedValueAvailable tells
     // whether "储值卡支付" may be ticked.
-    virtual std::optional<JointInput> joint(double billAmount, double balance, bool storedValueAvailable) = 0;
+    virtual std::optional<JointInput> joint(num::Money billAmount, num::Money balance, bool storedValueAvailable) = 0;
     // "挂帐单": the typed fields.
     virtual std::optional<HangAnswer> hang(const HangRequest &request) = 0;
 };

@@ -21,7 +21,7 @@ using namespace consumption;
 
 namespace {
 
-QString money(double v) { return num::twoDecimals(num::moneyField(v)); }
+QString money(num::Money v) { return v.twoDecimals(); }
 
 QFont scaled(QFont f, double factor, bool bold)
 {
@@ -152,12 +152,12 @@ TxjjzForm::TxjjzForm(QWidget *parent) : QDialog(parent)
         this));
 }
 
-void TxjjzForm::prepare(double due)
+void TxjjzForm::prepare(num::Money due)
 {
     m_dueAmount = due;
     m_due->setText(money(due));
     m_tendered->setText(money(due));
-    m_change->setText(money(0));
+    m_change->setText(money({}));
     m_tendered->setFocus();
     m_tendered->selectAll();
 }
@@ -225,14 +225,14 @@ TlhjzForm::TlhjzForm(QWidget *parent) : QDialog(parent)
     formutil::enterMovesFocus(this);
 }
 
-void TlhjzForm::prepare(double billAmount, double balance, bool storedValueAvailable)
+void TlhjzForm::prepare(num::Money billAmount, num::Money balance, bool storedValueAvailable)
 {
     m_billAmount = billAmount;
     m_balance = balance;
     m_bill->setText(money(billAmount));
     for (Row &r : m_parts) {
         r.box->setChecked(false);
-        r.amount->setText(money(0));
+        r.amount->setText(money({}));
         r.amount->setEnabled(false);
     }
     m_parts[StoredValue].box->setEnabled(storedValueAvailable);
@@ -247,17 +247,17 @@ void TlhjzForm::ticked(int part, bool on)
 {
     Row &r = m_parts[part];
     if (!on) {
-        r.amount->setText(money(0));
+        r.amount->setText(money({}));
         r.amount->setEnabled(false);
         return;
     }
     // The proposal is what the other amounts leave of the bill.
-    double others[3] = {0, 0, 0};
+    num::Money others[3];
     int k = 0;
     for (int i = 0; i < 4; ++i)
         if (i != part)
-            others[k++] = num::parseNumber(m_parts[i].amount->text()).value_or(0);
-    r.amount->setText(num::twoDecimals(amountOnTick(m_billAmount, others[0], others[1], others[2])));
+            others[k++] = num::Money::parse(m_parts[i].amount->text()).value_or(num::Money());
+    r.amount->setText(money(amountOnTick(m_billAmount, others[0], others[1], others[2])));
     r.amount->setEnabled(true);
     r.amount->setFocus();
     r.amount->selectAll();
@@ -370,7 +370,7 @@ DialogPayments::~DialogPayments()
     delete m_hang.data();
 }
 
-std::optional<QString> DialogPayments::cash(double due)
+std::optional<QString> DialogPayments::cash(num::Money due)
 {
     if (!m_cash)
         return std::nullopt;
@@ -380,7 +380,7 @@ std::optional<QString> DialogPayments::cash(double due)
     return m_cash->tenderedText();
 }
 
-std::optional<JointInput> DialogPayments::joint(double billAmount, double balance, bool storedValueAvailable)
+std::optional<JointInput> DialogPayments::joint(num::Money billAmount, num::Money balance, bool storedValueAvailable)
 {
     if (!m_joint)
         return std::nullopt;

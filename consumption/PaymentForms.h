@@ -21,7 +21,7 @@ class TxjjzForm : public QDialog {
 public:
     explicit TxjjzForm(QWidget *parent = nullptr);
     // Due = tendered, change 0, focus on the tendered amount.
-    void prepare(double due);
+    void prepare(num::Money due);
     // "确定": accepts when the tendered amount covers the due amount.
     void confirm();
     QString tenderedText() const;
@@ -35,7 +35,7 @@ public:
 protected:
 
 private:
-    double m_dueAmount = 0;
+    num::Money m_dueAmount;
     QLineEdit *m_due;
     QLineEdit *m_tendered;
     QLineEdit *m_change;
@@ -52,7 +52,7 @@ public:
     explicit TlhjzForm(QWidget *parent = nullptr);
     // Every box unticked, every amount 0 and disabled; "储值卡支付" only
     // when the card may pay.
-    void prepare(double billAmount, double balance, bool storedValueAvailable);
+    void prepare(num::Money billAmount, num::Money balance, bool storedValueAvailable);
     // "确定": the split must add up and fit the balance, then "确定要结帐吗？".
     void confirm();
     consumption::JointInput input() const;
@@ -70,8 +70,8 @@ private:
         QLineEdit *amount = nullptr;
     };
     std::array<Row, 4> m_parts;
-    double m_billAmount = 0;
-    double m_balance = 0;
+    num::Money m_billAmount;
+    num::Money m_balance;
     QLineEdit *m_bill;
     QPushButton *m_ok;
     QPushButton *m_cancel;
@@ -98,7 +98,7 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
 
 private:
-    double m_amount = 0;
+    num::Money m_amount;
     QLineEdit *m_card;
     QLineEdit *m_name;
     QLineEdit *m_telephone;
@@ -116,8 +116,9 @@ public:
     DialogPayments(const DialogPayments &) = delete;
     DialogPayments &operator=(const DialogPayments &) = delete;
 
-    std::optional<QString> cash(double due) override;
-    std::optional<consumption::JointInput> joint(double billAmount, double balance, bool storedValueAvailable) override;
+    std::optional<QString> cash(num::Money due) override;
+    std::optional<consumption::JointInput> joint(num::Money billAmount, num::Money balance,
+                                                 bool storedValueAvailable) override;
     std::optional<consumption::HangAnswer> hang(const consumption::HangRequest &request) override;
 
     TxjjzForm *cashForm() const { return m_cash; }

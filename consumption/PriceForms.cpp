@@ -42,19 +42,19 @@ QHBoxLayout *okCancel(QDialog *d, const std::function<void()> &ok)
 
 namespace priceforms {
 
-void linkRateAndPrice(QLineEdit *rate, QLineEdit *price, std::function<double()> listPrice)
+void linkRateAndPrice(QLineEdit *rate, QLineEdit *price, std::function<num::Money()> listPrice)
 {
     QObject::connect(rate, &QLineEdit::editingFinished, rate, [rate, price, listPrice] {
         rate->setText(consumption::rateLeft(rate->text()));
-        if (const auto r = num::parseNumber(rate->text()))
-            price->setText(num::twoDecimals(consumption::priceForRate(*r, listPrice())));
+        if (const auto r = num::Rate::parse(rate->text()))
+            price->setText(consumption::priceForRate(*r, listPrice()).twoDecimals());
     });
     QObject::connect(price, &QLineEdit::editingFinished, price, [rate, price, listPrice] {
-        const auto p = num::parseNumber(price->text());
+        const auto p = num::Money::parse(price->text());
         if (!p)
             return;
-        price->setText(num::twoDecimals(num::moneyField(*p)));
-        if (const auto r = consumption::rateForPrice(num::moneyField(*p), listPrice()))
+        price->setText(p->twoDecimals());
+        if (const auto r = consumption::rateForPrice(*p, listPrice()))
             rate->setText(*r);
     });
 }
@@ -98,10 +98,10 @@ bool TzdydjForm::run(consumption::Bill &bill, const consumption::Selection &sele
     m_added = added;
     m_number->setText(selection.number);
     m_name->setText(selection.name);
-    m_listPrice->setText(num::twoDecimals(selection.price) + QStringLiteral("元"));
-    m_rate->setText(num::twoDecimals(selection.rate));
+    m_listPrice->setText(selection.price.twoDecimals() + QStringLiteral("元"));
+    m_rate->setText(selection.rate.twoDecimals());
     m_quantity->setText(QStringLiteral("1"));
-    m_price->setText(num::twoDecimals(consumption::priceForRate(selection.rate, selection.price)));
+    m_price->setText(consumption::priceForRate(selection.rate, selection.price).twoDecimals());
     m_price->setFocus();
     m_price->selectAll();
     const bool added_ = exec() == QDialog::Accepted;
@@ -157,11 +157,11 @@ bool TxgdjForm::run(consumption::Bill &bill, const db::Rows &lines, int row)
         return false;
     m_bill = &bill;
     m_line = lines.integer(row, "编号");
-    m_listPrice = lines.number(row, "单价");
+    m_listPrice = lines.money(row, "单价");
     m_name->setText(lines.text(row, "商品名称"));
-    m_oldPrice->setText(num::shortest(m_listPrice) + QStringLiteral("元"));
-    m_rate->setText(num::twoDecimals(lines.number(row, "打折率")));
-    m_price->setText(num::twoDecimals(lines.number(row, "折后单价")));
+    m_oldPrice->setText(m_listPrice.yuanText());
+    m_rate->setText(lines.rate(row, "打折率").twoDecimals());
+    m_price->setText(lines.money(row, "折后单价").twoDecimals());
     m_rate->setFocus();
     m_rate->selectAll();
     const bool changed = exec() == QDialog::Accepted;

@@ -56,7 +56,7 @@ private:
     AppContext &m_ctx;
     consumption::Bill *m_bill = nullptr;
     qint64 m_line = 0;
-    double m_listPrice = 0;
+    num::Money m_listPrice;
     QLabel *m_name;
     QLabel *m_oldPrice;
     QLineEdit *m_rate;
@@ -65,5 +65,5 @@ private:
 
 namespace priceforms {
 // The rate and price fields follow each other when one of them is left.
-void linkRateAndPrice(QLineEdit *rate, QLineEdit *price, std::function<double()> listPrice);
+void linkRateAndPrice(QLineEdit *rate, QLineEdit *price, std::function<num::Money()> listPrice);
 }  // namespace priceforms

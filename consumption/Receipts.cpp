@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/Numbers.h"
+#include "core/Schema.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -95,18 +96,34 @@ QString memberLine(const Receipt &r)
     return QStringLiteral("会员姓名：") + r.customerName + QStringLiteral("(") + r.card + QStringLiteral(")");
 }
 
-// Both receipts share the frame; only the payment line, columns and sums differ.
-report::Document frame(const Receipt &r, const QString &name, const QString &paymentLine, int lines)
+// The lines under the payment line of a split payment: each part, then the
+// card's balance.
+QStringList splitLines(const Receipt &r)
 {
-    report::Document d = report::receipt58(lines);
+    QStringList out;
+    for (const Part &p : r.parts)
+        out << QStringLiteral("　") + p.channel + QStringLiteral("：￥") + p.amount.twoDecimals();
+    if (r.balanceAfter)
+        out << QStringLiteral("　卡内余额：￥") + r.balanceAfter->twoDecimals();
+    return out;
+}
+
+// Both receipts share the frame; only the payment line, columns and sums differ.
+report::Document frame(const Receipt &r, const QString &name, const QString &paymentLine, int lines,
+                       const QStringList &underPayment = {})
+{
+    // Each line under the payment line takes the room of a detail line.
+    report::Document d = report::receipt58(lines + int(underPayment.size()));
     d.name = name;
     d.bodyPt = kBodyPt;
     d.title = {fitted(d, report::Line::centred(r.shop.name, kShopPt, true)),
-               report::Line::centred(QStringLiteral("销 售 单"), kHeadingPt, true),
+               report::Line::centred(r.heading, kHeadingPt, true),
                report::Line::rule(),
                fitted(d, report::Line::left(memberLine(r))),
                fitted(d, report::Line::left(QStringLiteral("销售时间：") + r.time)),
                fitted(d, report::Line::left(paymentLine))};
+    for (const QString &line : underPayment)
+        d.title << fitted(d, report::Line::left(line));
     return d;
 }
 
@@ -150,8 +167,20 @@ std::optional<Receipt> load(const db::Database &db, const QString &xfbh, const O
         const QDateTime t = QDateTime::fromString(stored, kTimeStored);
         r.time = t.isValid() ? t.toString(kTimeShown) : stored.left(kTimeShown.size());
     }
-    r.amount = rec.number(0, QStringLiteral("消费金额"));
+    r.amount = rec.money(0, QStringLiteral("消费金额"));
     r.method = rec.text(0, QStringLiteral("付款方式"));
+    r.heading = options.heading.value_or(r.amount.isNegative() ? kReturnHeading : kSaleHeading);
+    if (r.method == kJointMethod) {
+        for (const char *column : {"储值卡", "现金", "微信", "支付宝", "信用卡", "代金券"}) {
+            const QString channel = QString::fromUtf8(column);
+            const num::Money part = rec.money(0, channel);
+            if (part > num::Money())
+                r.parts.append({channel, part});
+        }
+        // The walk-in card has no balance of its own to show.
+        if (options.balanceAfter && r.card != schema::kWalkInCard && rec.money(0, QStringLiteral("储值卡")) > num::Money())
+            r.balanceAfter = options.balanceAfter;
+    }
     r.counts = rec.integer(0, QStringLiteral("消费次数"));
     if (options.remainingCounts) {
         r.remaining = *options.remainingCounts;
@@ -167,27 +196,28 @@ std::optional<Receipt> load(const db::Database &db, const QString &xfbh, const O
                        "from [消费商品] where [消费编号]=:xfbh order by rowid"),
         byNumber);
     for (int i = 0; i < lines.count(); ++i)
-        r.lines.append({lines.text(i, QStringLiteral("商品名称")), lines.number(i, QStringLiteral("数量")),
-                        lines.number(i, QStringLiteral("合计金额"))});
+        r.lines.append({lines.text(i, QStringLiteral("商品名称")), lines.quantity(i, QStringLiteral("数量")),
+                        lines.money(i, QStringLiteral("合计金额"))});
     return r;
 }
 
 report::Document TxfdreportForm::layout(const Receipt &r)
 {
-    const QString payment = QStringLiteral("付款金额：￥") + num::twoDecimals(r.amount) + QStringLiteral("(")
+    const QString payment = QStringLiteral("付款金额：￥") + r.amount.twoDecimals() + QStringLiteral("(")
                             + r.method + QStringLiteral(")");
-    report::Document d = frame(r, kConsumptionTitle, payment, int(r.lines.size()));
+    report::Document d = frame(r, kConsumptionTitle, payment, int(r.lines.size()), splitLines(r));
     d.columns = {{QStringLiteral("消费项目"), 0, Qt::AlignLeft},
                  {QStringLiteral("数量"), kQuantityMm, Qt::AlignRight},
                  {QStringLiteral("金额"), kAmountMm, Qt::AlignRight}};
-    double quantity = 0, amount = 0;
+    num::Quantity quantity;
+    num::Money amount;
     for (const Line &l : r.lines) {
-        d.rows << QStringList{l.name, num::shortest(l.quantity), num::twoDecimals(l.amount)};
+        d.rows << QStringList{l.name, l.quantity.shortest(), l.amount.twoDecimals()};
         quantity += l.quantity;
         amount += l.amount;
     }
     d.summary = {report::Line::rule(),
-                 report::Line::row({QStringLiteral("合计："), num::shortest(quantity), num::twoDecimals(amount)}, true)};
+                 report::Line::row({QStringLiteral("合计："), quantity.shortest(), amount.twoDecimals()}, true)};
     addFooterAndFit(d, r);
     return d;
 }
@@ -198,12 +228,12 @@ report::Document TxfcsdreportForm::layout(const Receipt &r)
                             + QString::number(r.remaining) + QStringLiteral("次)");
     report::Document d = frame(r, kCountTitle, payment, int(r.lines.size()));
     d.columns = {{QStringLiteral("消费项目"), 0, Qt::AlignLeft}, {QStringLiteral("次数"), kCountsMm, Qt::AlignRight}};
-    double counts = 0;
+    num::Quantity counts;
     for (const Line &l : r.lines) {
-        d.rows << QStringList{l.name, num::shortest(l.quantity)};
+        d.rows << QStringList{l.name, l.quantity.shortest()};
         counts += l.quantity;
     }
-    d.summary = {report::Line::rule(), report::Line::row({QStringLiteral("合计："), num::shortest(counts)}, true)};
+    d.summary = {report::Line::rule(), report::Line::row({QStringLiteral("合计："), counts.shortest()}, true)};
     addFooterAndFit(d, r);
     return d;
 }

@@ -13,6 +13,7 @@
 //                                                  .remainingCounts = customer.remainingCounts}))
 //         receipts::print(*r, 1, this);
 
+#include "core/Money.h"
 #include "reports/ReportLayout.h"
 
 #include <QDateTime>
@@ -28,6 +29,10 @@ namespace receipts {
 inline const QString kConsumptionTitle = QStringLiteral("顾客消费单");
 inline const QString kCountTitle = QStringLiteral("消费次数单");
 inline const QString kCountMethod = QStringLiteral("计次消费");  // 付款方式 of a count consumption
+inline const QString kJointMethod = QStringLiteral("联合");      // 付款方式 of a split payment
+// The heading under the shop name.
+inline const QString kSaleHeading = QStringLiteral("销 售 单");
+inline const QString kReturnHeading = QStringLiteral("退 货 单");
 
 // The first row of 用户信息; empty texts when there is none.
 struct Shop {
@@ -38,9 +43,15 @@ struct Shop {
 Shop shop(const db::Database &db);
 
 struct Line {
-    QString name;       // 商品名称
-    double quantity = 0;  // 数量 (the counts on a count receipt)
-    double amount = 0;    // 折后金额, the discounted line amount
+    QString name;           // 商品名称
+    num::Quantity quantity; // 数量 (the counts on a count receipt)
+    num::Money amount;      // 折后金额, the discounted line amount
+};
+
+// One channel's part of a split payment.
+struct Part {
+    QString channel;  // "储值卡", "现金", "微信", "支付宝", "信用卡", "代金券"
+    num::Money amount;
 };
 
 // What a receipt prints, read from the saved record.
@@ -48,9 +59,14 @@ struct Receipt {
     Shop shop;
     QString customerName;
     QString card;
+    QString heading = kSaleHeading;
     QString time;          // "yyyy-MM-dd HH:mm"
-    double amount = 0;     // 消费金额
+    num::Money amount;     // 消费金额
     QString method;        // 付款方式
+    // A split payment ("联合"): the channels above 0, in the till's order,
+    // and for a member who paid a part by card the balance after the bill.
+    QList<Part> parts;
+    std::optional<num::Money> balanceAfter;
     qint64 counts = 0;     // 消费次数
     qint64 remaining = 0;  // the member's 剩余次数
     QList<Line> lines;
@@ -65,6 +81,12 @@ struct Options {
     std::optional<QDateTime> time = std::nullopt;
     // The remaining counts as the page shows them; otherwise the member's row.
     std::optional<qint64> remainingCounts = std::nullopt;
+    // The member's 卡内余额 after the bill (the checkout's figure); printed
+    // under a split payment that took a part from the card.
+    std::optional<num::Money> balanceAfter = std::nullopt;
+    // kReturnHeading for a return; without it a record below zero is taken
+    // for a return and every other one for a sale.
+    std::optional<QString> heading = std::nullopt;
 };
 
 // Reads the record of consumption number xfbh; nothing when it is gone.

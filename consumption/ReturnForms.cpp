@@ -239,8 +239,8 @@ std::optional<consumption::ReturnResult> ThythForm::run(const consumption::Retur
     memberLabel(QStringLiteral("nameValue"))->setText(customer.name);
     memberLabel(QStringLiteral("levelValue"))->setText(consumption::levelCaption(session.level, session.rates.product));
     memberLabel(QStringLiteral("pointsValue"))->setText(num::points(customer.points) + QStringLiteral("分"));
-    memberLabel(QStringLiteral("cumulativeValue"))->setText(num::yuan(customer.cumulative));
-    memberLabel(QStringLiteral("balanceValue"))->setText(num::yuan(customer.balance));
+    memberLabel(QStringLiteral("cumulativeValue"))->setText(customer.cumulative.yuanText());
+    memberLabel(QStringLiteral("balanceValue"))->setText(customer.balance.yuanText());
     m_original->setText(QStringLiteral("退货原单：") + session.original + QStringLiteral("　可退金额：") +
                         num::twoDecimals(session.paidLeft) + QStringLiteral("元"));
     m_entry->clear();

@@ -290,8 +290,8 @@ ReturnOpening openReturn(db::Database &db, const QString &op, const Customer &cu
     s.discountMethod = customer.discountMethod;
     s.level = customer.level;
     s.rates = levelRates(db, customer.level);
-    s.cumulative = customer.cumulative;
-    s.pointsBase = num::twoDecimals(num::moneyField(points::read(db).base));
+    s.cumulative = customer.cumulative.toStoredDouble();
+    s.pointsBase = points::read(db).base.twoDecimals();
     s.original = number;
     s.paidLeft = bill->paidLeft;
     s.pointsLeft = bill->pointsLeft;
@@ -387,7 +387,8 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
         const QString category = info ? info->category : QString();
         if (category != schema::kServiceCategory) {
             db.exec(QStringLiteral("update [商品信息] set [数量]=:sl where [商品编号]=:spbh"),
-                    {{"sl", (info ? info->stock : 0.0) + l.quantity}, {"spbh", goods.number}});
+                    {{"sl", ((info ? info->stock : num::Quantity()) + num::Quantity::fromStored(l.quantity)).toStored()},
+                     {"spbh", goods.number}});
             stockChanged = true;
         }
         db.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号],[会员姓名],[优惠方式],[会员卡等级],[消费日期],"
@@ -532,7 +533,7 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
         const auto g = readGoods(db, spbh);
         if (g && g->category != schema::kServiceCategory) {
             db.exec(QStringLiteral("update [商品信息] set [数量]=:sl where [商品编号]=:spbh"),
-                    {{"sl", g->stock + quantity}, {"spbh", spbh}});
+                    {{"sl", (g->stock + num::Quantity::fromStored(quantity)).toStored()}, {"spbh", spbh}});
             stockChanged = true;
         }
         if (countRecord)

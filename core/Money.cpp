@@ -230,4 +230,9 @@ Rate Rate::ratio(Money part, Money whole)
     return fromMicro(roundDiv(n, d, Round::HalfAwayFromZero));
 }
 
+QString Rate::twoDecimals() const
+{
+    return unitsText(roundDiv(m_micro, kScale / 100, Round::HalfAwayFromZero), 100, 2, true);
+}
+
 }  // namespace num

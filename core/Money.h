@@ -149,6 +149,9 @@ public:
     // whole is 0.
     static Rate ratio(Money part, Money whole);
 
+    // "0.85": two decimals, halves away from zero (a rate as a field shows it).
+    QString twoDecimals() const;
+
 private:
     qint64 m_micro = 0;
 };

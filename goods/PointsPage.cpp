@@ -241,8 +241,8 @@ void PointsPage::loadAll()
     m_referral->setChecked(s.referral);
     m_carry->setChecked(s.carry);
     m_referralPoints->setText(QString::number(s.referralPoints));
-    m_base->setText(num::twoDecimals(s.base));
-    m_threshold->setText(num::twoDecimals(s.threshold));
+    m_base->setText(s.base.twoDecimals());
+    m_threshold->setText(s.threshold.twoDecimals());
     m_rule->setCurrentIndex(int(s.rule));
     m_search->clear();
     m_perItem->setText(QStringLiteral("1"));

@@ -13,10 +13,10 @@ Settings read(const db::Database &db)
     if (r.isEmpty())
         return s;
     s.enabled = r.flag(0, "启用积分");
-    s.base = r.number(0, "消费积分");
+    s.base = r.money(0, "消费积分");
     s.referral = r.flag(0, "推荐奖励");
     s.referralPoints = r.integer(0, "推荐分数");
-    s.threshold = r.number(0, "累计积分");
+    s.threshold = r.money(0, "累计积分");
     s.rule = r.integer(0, "积分规则") == 1 ? Rule::AtConsumption : Rule::AtRecharge;
     s.carry = r.flag(0, "余额累计");
     return s;
@@ -25,15 +25,15 @@ Settings read(const db::Database &db)
 namespace {
 
 // A typed amount of the points page: empty holds 0; the money rule, no sign.
-Outcome readAmount(const QString &text, const QString &label, const QString &focus, double &out)
+Outcome readAmount(const QString &text, const QString &label, const QString &focus, num::Money &out)
 {
     const QString t = text.trimmed().isEmpty() ? QStringLiteral("0") : text;
-    if (!num::parseNumber(t))
-        return Outcome::refuse(num::notANumber(label), Icon::Error, focus);
-    const auto v = num::parseMoney(t);
+    num::ParseError why{};
+    const auto v = num::Money::parse(t, &why);
     if (!v)
-        return Outcome::refuse(num::outOfRange(label), Icon::Error, focus);
-    if (*v < 0)
+        return Outcome::refuse(why == num::ParseError::NotANumber ? num::notANumber(label) : num::outOfRange(label),
+                               Icon::Error, focus);
+    if (v->isNegative())
         return Outcome::refuse(num::belowZero(label), Icon::Error, focus);
     out = *v;
     return Outcome::done();
@@ -45,7 +45,7 @@ Outcome readPoints(const QString &text, const QString &label, const QString &foc
     const auto v = num::parseInteger(text);
     if (!v)
         return Outcome::refuse(num::notANumber(label), Icon::Error, focus);
-    if (!num::quantity(double(*v)))
+    if (*v > num::Quantity::kMaxMilli / num::Quantity::kScale)
         return Outcome::refuse(num::outOfRange(label), Icon::Error, focus);
     if (*v < 0)
         return Outcome::refuse(num::belowZero(label), Icon::Error, focus);
@@ -57,10 +57,10 @@ Outcome readPoints(const QString &text, const QString &label, const QString &foc
 
 Outcome saveSettings(db::Database &db, const SettingsInput &in)
 {
-    double base = 0;
+    num::Money base;
     if (Outcome o = readAmount(in.base, QStringLiteral("消费积分"), field::base, base); !o.ok)
         return o;
-    if (in.enabled && base == 0.0)
+    if (in.enabled && base.isZero())
         return Outcome::refuse(msg::kBaseZero, Icon::Warning, field::base);
 
     const QString referralText = in.referralPoints.trimmed().isEmpty() ? QStringLiteral("0") : in.referralPoints;
@@ -68,7 +68,7 @@ Outcome saveSettings(db::Database &db, const SettingsInput &in)
     if (Outcome o = readPoints(referralText, QStringLiteral("推荐分数"), field::referralPoints, referral); !o.ok)
         return o;
 
-    double threshold = 0;
+    num::Money threshold;
     if (Outcome o = readAmount(in.threshold, QStringLiteral("累计积分"), field::threshold, threshold); !o.ok)
         return o;
 
@@ -76,10 +76,10 @@ Outcome saveSettings(db::Database &db, const SettingsInput &in)
     db.exec(QStringLiteral("update [积分设置] set [启用积分]=:qyjf,[消费积分]=:xfjf,[推荐奖励]=:tjjl,[推荐分数]=:tjfs,"
                            "[累计积分]=:ljjf,[积分规则]=:jfgz,[余额累计]=:yelj"),
             {{"qyjf", in.enabled ? 1 : 0},
-             {"xfjf", base},
+             {"xfjf", base.toStored()},
              {"tjjl", in.referral ? 1 : 0},
              {"tjfs", referral},
-             {"ljjf", threshold},
+             {"ljjf", threshold.toStored()},
              {"jfgz", in.rule == 0 ? 0 : 1},
              {"yelj", in.carry ? 1 : 0}});
     db.changed(Changes::Kind::Settings);
@@ -139,13 +139,13 @@ bool activeForBill(const Settings &s, const QString &card)
     return card != schema::kWalkInCard && s.enabled && s.rule == Rule::AtConsumption;
 }
 
-qint64 specialLinePoints(qint64 itemPoints, double quantity)
+qint64 specialLinePoints(qint64 itemPoints, num::Quantity quantity)
 {
-    return num::truncPoints(double(itemPoints) * quantity);
+    return quantity.timesWhole(itemPoints);
 }
 
-BillPoints billPoints(const Settings &s, const QList<BillLine> &lines, double billAmount, double cumulative,
-                      double storedRemainder, double base)
+BillPoints billPoints(const Settings &s, const QList<BillLine> &lines, num::Money billAmount, num::Money cumulative,
+                      num::Money storedRemainder, num::Money base)
 {
     BillPoints out;
     for (const BillLine &l : lines) {
@@ -154,29 +154,35 @@ BillPoints billPoints(const Settings &s, const QList<BillLine> &lines, double bi
         else
             out.normalAmount += l.amount;
     }
-    const double rm = s.carry ? storedRemainder : 0.0;
-    const double n = out.normalAmount;
-    const double t = s.threshold;
-    double remainder = rm;
+    const num::Money rm = s.carry ? storedRemainder : num::Money();
+    const num::Money n = out.normalAmount;
+    const num::Money t = s.threshold;
+    num::Money remainder = rm;
+    // Whole points toward zero; the cents left over are the remainder.
     if (billAmount >= t || cumulative >= t) {
-        out.ordinary = num::truncPoints((n + rm) / base);
-        remainder = n + rm - base * double(out.ordinary);
+        out.ordinary = (n + rm).wholeUnitsOf(base);
+        remainder = n + rm - base.times(out.ordinary);
     } else if (cumulative + n + rm >= t) {
         // Only the spending above the threshold counts.
-        out.ordinary = num::truncPoints((cumulative + n + rm - t) / base);
-        remainder = cumulative + n + rm - t - base * double(out.ordinary);
+        out.ordinary = (cumulative + n + rm - t).wholeUnitsOf(base);
+        remainder = cumulative + n + rm - t - base.times(out.ordinary);
     }
     // Without carrying, the stored remainder keeps its value.
     out.remainder = s.carry ? remainder : storedRemainder;
     return out;
 }
 
-qint64 rechargePoints(const Settings &s, double credited)
+qint64 rechargePoints(const Settings &s, num::Money credited)
 {
     if (!s.enabled || s.rule != Rule::AtRecharge)
         return 0;
-    const double base = s.base == 0.0 ? 1.0 : s.base;
-    return num::truncPoints(credited / base);
+    const num::Money base = s.base.isZero() ? num::Money::yuan(1) : s.base;
+    return credited.wholeUnitsOf(base);
+}
+
+qint64 rechargePoints(const Settings &s, double credited)
+{
+    return rechargePoints(s, num::Money::fromStored(credited));
 }
 
 }  // namespace points

@@ -2,6 +2,7 @@
 // Points: the settings row, the earning rules of a bill and of a recharge,
 // and the special points goods of the points page.
 
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QList>
@@ -18,10 +19,10 @@ enum class Rule { AtRecharge = 0, AtConsumption = 1 };
 // The single row of 积分设置.
 struct Settings {
     bool enabled = false;        // 启用积分
-    double base = 0;             // 消费积分: yuan per point
+    num::Money base;             // 消费积分: yuan per point
     bool referral = false;       // 推荐奖励
     qint64 referralPoints = 0;   // 推荐分数
-    double threshold = 0;        // 累计积分
+    num::Money threshold;        // 累计积分
     Rule rule = Rule::AtConsumption;  // 积分规则
     bool carry = false;          // 余额累计
 };
@@ -68,16 +69,16 @@ bool activeForBill(const Settings &s, const QString &card);
 
 // One bill line as the rule sees it.
 struct BillLine {
-    double quantity = 0;
-    double amount = 0;                  // the line amount after discount
+    num::Quantity quantity;
+    num::Money amount;                  // the line amount after discount
     std::optional<qint64> itemPoints;   // set for a special points goods
 };
 
 struct BillPoints {
     qint64 special = 0;    // S: points of the special points goods
     qint64 ordinary = 0;   // P: points by amount
-    double normalAmount = 0;  // N: the amount of the other lines
-    double remainder = 0;  // what 积分余额 is written with
+    num::Money normalAmount;  // N: the amount of the other lines
+    num::Money remainder;     // what 积分余额 is written with
     qint64 total() const { return special + ordinary; }
 };
 
@@ -85,13 +86,16 @@ struct BillPoints {
 // amount as charged (A), cumulative the member's 累计消费 before the bill (C),
 // storedRemainder his 积分余额 (used only when the remainder is carried),
 // base the bill dialog's points base (B, not 0).
-BillPoints billPoints(const Settings &s, const QList<BillLine> &lines, double billAmount, double cumulative,
-                      double storedRemainder, double base);
+BillPoints billPoints(const Settings &s, const QList<BillLine> &lines, num::Money billAmount, num::Money cumulative,
+                      num::Money storedRemainder, num::Money base);
 
 // Points of one points-goods line: per-item points × quantity, cut toward zero.
-qint64 specialLinePoints(qint64 itemPoints, double quantity);
+qint64 specialLinePoints(qint64 itemPoints, num::Quantity quantity);
 
 // Points earned by a stored-value recharge of the credited amount.
+qint64 rechargePoints(const Settings &s, num::Money credited);
+// The same for a caller that still holds the amount as a double (the recharge
+// command); the amount is taken to the cent first.
 qint64 rechargePoints(const Settings &s, double credited);
 
 namespace msg {

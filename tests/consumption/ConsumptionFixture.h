@@ -11,6 +11,11 @@
 
 namespace fixture {
 
+// Exact values from their decimal text, for comparing with what a command holds.
+inline num::Money money(const char *text) { return *num::Money::parse(QString::fromUtf8(text)); }
+inline num::Quantity quantity(const char *text) { return *num::Quantity::parse(QString::fromUtf8(text)); }
+inline num::Rate rate(const char *text) { return *num::Rate::parse(QString::fromUtf8(text)); }
+
 struct Member {
     QString card{};
     QString name = QStringLiteral("张三");
@@ -116,12 +121,12 @@ public:
     int cashCalls = 0, jointCalls = 0, hangCalls = 0;
     consumption::HangRequest lastHang;
 
-    std::optional<QString> cash(double) override
+    std::optional<QString> cash(num::Money) override
     {
         ++cashCalls;
         return cashAnswer;
     }
-    std::optional<consumption::JointInput> joint(double, double, bool) override
+    std::optional<consumption::JointInput> joint(num::Money, num::Money, bool) override
     {
         ++jointCalls;
         return jointAnswer;

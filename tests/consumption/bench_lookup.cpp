@@ -133,7 +133,7 @@ void BenchLookup::wholeBill()
             b.addFromPanel(m_db, largedata::goodsNumberOf(g * 5 + i % 100), "1");
         CheckoutInput in;
         in.channel = Channel::WeChat;
-        in.billAmountText = QString::number(b.amountTotal, 'f', 2);
+        in.billAmountText = b.amountTotal.twoDecimals();
         in.pointsBaseText = b.pointsBase;
         in.op = schema::kSuperUser;
         QVERIFY(checkout(m_db, b, c, in, dialogs).written);

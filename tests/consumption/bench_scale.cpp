@@ -341,7 +341,7 @@ void BenchScale::rosterFollowsACheckout()
         b.addFromPanel(db, largedata::goodsNumberOf(5 + i), "1");
         consumption::CheckoutInput in;
         in.channel = consumption::Channel::WeChat;
-        in.billAmountText = QString::number(b.amountTotal, 'f', 2);
+        in.billAmountText = b.amountTotal.twoDecimals();
         in.pointsBaseText = b.pointsBase;
         in.op = schema::kSuperUser;
         t.start();

@@ -70,6 +70,9 @@ private slots:
     void rateRule();
     void halfCentsGoToEven_data();
     void halfCentsGoToEven();
+    void exactLineAmounts_data();
+    void exactLineAmounts();
+    void quantitiesAddUpExactly();
     void entryByBarcodeElsePanel();
     void typedQuantityMustBeANumber();
     void customPriceBelowMinimumAsks();
@@ -112,8 +115,8 @@ void TestBill::walkInTakesFiguresOfItsRow()
     QCOMPARE(c.card, QString("0000"));
     QCOMPARE(c.name, QString("无卡客户"));
     QCOMPARE(c.level, QString("无卡客户"));
-    QCOMPARE(c.balance, 12.5);
-    QCOMPARE(c.cumulative, 300.0);
+    QCOMPARE(c.balance, money("12.5"));
+    QCOMPARE(c.cumulative, money("300"));
     QVERIFY(c.usable());
 }
 
@@ -223,8 +226,8 @@ void TestBill::openingEmptiesScratchAndSetsChannels()
     QCOMPARE(pw.calls, 0);  // no password, no question
     QCOMPARE(count(t.db(), "临时消费商品"), 0);
     QCOMPARE(count(t.db(), "临时员工提成"), 0);
-    QCOMPARE(o.bill->rates.service, 0.8);
-    QCOMPARE(o.bill->rates.product, 0.85);
+    QCOMPARE(o.bill->rates.service, rate("0.8"));
+    QCOMPARE(o.bill->rates.product, rate("0.85"));
     QCOMPARE(levelCaption(o.bill->level, o.bill->rates.product), QString("金卡(0.85折)"));
     QVERIFY(o.bill->storedValueAvailable);
     QCOMPARE(o.bill->channel, Channel::StoredValue);
@@ -271,19 +274,21 @@ void TestBill::rateRule_data()
 {
     QTest::addColumn<QString>("category");
     QTest::addColumn<double>("minDiscount");
-    QTest::addColumn<double>("expected");
-    QTest::newRow("service raised to its floor") << "服务类" << 0.9 << 0.9;
-    QTest::newRow("service at the level rate") << "服务类" << 0.7 << 0.8;
-    QTest::newRow("product at the product rate") << "护肤品" << 0.0 << 0.85;
-    QTest::newRow("product floor 1 is never discounted") << "护肤品" << 1.0 << 1.0;
-    QTest::newRow("category is matched exactly") << "服务类 " << 0.0 << 0.85;
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("amount");  // of one unit at 100
+    QTest::newRow("service raised to its floor") << "服务类" << 0.9 << "0.9" << "90";
+    QTest::newRow("service at the level rate") << "服务类" << 0.7 << "0.8" << "80";
+    QTest::newRow("product at the product rate") << "护肤品" << 0.0 << "0.85" << "85";
+    QTest::newRow("product floor 1 is never discounted") << "护肤品" << 1.0 << "1" << "100";
+    QTest::newRow("category is matched exactly") << "服务类 " << 0.0 << "0.85" << "85";
 }
 
 void TestBill::rateRule()
 {
     QFETCH(QString, category);
     QFETCH(double, minDiscount);
-    QFETCH(double, expected);
+    QFETCH(QString, expected);
+    QFETCH(QString, amount);
     TestDatabase t;
     addLevel(t.db(), "金卡", 0.8, 0.85);
     addMember(t.db(), {.card = "0001", .level = "金卡"});
@@ -292,11 +297,11 @@ void TestBill::rateRule()
     const LineAdded a = b.addFromPanel(t.db(), "1001", "");
     QVERIFY(a.outcome.ok);
     const db::Rows l = b.lines(t.db());
-    QCOMPARE(l.number(0, "打折率"), expected);
-    QCOMPARE(l.number(0, "数量"), 1.0);  // an empty quantity is 1
-    QCOMPARE(l.number(0, "合计金额"), num::centsHalfEven((100.0 * 100) * expected));
-    QCOMPARE(b.amountTotal, l.number(0, "合计金额"));
-    QCOMPARE(b.select(t.db(), "1001", "项目", 100).rate, expected);
+    QCOMPARE(l.rate(0, "打折率"), *num::Rate::parse(expected));
+    QCOMPARE(l.quantity(0, "数量"), num::Quantity::whole(1));  // an empty quantity is 1
+    QCOMPARE(l.money(0, "合计金额"), *num::Money::parse(amount));
+    QCOMPARE(b.amountTotal, l.money(0, "合计金额"));
+    QCOMPARE(b.select(t.db(), "1001", "项目", num::Money::yuan(100)).rate, *num::Rate::parse(expected));
 }
 
 void TestBill::halfCentsGoToEven_data()
@@ -321,6 +326,59 @@ void TestBill::halfCentsGoToEven()
     QCOMPARE(l.number(0, "合计金额"), expected);
 }
 
+void TestBill::exactLineAmounts_data()
+{
+    // A line amount is the exact product, rounded once, ties to even.
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("rate");  // the product rate of the level
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("unitAfter");
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("0.29 × 100 is 29, not 28.999…") << "0.29" << "1" << "100" << "0.29" << "29.00";
+    QTest::newRow("19.9 × 0.85 × 3, one rounding") << "19.90" << "0.85" << "3" << "16.92" << "50.74";
+    QTest::newRow("1.15 × 0.5: a true half goes to even") << "1.15" << "0.5" << "1" << "0.58" << "0.58";
+    QTest::newRow("0.05 × 0.5 × 3 = 0.075 goes to 0.08") << "0.05" << "0.5" << "3" << "0.02" << "0.08";
+    QTest::newRow("a thousandth of a unit") << "12.34" << "1" << "0.125" << "12.34" << "1.54";
+}
+
+void TestBill::exactLineAmounts()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, rate);
+    QFETCH(QString, quantity);
+    QFETCH(QString, unitAfter);
+    QFETCH(QString, amount);
+    TestDatabase t;
+    addLevel(t.db(), "金卡", 1, rate.toDouble());
+    addMember(t.db(), {.card = "0001", .level = "金卡"});
+    addGoods(t.db(), {.number = "1001", .name = "小样", .price = price.toDouble()});
+    Bill b = newBill(t.db(), "0001");
+    QVERIFY(b.addFromPanel(t.db(), "1001", quantity).outcome.ok);
+    const db::Rows l = b.lines(t.db());
+    QCOMPARE(l.money(0, "折后单价"), *num::Money::parse(unitAfter));
+    QCOMPARE(l.money(0, "合计金额"), *num::Money::parse(amount));
+    QCOMPARE(b.amountTotal, *num::Money::parse(amount));
+}
+
+void TestBill::quantitiesAddUpExactly()
+{
+    // 0.1 + 0.2 - 0.3 leaves a double at 5.55e-17; the bill's total is 0.
+    TestDatabase t;
+    addMember(t.db(), {.card = "0001"});
+    addGoods(t.db(), {.number = "1001", .name = "精油", .price = 10});
+    Bill b = newBill(t.db(), "0001");
+    QVERIFY(b.addFromPanel(t.db(), "1001", "0.1").outcome.ok);
+    QVERIFY(b.addFromPanel(t.db(), "1001", "0.2").outcome.ok);
+    QVERIFY(b.addFromPanel(t.db(), "1001", "-0.3").outcome.ok);
+    QVERIFY(b.quantityTotal.isZero());
+    QVERIFY(b.amountTotal.isZero());
+    const db::Rows l = b.lines(t.db());
+    ScriptedAsker yes;
+    QVERIFY(b.removeLine(t.db(), l.integer(2, "编号"), &yes).ok);
+    QCOMPARE(b.quantityTotal, quantity("0.3"));
+    QCOMPARE(b.amountTotal, money("3"));
+}
+
 void TestBill::entryByBarcodeElsePanel()
 {
     TestDatabase t;
@@ -334,7 +392,7 @@ void TestBill::entryByBarcodeElsePanel()
     QVERIFY(r.openPanel);
     QCOMPARE(r.panelFilter, QString("面"));
     QCOMPARE(b.lines(t.db()).count(), 1);
-    QCOMPARE(b.quantityTotal, 1.0);
+    QCOMPARE(b.quantityTotal, num::Quantity::whole(1));
 }
 
 void TestBill::typedQuantityMustBeANumber()
@@ -348,13 +406,13 @@ void TestBill::typedQuantityMustBeANumber()
         QVERIFY(!a.outcome.ok);
         QCOMPARE(a.outcome.focus, field::quantity);
     }
-    const LineAdded zero = b.addChosen(t.db(), b.select(t.db(), "1001", "面膜", 30), "0");
+    const LineAdded zero = b.addChosen(t.db(), b.select(t.db(), "1001", "面膜", money("30")), "0");
     QCOMPARE(zero.outcome.notice.text, msg::kChosenQuantityEmpty);
     QCOMPARE(zero.outcome.notice.icon, Icon::Error);
     // A negative quantity from the panel gives a negative line.
     QVERIFY(b.addFromPanel(t.db(), "1001", "-2").outcome.ok);
     QCOMPARE(b.lines(t.db()).count(), 1);
-    QCOMPARE(b.amountTotal, -60.0);
+    QCOMPARE(b.amountTotal, money("-60"));
 }
 
 void TestBill::customPriceBelowMinimumAsks()
@@ -363,13 +421,13 @@ void TestBill::customPriceBelowMinimumAsks()
     addMember(t.db(), {.card = "0001"});
     addGoods(t.db(), {.number = "1001", .name = "精华", .price = 200, .minDiscount = 0.8});
     Bill b = newBill(t.db(), "0001");
-    const Selection s = b.select(t.db(), "1001", "精华", 200);
-    QCOMPARE(s.rate, 1.0);
+    const Selection s = b.select(t.db(), "1001", "精华", money("200"));
+    QCOMPARE(s.rate, num::Rate::one());
 
     ScriptedAsker no({false});
     LineAdded a = b.addCustom(t.db(), s, "0.7", "2", "140", no);
     QVERIFY(!a.outcome.ok);
-    QCOMPARE(no.asked, QStringList{msg::belowMinimumRate(0.8)});
+    QCOMPARE(no.asked, QStringList{msg::belowMinimumRate(rate("0.8"))});
     QCOMPARE(b.lines(t.db()).count(), 0);
 
     ScriptedAsker yes;
@@ -379,7 +437,7 @@ void TestBill::customPriceBelowMinimumAsks()
     QCOMPARE(l.number(0, "单价"), 200.0);
     QCOMPARE(l.number(0, "折后单价"), 140.0);  // the field holds two decimals
     QCOMPARE(l.number(0, "合计金额"), 280.0);
-    QCOMPARE(b.amountTotal, 280.0);
+    QCOMPARE(b.amountTotal, money("280"));
     // The floor itself passes without a question (tolerance 0.0001).
     ScriptedAsker none;
     QVERIFY(b.addCustom(t.db(), s, "0.79995", "1", "160", none).outcome.ok);
@@ -426,16 +484,17 @@ void TestBill::lineInputsAreBounded()
     Bill b = newBill(t.db(), "0001");
     if (command == "change")
         QVERIFY(b.addFromPanel(t.db(), "1001", "1").outcome.ok);
-    const double totalBefore = b.amountTotal;
+    const num::Money totalBefore = b.amountTotal;
     const qint64 linesBefore = b.lines(t.db()).count();
     ScriptedAsker yes;
     Outcome o;
     if (command == "panel")
         o = b.addFromPanel(t.db(), "1001", quantity).outcome;
     else if (command == "chosen")
-        o = b.addChosen(t.db(), b.select(t.db(), "1001", "面膜", price), quantity).outcome;
+        o = b.addChosen(t.db(), b.select(t.db(), "1001", "面膜", num::Money::fromStored(price)), quantity).outcome;
     else if (command == "custom")
-        o = b.addCustom(t.db(), b.select(t.db(), "1001", "面膜", price), rate, quantity, unitPrice, yes).outcome;
+        o = b.addCustom(t.db(), b.select(t.db(), "1001", "面膜", num::Money::fromStored(price)), rate, quantity,
+                        unitPrice, yes).outcome;
     else
         o = b.changeLine(t.db(), b.lines(t.db()).integer(0, "编号"), rate, unitPrice, yes);
     QVERIFY(!o.ok);
@@ -460,7 +519,7 @@ void TestBill::changeLineKeepsShares()
     QCOMPARE(l.number(0, "打折率"), 0.8);
     QCOMPARE(l.number(0, "折后单价"), 80.0);
     QCOMPARE(l.number(0, "合计金额"), 240.0);
-    QCOMPARE(b.amountTotal, 240.0);
+    QCOMPARE(b.amountTotal, money("240"));
     QCOMPARE(count(t.db(), "临时员工提成"), 1);
     QVERIFY(asker.asked.isEmpty());
     QVERIFY(!b.changeLine(t.db(), a.lineId, "0.8", "abc", asker).ok);
@@ -498,45 +557,47 @@ void TestBill::removingALineRemovesItsShares()
     QCOMPARE(shares.count(), 1);
     QCOMPARE(shares.integer(0, "标记编号"), second.lineId);
     QCOMPARE(b.lines(t.db()).count(), 1);
-    QCOMPARE(b.quantityTotal, 1.0);
-    QCOMPARE(b.amountTotal, 50.0);
+    QCOMPARE(b.quantityTotal, num::Quantity::whole(1));
+    QCOMPARE(b.amountTotal, money("50"));
 }
 
 void TestBill::shareTolerance_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<double>("ratio");  // the goods' 提成比例/金额
+    QTest::addColumn<QString>("ratio");  // the goods' 提成比例/金额
     QTest::addColumn<QString>("share");
     QTest::addColumn<QString>("message");  // empty: accepted
     const QString overRemaining = msg::kShareOverRemaining;
-    QTest::newRow("within 0.0001") << 1 << 10.0 << "10.00005" << "";
-    QTest::newRow("past the remainder") << 1 << 10.0 << "10.001" << overRemaining;
-    QTest::newRow("empty is 0") << 1 << 10.0 << "" << "";
-    QTest::newRow("not a number") << 1 << 10.0 << "." << num::notANumber("本员工提成比例");
-    QTest::newRow("ratio below zero") << 1 << 10.0 << "-10" << num::belowZero("本员工提成比例");
-    QTest::newRow("amount below zero") << 2 << 10.0 << "-1" << num::belowZero("本员工提成金额");
-    QTest::newRow("amount 1e308") << 2 << 10.0 << "1e308" << num::outOfRange("本员工提成金额");
+    QTest::newRow("within 0.0001") << 1 << "10" << "10.00005" << "";
+    QTest::newRow("past the remainder") << 1 << "10" << "10.001" << overRemaining;
+    QTest::newRow("empty is 0") << 1 << "10" << "" << "";
+    QTest::newRow("not a number") << 1 << "10" << "." << num::notANumber("本员工提成比例");
+    QTest::newRow("ratio below zero") << 1 << "10" << "-10" << num::belowZero("本员工提成比例");
+    QTest::newRow("amount below zero") << 2 << "10" << "-1" << num::belowZero("本员工提成金额");
+    QTest::newRow("amount 1e308") << 2 << "10" << "1e308" << num::outOfRange("本员工提成金额");
     // A goods stored with 150 % before ratios were checked still gives at most 100 %.
-    QTest::newRow("ratio past 100 %") << 1 << 150.0 << "150" << goods::msg::kCommissionRatioRange;
-    QTest::newRow("100 % of such goods") << 1 << 150.0 << "100" << "";
+    QTest::newRow("ratio past 100 %") << 1 << "150" << "150" << goods::msg::kCommissionRatioRange;
+    QTest::newRow("100 % of such goods") << 1 << "150" << "100" << "";
 }
 
 void TestBill::shareTolerance()
 {
     QFETCH(int, kind);
-    QFETCH(double, ratio);
+    QFETCH(QString, ratio);
     QFETCH(QString, share);
     QFETCH(QString, message);
     const bool accepted = message.isEmpty();
     TestDatabase t;
     addEmployee(t.db(), "甲");
-    CommissionRequest r{.lineId = 7, .kind = kind, .ratio = ratio, .unitPrice = 100, .quantityText = "2"};
+    const num::Rate goodsRatio = *num::Rate::parse(ratio);
+    CommissionRequest r{.lineId = 7, .kind = kind, .ratio = goodsRatio, .unitPrice = money("100"), .quantityText = "2"};
     CommissionSession s(t.db(), r);
     const Outcome o = s.addShare("甲", share);
     QCOMPARE(o.ok, accepted);
     QCOMPARE(o.notice.text, message);
     QCOMPARE(count(t.db(), "临时提成"), accepted ? 1 : 0);
-    QCOMPARE(s.remaining(), accepted ? ratio - num::parseNumber(share).value_or(0) : ratio);
+    const qint64 taken = accepted ? num::Rate::parse(share).value_or(num::Rate()).micro() : 0;
+    QCOMPARE(s.remaining(), num::Rate::fromMicro(goodsRatio.micro() - taken));
     if (!accepted)
         QCOMPARE(o.focus, field::share);
 }
@@ -546,7 +607,7 @@ void TestBill::sharesSplitAndReturn()
     TestDatabase t;
     for (const char *n : {"甲", "乙", "丙"})
         addEmployee(t.db(), n);
-    CommissionRequest r{.lineId = 7, .kind = 1, .ratio = 10, .unitPrice = 100, .quantityText = "2"};
+    CommissionRequest r{.lineId = 7, .kind = 1, .ratio = rate("10"), .unitPrice = money("100"), .quantityText = "2"};
     CommissionSession s(t.db(), r);
     QCOMPARE(s.shareText(), QString("该商品已有0个员工参与提成，提成比例还剩10.00%。"));
     QVERIFY(s.addShare("甲", "6").ok);
@@ -557,7 +618,7 @@ void TestBill::sharesSplitAndReturn()
     // Removing 甲 gives his share back and puts him at the end of the list.
     s.removeShare("甲");
     QVERIFY(s.canAdd());
-    QCOMPARE(s.remaining(), 6.0);
+    QCOMPARE(s.remaining(), rate("6"));
     const db::Rows avail = s.available();
     QCOMPARE(avail.text(avail.count() - 1, "员工姓名"), QString("甲"));
     QCOMPARE(s.chosen().columns.at(1), QString("提成比例(%)"));
@@ -593,12 +654,12 @@ void TestBill::viewModeCopiesRecordLines()
     QVERIFY(o.outcome.ok);
     QCOMPARE(o.bill->mode, BillMode::View);
     QCOMPARE(o.bill->remark, QString("旧备注"));
-    QCOMPARE(o.bill->billAmount, 99.0);
+    QCOMPARE(o.bill->billAmount, money("99"));
     QCOMPARE(o.bill->date, QDate(2024, 3, 5));
     const db::Rows l = o.bill->lines(t.db());
     QCOMPARE(l.number(0, "折后单价"), 0.12);
     QCOMPARE(l.number(0, "合计金额"), 0.25);
-    QCOMPARE(o.bill->quantityTotal, 2.0);
+    QCOMPARE(o.bill->quantityTotal, num::Quantity::whole(2));
     Bill b = *o.bill;
     QVERIFY(!b.addFromPanel(t.db(), "1001", "1").outcome.ok);  // lines are locked
     QCOMPARE(b.lines(t.db()).count(), 1);

@@ -198,8 +198,8 @@ void TestCheckout::channels()
     const QStringList columns{"储值卡", "现金", "信用卡", "微信", "支付宝", "代金券"};
     for (int i = 0; i < columns.size(); ++i)
         QCOMPARE(rec.number(0, columns[i]), paid[i]);
-    QCOMPARE(r.change, change);
-    QCOMPARE(r.balance, balanceAfter);
+    QCOMPARE(r.change, num::Money::fromStored(change));
+    QCOMPARE(r.balance, num::Money::fromStored(balanceAfter));
 }
 
 void TestCheckout::refusals_data()
@@ -314,7 +314,7 @@ void TestCheckout::newBillWritesEveryRow()
     const LineAdded cream = b.addFromPanel(db, "1001", "2");    // 27 × 2 = 54
     const LineAdded massage = b.addFromPanel(db, "2001", "1");  // 40
     b.addFromPanel(db, "3001", "3");                            // 9 × 3 = 27
-    QCOMPARE(b.amountTotal, 121.0);
+    QCOMPARE(b.amountTotal, money("121"));
     {
         CommissionSession s(db, *cream.commission);
         QVERIFY(s.addShare("甲", "6").ok);
@@ -398,9 +398,9 @@ void TestCheckout::newBillWritesEveryRow()
     // What the window needs after the commit.
     QCOMPARE(r.receipt->lines.size(), 3);
     QCOMPARE(r.receipt->method, QString("储值卡"));
-    QCOMPARE(r.receipt->amount, 121.0);
+    QCOMPARE(r.receipt->amount, money("121"));
     QCOMPARE(r.notice->mobile, QString("13800000001"));
-    QCOMPARE(r.notice->amount, 121.0);
+    QCOMPARE(r.notice->amount, money("121"));
     // The open bill's scratch rows stay until the next bill.
     QCOMPARE(count(db, "临时消费商品"), 3);
 
@@ -506,6 +506,10 @@ void TestCheckout::cashConversion_data()
     QTest::newRow("passes nothing") << 100.0 << 40.0 << 500.0 << 50.0 << 0.0;
     QTest::newRow("passes two steps") << 0.0 << 1200.0 << 500.0 << 50.0 << 100.0;
     QTest::newRow("step 0 credits nothing") << 480.0 << 40.0 << 0.0 << 50.0 << 0.0;
+    // An older file's 129.26 − 29.26 is 99.999999999999986: read as 100.00, the
+    // step of 100 is passed already and the bill of 5 credits nothing again.
+    QTest::newRow("after 129.26 - 29.26, 满100送10") << 129.26 - 29.26 << 5.0 << 100.0 << 10.0 << 0.0;
+    QTest::newRow("99.99 + 0.01 reaches the step") << 99.99 << 0.01 << 100.0 << 10.0 << 10.0;
 }
 
 void TestCheckout::cashConversion()
@@ -528,7 +532,12 @@ void TestCheckout::cashConversion()
     const CheckoutResult r = checkout(t.db(), b, customerOf(t.db(), "0001"), input(Channel::Cash, num::shortest(amount)), d);
     QVERIFY(r.outcome.ok);
     QCOMPARE(memberValue(t.db(), "0001", "卡内余额").toDouble(), 100.0 + expected);
-    QCOMPARE(consumption::cashConversion(t.db(), "消费返现", cumulative, amount), expected);
+    QCOMPARE(consumption::cashConversion(t.db(), "消费返现", num::Money::fromStored(cumulative),
+                                         num::Money::fromStored(amount)),
+             num::Money::fromStored(expected));
+    // What was written is a whole number of cents.
+    QCOMPARE(memberValue(t.db(), "0001", "累计消费").toDouble(),
+             (num::Money::fromStored(cumulative) + num::Money::fromStored(amount)).toStoredDouble());
 }
 
 void TestCheckout::failureLeavesNothing_data()
@@ -608,7 +617,7 @@ void TestCheckout::hangSettleDelete()
     CheckoutResult r = checkout(db, b, customerOf(db, "0001"), input(Channel::Hang, "100", " 先挂 "), d);
     QVERIFY(r.written);
     QCOMPARE(d.lastHang.number, today() + "001");
-    QCOMPARE(d.lastHang.amount, 100.0);
+    QCOMPARE(d.lastHang.amount, money("100"));
     QCOMPARE(d.lastHang.remark, QString("先挂"));
     QCOMPARE(d.lastHang.name, QString("张三"));
     QCOMPARE(d.lastHang.telephone, QString("13800000001"));

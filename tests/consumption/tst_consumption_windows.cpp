@@ -40,8 +40,11 @@ fixture::ScriptedDialogs *g_payments = nullptr;
 
 class ForwardingPayments : public consumption::PaymentDialogs {
 public:
-    std::optional<QString> cash(double due) override { return g_payments->cash(due); }
-    std::optional<consumption::JointInput> joint(double x, double d, bool s) override { return g_payments->joint(x, d, s); }
+    std::optional<QString> cash(num::Money due) override { return g_payments->cash(due); }
+    std::optional<consumption::JointInput> joint(num::Money x, num::Money d, bool s) override
+    {
+        return g_payments->joint(x, d, s);
+    }
     std::optional<consumption::HangAnswer> hang(const consumption::HangRequest &r) override { return g_payments->hang(r); }
 };
 }  // namespace
@@ -450,7 +453,14 @@ void TestConsumptionWindows::hungBillTakenUpAndSettled()
              QString("已结帐"));
     QCOMPARE(f.ctx.db.scalar("select [现金] from [会员消费] where [消费编号]=:x", {{"x", number}}).toDouble(), 30.0);
     QCOMPARE(column(page.hangBillsModel(), "挂帐单号"), QStringList{"20240301001"});
-    QCOMPARE(f.previewed.size(), 1);  // settling prints nothing
+    // Settling prints the sales receipt of the paid bill, as a checkout does.
+    QCOMPARE(f.previewed.size(), 2);
+    QStringList settled;
+    for (const report::Line &l : f.previewed[1].title)
+        settled << l.text;
+    QVERIFY2(settled.contains("付款金额：￥30.00(现金)") && settled.contains("会员姓名：李四(0008)") &&
+                 settled.contains("销 售 单"),
+             qPrintable(settled.join('|')));
 
     // Delete on the list removes the other hang bill after the question.
     page.hangBillsList()->setCurrentIndex(page.hangBillsModel()->index(0, 0));

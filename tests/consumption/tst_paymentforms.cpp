@@ -134,7 +134,7 @@ void TestPaymentForms::cashChangeAndRefusals()
         changeShown = f->changeEdit()->text();
         QTest::keyClick(f->tenderedEdit(), Qt::Key_Return);  // accepted
     });
-    const auto tendered = d.cash(99.5);
+    const auto tendered = d.cash(num::Money::fromCents(9950));
 
     QCOMPARE(startDue, QStringLiteral("99.50"));
     QCOMPARE(startTendered, QStringLiteral("99.50"));
@@ -155,7 +155,7 @@ void TestPaymentForms::cashCancelAndReuse()
         retype(f->tenderedEdit(), "500");
         f->cancelButton()->click();
     });
-    QVERIFY(!d.cash(100));
+    QVERIFY(!d.cash(num::Money::yuan(100)));
 
     // The same dialog opens fresh for the next bill; Escape abandons.
     QString tendered, change, focus;
@@ -165,7 +165,7 @@ void TestPaymentForms::cashCancelAndReuse()
         change = f->changeEdit()->text();
         QTest::keyClick(f, Qt::Key_Escape);
     });
-    QVERIFY(!d.cash(30));
+    QVERIFY(!d.cash(num::Money::yuan(30)));
     QCOMPARE(tendered, QStringLiteral("30.00"));
     QCOMPARE(change, QStringLiteral("0.00"));
     QCOMPARE(focus, field::tendered);  // ready for the amount given
@@ -233,7 +233,7 @@ void TestPaymentForms::joint()
         if (stillOpen)
             f->cancelButton()->click();
     });
-    const auto in = d.joint(100, balance, true);
+    const auto in = d.joint(num::Money::yuan(100), num::Money::fromStored(balance), true);
 
     if (!refusal.isEmpty()) {
         QCOMPARE(shown, QStringList{boxed(refusal)});
@@ -243,10 +243,12 @@ void TestPaymentForms::joint()
     }
     QCOMPARE(shown, QStringList{boxed(msg::kConfirmCheckout)});
     QVERIFY(in);
-    const JointCheck check = checkJoint(100, balance, *in, nullptr);
+    const JointCheck check = checkJoint(num::Money::yuan(100), num::Money::fromStored(balance), *in, nullptr);
     QVERIFY(check.outcome.ok);
     QCOMPARE(check.paid.method, method);
-    QCOMPARE((QList<double>{check.paid.storedValue, check.paid.cash, check.paid.credit, check.paid.voucher}), paid);
+    QCOMPARE((QList<double>{check.paid.storedValue.toStoredDouble(), check.paid.cash.toStoredDouble(),
+                            check.paid.credit.toStoredDouble(), check.paid.voucher.toStoredDouble()}),
+             paid);
 }
 
 // What a tick does to its amount, the card box when the card cannot pay, a
@@ -276,7 +278,7 @@ void TestPaymentForms::jointTicking()
         answerBox(QMessageBox::Ok, &shown);
         f->okButton()->click();
     });
-    const auto in = d.joint(88.8, 1000, false);
+    const auto in = d.joint(num::Money::fromCents(8880), num::Money::yuan(1000), false);
 
     QVERIFY(!cardEnabled);
     QCOMPARE(firstFocus, QStringLiteral("xjzf"));
@@ -298,7 +300,7 @@ void TestPaymentForms::jointTicking()
                 f->amount(TlhjzForm::Voucher)->text() == "0.00" && f->billEdit()->text() == "20.00";
         f->reject();
     });
-    QVERIFY(!d.joint(20, 50, true));
+    QVERIFY(!d.joint(num::Money::yuan(20), num::Money::yuan(50), true));
     QVERIFY(fresh);
 }
 

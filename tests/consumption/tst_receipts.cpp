@@ -109,6 +109,9 @@ private slots:
     void savedReceiptTextIsItsLines_data();
     void savedReceiptTextIsItsLines();
     void reprintNamesTheMemberShownAndTodaysCounts();
+    void headingOfASaleAndAReturn();
+    void jointReceiptListsItsParts_data();
+    void jointReceiptListsItsParts();
     void afterCheckoutTheCheckoutsClockIsPrinted();
     void longShopTextsStayOnOnePage();
     void printHandsTheCopiesToThePreview();
@@ -162,7 +165,7 @@ void TestReceipts::bandsAndPageOfASavedRecord_data()
                               "消费项目 数量 金额", "洗发 1 25.00", "合计： 1 25.00"} + foot;
     QTest::newRow("return")
         << "20240305003" << "顾客消费单" << 1
-        << shop + QStringList{"会员姓名：张三(1001)", "付款金额：￥-48.00(现金)", "精华液 -2 -48.00",
+        << QStringList{"沃岚美容院", "退 货 单"} + QStringList{"会员姓名：张三(1001)", "付款金额：￥-48.00(现金)", "精华液 -2 -48.00",
                               "合计： -2 -48.00"} + foot;
     QTest::newRow("count consumption")
         << "20240306001" << "消费次数单" << 2
@@ -236,6 +239,70 @@ void TestReceipts::savedReceiptTextIsItsLines()
     got.removeAll(QStringLiteral("\f"));
     QCOMPARE(got, expected);
     QVERIFY(got.join(QLatin1Char('\n')).contains(QStringLiteral("金额")) || number == QStringLiteral("20240306001"));
+}
+
+void TestReceipts::headingOfASaleAndAReturn()
+{
+    db::Database &db = m_db->db();
+    const auto heading = [&](const QString &number, const receipts::Options &o) {
+        const auto doc = receipts::consumptionReceipt(db, number, o);
+        return doc ? doc->title.at(1).text : QString();
+    };
+    QCOMPARE(heading("20240305002", {}), receipts::kSaleHeading);
+    QCOMPARE(heading("20240305003", {}), receipts::kReturnHeading);  // a record below zero
+    // The return dialog names it, also for a return worth nothing.
+    QCOMPARE(heading("20240305002", {.heading = receipts::kReturnHeading}), QStringLiteral("退 货 单"));
+    QCOMPARE(heading("20240306001", {}), QStringLiteral("销 售 单"));
+}
+
+void TestReceipts::jointReceiptListsItsParts_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QList<double>>("parts");  // 储值卡 现金 微信 支付宝 信用卡 代金券
+    QTest::addColumn<QStringList>("under");    // the lines under the payment line, in order
+    QTest::addColumn<QStringList>("absent");
+    using L = QList<double>;
+    QTest::newRow("card and cash, then the balance")
+        << "1001" << L{300, 198.6, 0, 0, 0, 0}
+        << QStringList{"付款金额：￥498.60(联合)", "储值卡：￥300.00", "现金：￥198.60", "卡内余额：￥12.50",
+                       "消费项目"}
+        << QStringList{"微信：", "支付宝：", "信用卡：", "代金券："};
+    QTest::newRow("no card part, no balance")
+        << "1001" << L{0, 100, 0, 0, 98.6, 300}
+        << QStringList{"付款金额：￥498.60(联合)", "现金：￥100.00", "信用卡：￥98.60", "代金券：￥300.00", "消费项目"}
+        << QStringList{"储值卡：", "卡内余额："};
+}
+
+// Under "¥…(联合)" each channel's part, and the card's balance after the bill.
+void TestReceipts::jointReceiptListsItsParts()
+{
+    QFETCH(QString, card);
+    QFETCH(QList<double>, parts);
+    QFETCH(QStringList, under);
+    QFETCH(QStringList, absent);
+    db::Database &db = m_db->db();
+    addRecord(db, QStringLiteral("20240308001"), card, QStringLiteral("张三"), QStringLiteral("2024-03-08 11:00:00"),
+              498.6, QStringLiteral("联合"), 0, {{"面部护理", 498.6, 1, 1, 498.6}});
+    db.exec(QStringLiteral("update [会员消费] set [储值卡]=:a,[现金]=:b,[微信]=:c,[支付宝]=:d,[信用卡]=:e,[代金券]=:f "
+                           "where [消费编号]='20240308001'"),
+            {{"a", parts[0]}, {"b", parts[1]}, {"c", parts[2]}, {"d", parts[3]}, {"e", parts[4]}, {"f", parts[5]}});
+    const auto doc = receipts::consumptionReceipt(db, QStringLiteral("20240308001"),
+                                                  {.balanceAfter = num::Money::fromCents(1250)});
+    QVERIFY(doc);
+    const QString file = m_dir.filePath(QStringLiteral("joint-%1.pdf").arg(QTest::currentDataTag()).replace(' ', '-'));
+    const Pdf pdf = rendered(*doc, file);
+    QCOMPARE(pdf.pages, 1);
+    // Each line under the payment line takes the room of a detail line.
+    const int extra = int(under.size()) - 2;
+    QVERIFY2(qAbs(pdf.height - (66 + 6 * (1 + extra)) * kPtPerMm) <= 1, qPrintable(QString::number(pdf.height)));
+    const QString missing = missingInOrder(pdf.text, under);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing + QStringLiteral(" not in order in: ") + pdf.text));
+    for (const QString &a : absent)
+        QVERIFY2(!pdf.text.contains(a), qPrintable(a));
+    // A reprint cannot know the balance of that day: the parts only.
+    const auto again = receipts::reprint(db, QStringLiteral("20240308001"));
+    QVERIFY(again);
+    QCOMPARE(again->title.size(), doc->title.size() - (parts[0] > 0 ? 1 : 0));
 }
 
 void TestReceipts::reprintNamesTheMemberShownAndTodaysCounts()

@@ -210,6 +210,12 @@ void TestMoney::ratio()
     QCOMPARE(Rate::ratio(Money::yuan(1), Money()).micro(), qint64(0));
     QCOMPARE(Rate::fromStored(0.85).micro(), qint64(850000));
     QCOMPARE(Rate::fromStored(0.85).shortest(), QString("0.85"));
+    // The field form: two decimals, halves away from zero.
+    QCOMPARE(Rate::one().twoDecimals(), QString("1.00"));
+    QCOMPARE(Rate::fromMicro(5000).twoDecimals(), QString("0.01"));
+    QCOMPARE(Rate::fromMicro(-5000).twoDecimals(), QString("-0.01"));
+    QCOMPARE(Rate::fromMicro(4999).twoDecimals(), QString("0.00"));
+    QCOMPARE(Rate::fromMicro(10000050).twoDecimals(), QString("10.00"));
 }
 
 QTEST_APPLESS_MAIN(TestMoney)

@@ -81,62 +81,77 @@ private slots:
 
 void TestPoints::billPoints_data()
 {
-    QTest::addColumn<double>("threshold");
+    // Amounts as typed, so that every case is exact decimal money.
+    QTest::addColumn<QString>("threshold");
     QTest::addColumn<bool>("carry");
-    QTest::addColumn<double>("cumulative");
-    QTest::addColumn<double>("remainder");
-    QTest::addColumn<double>("normal");      // one normal line of this amount
-    QTest::addColumn<double>("special");     // points per item of a points line (0: none)
-    QTest::addColumn<double>("specialQty");
-    QTest::addColumn<double>("billAmount");
+    QTest::addColumn<QString>("cumulative");
+    QTest::addColumn<QString>("remainder");
+    QTest::addColumn<QString>("normal");      // the amounts of the normal lines, space-separated
+    QTest::addColumn<QString>("special");     // points per item of a points line (0: none)
+    QTest::addColumn<QString>("specialQty");
+    QTest::addColumn<QString>("billAmount");
     QTest::addColumn<qint64>("points");
-    QTest::addColumn<double>("remainderAfter");
+    QTest::addColumn<QString>("remainderAfter");
 
-    QTest::newRow("carry: 27 + 3 gives 3, rest 0") << 0.0 << true << 0.0 << 3.0 << 27.0 << 0.0 << 0.0 << 27.0 << 3LL
-                                                   << 0.0;
-    QTest::newRow("no carry: 2 points, stored 3 stays") << 0.0 << false << 0.0 << 3.0 << 27.0 << 0.0 << 0.0 << 27.0
-                                                        << 2LL << 3.0;
-    QTest::newRow("threshold crossed by this bill") << 500.0 << true << 450.0 << 0.0 << 100.0 << 0.0 << 0.0 << 100.0
-                                                    << 5LL << 0.0;
-    QTest::newRow("bill alone reaches the threshold") << 500.0 << true << 0.0 << 0.0 << 520.0 << 0.0 << 0.0 << 520.0
-                                                      << 52LL << 0.0;
-    QTest::newRow("threshold not reached, remainder kept") << 500.0 << true << 100.0 << 4.0 << 100.0 << 0.0 << 0.0
-                                                           << 100.0 << 0LL << 4.0;
-    QTest::newRow("points goods below the threshold") << 500.0 << true << 0.0 << 0.0 << 0.0 << 5.0 << 3.0 << 30.0
-                                                      << 15LL << 0.0;
-    QTest::newRow("fractional points goods cut toward zero") << 0.0 << true << 0.0 << 0.0 << 0.0 << 3.0 << 2.5 << 0.0
-                                                             << 7LL << 0.0;
-    QTest::newRow("negative points goods cut toward zero") << 0.0 << true << 0.0 << 0.0 << 0.0 << 3.0 << -2.5 << 0.0
-                                                           << -7LL << 0.0;
-    QTest::newRow("a return line cuts toward zero") << 0.0 << true << 0.0 << 0.0 << -95.0 << 0.0 << 0.0 << -95.0
-                                                    << -9LL << -5.0;
+    QTest::newRow("carry: 27 + 3 gives 3, rest 0") << "0.0" << true << "0.0" << "3.0" << "27.0" << "0.0" << "0.0" << "27.0" << 3LL
+                                                   << "0.0";
+    QTest::newRow("no carry: 2 points, stored 3 stays") << "0.0" << false << "0.0" << "3.0" << "27.0" << "0.0" << "0.0" << "27.0"
+                                                        << 2LL << "3.0";
+    QTest::newRow("threshold crossed by this bill") << "500.0" << true << "450.0" << "0.0" << "100.0" << "0.0" << "0.0" << "100.0"
+                                                    << 5LL << "0.0";
+    QTest::newRow("bill alone reaches the threshold") << "500.0" << true << "0.0" << "0.0" << "520.0" << "0.0" << "0.0" << "520.0"
+                                                      << 52LL << "0.0";
+    QTest::newRow("threshold not reached, remainder kept") << "500.0" << true << "100.0" << "4.0" << "100.0" << "0.0" << "0.0"
+                                                           << "100.0" << 0LL << "4.0";
+    QTest::newRow("points goods below the threshold") << "500.0" << true << "0.0" << "0.0" << "0.0" << "5.0" << "3.0" << "30.0"
+                                                      << 15LL << "0.0";
+    QTest::newRow("fractional points goods cut toward zero") << "0.0" << true << "0.0" << "0.0" << "0.0" << "3.0" << "2.5" << "0.0"
+                                                             << 7LL << "0.0";
+    QTest::newRow("negative points goods cut toward zero") << "0.0" << true << "0.0" << "0.0" << "0.0" << "3.0" << "-2.5" << "0.0"
+                                                           << -7LL << "0.0";
+    QTest::newRow("a return line cuts toward zero") << "0.0" << true << "0.0" << "0.0" << "-95.0" << "0.0" << "0.0" << "-95.0"
+                                                    << -9LL << "-5.0";
+    // Sums a double gets wrong: 19.90 + 9.90 + 0.20 is 29.999999999999996 there.
+    QTest::newRow("19.90 + 9.90 + 0.20 at 10 gives 3") << "0.0" << true << "0.0" << "0.0" << "19.90 9.90 0.20" << "0.0"
+                                                      << "0.0" << "30.00" << 3LL << "0.0";
+    QTest::newRow("17.01 at 10 leaves 7.01 to the cent") << "0.0" << true << "0.0" << "0.0" << "17.01" << "0.0"
+                                                         << "0.0" << "17.01" << 1LL << "7.01";
+    QTest::newRow("threshold 100 met by 129.26 - 29.26") << "100.00" << true << "100.00" << "0.0" << "10.00" << "0.0"
+                                                         << "0.0" << "10.00" << 1LL << "0.0";
+    QTest::newRow("0.29 units at 100 points is 29") << "0.0" << true << "0.0" << "0.0" << "" << "100"
+                                                    << "0.29" << "0.0" << 29LL << "0.0";
 }
 
 void TestPoints::billPoints()
 {
-    QFETCH(double, threshold);
+    QFETCH(QString, threshold);
     QFETCH(bool, carry);
-    QFETCH(double, cumulative);
-    QFETCH(double, remainder);
-    QFETCH(double, normal);
-    QFETCH(double, special);
-    QFETCH(double, specialQty);
-    QFETCH(double, billAmount);
+    QFETCH(QString, cumulative);
+    QFETCH(QString, remainder);
+    QFETCH(QString, normal);
+    QFETCH(QString, special);
+    QFETCH(QString, specialQty);
+    QFETCH(QString, billAmount);
     QFETCH(qint64, points);
-    QFETCH(double, remainderAfter);
+    QFETCH(QString, remainderAfter);
+    const auto money = [](const QString &t) { return *num::Money::parse(t); };
     points::Settings s;
     s.enabled = true;
-    s.base = 10;
-    s.threshold = threshold;
+    s.base = num::Money::yuan(10);
+    s.threshold = money(threshold);
     s.carry = carry;
     QList<points::BillLine> lines;
-    if (normal != 0)
-        lines.append({1, normal, std::nullopt});
-    if (special != 0)
-        lines.append({specialQty, 99, qint64(special)});  // its amount never counts
-    const points::BillPoints p = points::billPoints(s, lines, billAmount, cumulative, remainder, 10);
+    for (const QString &amount : normal.split(u' ', Qt::SkipEmptyParts))
+        lines.append({num::Quantity::whole(1), money(amount), std::nullopt});
+    const qint64 perItem = qint64(money(special).cents() / 100);
+    // Each quantity its own points line; their amounts never count.
+    if (perItem != 0)
+        for (const QString &q : specialQty.split(u' ', Qt::SkipEmptyParts))
+            lines.append({*num::Quantity::parse(q), num::Money::yuan(99), perItem});
+    const points::BillPoints p =
+        points::billPoints(s, lines, money(billAmount), money(cumulative), money(remainder), num::Money::yuan(10));
     QCOMPARE(p.total(), points);
-    QCOMPARE(p.remainder, remainderAfter);
+    QCOMPARE(p.remainder, money(remainderAfter));
 }
 
 void TestPoints::activeOnlyForMembersAtConsumption()
@@ -157,27 +172,31 @@ void TestPoints::rechargePoints_data()
 {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<int>("rule");
-    QTest::addColumn<double>("base");
-    QTest::addColumn<double>("credited");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("credited");
     QTest::addColumn<qint64>("expected");
-    QTest::newRow("95 at 10") << true << 0 << 10.0 << 95.0 << 9LL;
-    QTest::newRow("base 0 counts as 1") << true << 0 << 0.0 << 95.5 << 95LL;
-    QTest::newRow("points at consumption") << true << 1 << 10.0 << 95.0 << 0LL;
-    QTest::newRow("points off") << false << 0 << 10.0 << 95.0 << 0LL;
+    QTest::newRow("95 at 10") << true << 0 << "10" << "95" << 9LL;
+    QTest::newRow("base 0 counts as 1") << true << 0 << "0" << "95.5" << 95LL;
+    QTest::newRow("points at consumption") << true << 1 << "10" << "95" << 0LL;
+    QTest::newRow("points off") << false << 0 << "10" << "95" << 0LL;
+    QTest::newRow("0.1 + 0.2 at 0.3 is one point") << true << 0 << "0.3" << "0.1 0.2" << 1LL;
 }
 
 void TestPoints::rechargePoints()
 {
     QFETCH(bool, enabled);
     QFETCH(int, rule);
-    QFETCH(double, base);
-    QFETCH(double, credited);
+    QFETCH(QString, base);
+    QFETCH(QString, credited);
     QFETCH(qint64, expected);
     points::Settings s;
     s.enabled = enabled;
     s.rule = points::Rule(rule);
-    s.base = base;
-    QCOMPARE(points::rechargePoints(s, credited), expected);
+    s.base = *num::Money::parse(base);
+    num::Money sum;
+    for (const QString &part : credited.split(u' '))
+        sum += *num::Money::parse(part);
+    QCOMPARE(points::rechargePoints(s, sum), expected);
 }
 
 void TestPoints::saveSettings_data()
@@ -208,14 +227,14 @@ void TestPoints::saveSettings()
     QCOMPARE(o.focus, focus);
     const points::Settings s = points::read(t.db());
     if (!o.ok) {
-        QCOMPARE(s.base, 10.0);  // as delivered
+        QCOMPARE(s.base, num::Money::yuan(10));  // as delivered
         QCOMPARE(s.rule, points::Rule::AtConsumption);
         return;
     }
     QCOMPARE(s.enabled, enabled);
-    QCOMPARE(s.base, num::parseNumber(base).value_or(0));
+    QCOMPARE(s.base, num::Money::parse(base).value_or(num::Money()));
     QCOMPARE(s.referralPoints, referral.isEmpty() ? 0 : 5);
-    QCOMPARE(s.threshold, 300.0);
+    QCOMPARE(s.threshold, num::Money::yuan(300));
     QCOMPARE(s.rule, points::Rule::AtRecharge);
     QVERIFY(s.carry && s.referral);
 }
@@ -290,7 +309,7 @@ void TestPoints::numbersAtTheDoor()
     QCOMPARE(o.notice.text, message);
     QCOMPARE(o.notice.icon, Icon::Error);
     const points::Settings s = points::read(t.db());
-    QCOMPARE(s.base, 10.0);  // as delivered
+    QCOMPARE(s.base, num::Money::yuan(10));  // as delivered
     QVERIFY(!s.referral);
     QCOMPARE(count(t.db(), "积分商品"), 0);
     QCOMPARE(count(t.db(), "兑换商品"), 1);
