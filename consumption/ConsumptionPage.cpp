@@ -217,7 +217,6 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
 
     m_historyMenu = new QMenu(this);
     m_historyMenu->setObjectName(QStringLiteral("historyMenu"));
-    m_historyMenu->addAction(QStringLiteral("删除当前消费"), this, &ConsumptionPage::deleteConsumption);
     m_historyMenu->addAction(QStringLiteral("增加消费"), this, &ConsumptionPage::openNewBill);
     m_historyMenu->addAction(QStringLiteral("计次消费"), this, &ConsumptionPage::openCountConsumption);
     m_historyMenu->addAction(QStringLiteral("修改消费"), this, &ConsumptionPage::openViewBill);
@@ -225,6 +224,9 @@ ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(par
     m_historyMenu->addAction(QStringLiteral("打印小票"), this, &ConsumptionPage::reprint);
     m_historyMenu->addSeparator();
     m_historyMenu->addAction(QStringLiteral("兑换商品"), this, [this] { m_tabs->setCurrentIndex(2); });
+    // Undo sits last, away from the pointer, so that it is not hit by accident.
+    m_historyMenu->addSeparator();
+    m_historyMenu->addAction(QStringLiteral("删除当前消费"), this, &ConsumptionPage::deleteConsumption);
 
     auto *reminders = new QWidget(m_tabs);
     auto *rl = new QVBoxLayout(reminders);

@@ -34,6 +34,11 @@ TxztkfsForm::TxztkfsForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("选择退款方式"));
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(20, 16, 20, 14);
+    m_record = new QLabel(this);
+    m_record->setObjectName(QStringLiteral("refundRecord"));
+    m_record->setWordWrap(true);
+    m_record->setStyleSheet(QStringLiteral("color: #8e2c68; font-weight: bold;"));
+    lay->addWidget(m_record);
     auto *note = new QGroupBox(QStringLiteral("说明："), this);
     auto *nl = new QVBoxLayout(note);
     for (const QString &t : {QStringLiteral("选择现金方式，确定后将本次消费金额以现金形式返回给客户。"),
@@ -42,19 +47,27 @@ TxztkfsForm::TxztkfsForm(QWidget *parent) : QDialog(parent)
         l->setWordWrap(true);
         nl->addWidget(l);
     }
+    m_asPaidNote = new QLabel(note);
+    m_asPaidNote->setWordWrap(true);
+    nl->addWidget(m_asPaidNote);
     lay->addWidget(note);
     m_cash = new QRadioButton(QStringLiteral("现金"), this);
     m_cash->setObjectName(QStringLiteral("cashChoice"));
     m_card = new QRadioButton(QStringLiteral("储值卡"), this);
     m_card->setObjectName(QStringLiteral("cardChoice"));
+    m_asPaid = new QRadioButton(QStringLiteral("原路退回"), this);
+    m_asPaid->setObjectName(QStringLiteral("asPaidChoice"));
     auto *group = new QButtonGroup(this);
     group->addButton(m_cash);
     group->addButton(m_card);
+    group->addButton(m_asPaid);
     auto *choices = new QHBoxLayout;
     choices->addSpacing(20);
     choices->addWidget(m_cash);
     choices->addSpacing(30);
     choices->addWidget(m_card);
+    choices->addSpacing(30);
+    choices->addWidget(m_asPaid);
     choices->addStretch();
     lay->addLayout(choices);
     QPushButton *ok = formutil::pushButton(this, QStringLiteral("确定"), QStringLiteral("qd"), 72);
@@ -64,16 +77,30 @@ TxztkfsForm::TxztkfsForm(QWidget *parent) : QDialog(parent)
     lay->addLayout(formutil::buttonRow({ok, cancel}));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedWidth(420);
+    setFixedWidth(460);
 }
 
-std::optional<consumption::Refund> TxztkfsForm::choose()
+std::optional<consumption::Refund> TxztkfsForm::choose(const consumption::RefundOffer &offer)
 {
-    m_cash->setChecked(true);
-    m_cash->setFocus();
+    using consumption::Refund;
+    m_record->setText(offer.what);
+    m_record->setVisible(!offer.what.isEmpty());
+    m_asPaid->setVisible(offer.asPaidOffered);
+    m_asPaidNote->setVisible(offer.asPaidOffered);
+    if (offer.asPaidOffered)
+        m_asPaidNote->setText(QStringLiteral("选择原路退回，各部分按原付款方式退还：") +
+                              consumption::refundText(offer.parts, Refund::AsPaid) + QStringLiteral("。"));
+    QRadioButton *start = offer.proposed == Refund::AsPaid && offer.asPaidOffered ? m_asPaid
+                          : offer.proposed == Refund::StoredValue                ? m_card
+                                                                                 : m_cash;
+    start->setChecked(true);
+    start->setFocus();
+    adjustSize();
     if (exec() != QDialog::Accepted)
         return std::nullopt;
-    return m_card->isChecked() ? consumption::Refund::StoredValue : consumption::Refund::Cash;
+    if (m_asPaid->isChecked() && offer.asPaidOffered)
+        return Refund::AsPaid;
+    return m_card->isChecked() ? Refund::StoredValue : Refund::Cash;
 }
 
 // ---- 会员退货 -----------------------------------------------------------------
@@ -242,7 +269,7 @@ std::optional<consumption::ReturnResult> ThythForm::run(const consumption::Retur
     memberLabel(QStringLiteral("cumulativeValue"))->setText(customer.cumulative.yuanText());
     memberLabel(QStringLiteral("balanceValue"))->setText(customer.balance.yuanText());
     m_original->setText(QStringLiteral("退货原单：") + session.original + QStringLiteral("　可退金额：") +
-                        num::twoDecimals(session.paidLeft) + QStringLiteral("元"));
+                        session.paidLeft.twoDecimals() + QStringLiteral("元"));
     m_entry->clear();
     m_remark->clear();
     m_pointsBase->setText(session.pointsBase);
@@ -260,8 +287,8 @@ void ThythForm::reloadLines()
     tillui::fitColumns(m_linesList, QStringLiteral("商品名称"));
     if (m_lines->rowCount() > 0)
         m_linesList->setCurrentIndex(m_lines->index(m_lines->rowCount() - 1, 0));
-    m_amountTotal->setText(num::twoDecimals(m_session.amountTotal) + QStringLiteral("元"));
-    m_amount->setText(num::twoDecimals(std::max(0.0, std::min(m_session.amountTotal, m_session.paidLeft))));
+    m_amountTotal->setText(m_session.amountTotal.twoDecimals() + QStringLiteral("元"));
+    m_amount->setText(m_session.proposedAmount().twoDecimals());
 }
 
 void ThythForm::openPanel(const QString &filter)
@@ -362,7 +389,7 @@ void ThythForm::confirm()
     }
     if (r.notice && m_sms) {
         const Notice n = sms::sendNotice(*m_sms, {sms::kReturnWord, m_customer.name, m_customer.card,
-                                                  m_customer.telephone, num::Money::fromStored(r.amount), in.now});
+                                                  m_customer.telephone, r.amount, in.now});
         if (!n.text.isEmpty())
             ui::show(this, n);
     }

@@ -22,22 +22,30 @@ class TxztkfsForm : public QDialog {
     Q_OBJECT
 public:
     explicit TxztkfsForm(QWidget *parent = nullptr);
-    // "现金" preselected; the choice, or nothing when cancelled.
-    std::optional<consumption::Refund> choose();
+    // Opens on the way the record was paid; the choice, or nothing when cancelled.
+    std::optional<consumption::Refund> choose(const consumption::RefundOffer &offer);
 
     QRadioButton *cashChoice() const { return m_cash; }
     QRadioButton *cardChoice() const { return m_card; }
+    QRadioButton *asPaidChoice() const { return m_asPaid; }
+    QLabel *recordLabel() const { return m_record; }
 
 private:
+    QLabel *m_record;
+    QLabel *m_asPaidNote;
     QRadioButton *m_cash;
     QRadioButton *m_card;
+    QRadioButton *m_asPaid;
 };
 
 // The refund question through the real dialog.
 class RefundByDialog : public consumption::RefundDialog {
 public:
     explicit RefundByDialog(TxztkfsForm *form) : m_form(form) {}
-    std::optional<consumption::Refund> choose() override { return m_form->choose(); }
+    std::optional<consumption::Refund> choose(const consumption::RefundOffer &offer) override
+    {
+        return m_form->choose(offer);
+    }
 
 private:
     TxztkfsForm *m_form;

@@ -8,29 +8,67 @@
 #include "core/Schema.h"
 #include "goods/PointsRules.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace consumption {
 
 namespace {
 
+using num::Money;
+using num::Quantity;
+using num::Rate;
+using num::Round;
+
 const QString kTagStart = QStringLiteral("【退货原单");
 const QString kTagEnd = QStringLiteral("】");
-constexpr double kQuantityTolerance = 1e-9;
+const QString kCardChannel = QStringLiteral("储值卡");
+const QString kCashChannel = QStringLiteral("现金");
+
+// The channel columns of a record, in the order the receipt names them.
+const QStringList kChannels{QStringLiteral("储值卡"), QStringLiteral("现金"), QStringLiteral("信用卡"),
+                            QStringLiteral("微信"),   QStringLiteral("支付宝"), QStringLiteral("代金券")};
+
+QList<PaidPart> paidParts(const db::Rows &rec)
+{
+    QList<PaidPart> parts;
+    for (const QString &c : kChannels) {
+        const Money m = rec.money(0, c);
+        if (!m.isZero())
+            parts.append({c, m});
+    }
+    return parts;
+}
+
+Money total(const QList<PaidPart> &parts)
+{
+    Money t;
+    for (const PaidPart &p : parts)
+        t += p.amount;
+    return t;
+}
+
+Money cardPart(const QList<PaidPart> &parts)
+{
+    for (const PaidPart &p : parts)
+        if (p.channel == kCardChannel)
+            return p.amount;
+    return {};
+}
 
 // A bill as a return sees it: its goods and what is left of it after the
 // returns booked against it.
 struct BillState {
     QString card;
-    double amount = 0;
+    Money amount;
     QString method;
     QString settlement;
     QString remark;
-    double paidLeft = 0;
+    Money paidLeft;
     qint64 pointsLeft = 0;
+    QList<PaidPart> parts;
     QList<ReturnableGoods> goods;
 
-    bool isReturn() const { return remark.startsWith(kTagStart) || num::cents(amount) < 0; }
+    bool isReturn() const { return remark.startsWith(kTagStart) || amount.isNegative(); }
     int indexOf(const QString &number) const
     {
         for (int i = 0; i < goods.size(); ++i)
@@ -40,6 +78,12 @@ struct BillState {
     }
 };
 
+bool hasReturns(const db::Database &db, const QString &card, const QString &number)
+{
+    return db.exists(QStringLiteral("select 1 from [会员消费] where [会员卡号]=:hykh and [消费备注] like :tag"),
+                     {{"hykh", card}, {"tag", returnTag(number) + QStringLiteral("%")}});
+}
+
 std::optional<BillState> billState(const db::Database &db, const QString &number)
 {
     const db::Params byNumber{{"xfbh", number}};
@@ -48,48 +92,70 @@ std::optional<BillState> billState(const db::Database &db, const QString &number
         return std::nullopt;
     BillState s;
     s.card = rec.text(0, "会员卡号");
-    s.amount = rec.number(0, "消费金额");
+    s.amount = rec.money(0, "消费金额");
     s.method = rec.text(0, "付款方式");
     s.settlement = rec.text(0, "结帐状态");
     s.remark = rec.text(0, "消费备注");
     s.paidLeft = s.amount;
     s.pointsLeft = rec.integer(0, "所得积分");
+    s.parts = paidParts(rec);
 
     // The same goods on two lines of a bill is returned as one.
-    auto addLines = [&s](const db::Rows &lines, bool sold) {
-        for (int i = 0; i < lines.count(); ++i) {
-            const QString g = lines.text(i, "商品编号");
-            int k = s.indexOf(g);
-            if (k < 0) {
-                if (!sold)
-                    continue;
-                s.goods.append({g, lines.text(i, "商品名称"), lines.number(i, "单价"), lines.number(i, "折扣率"), 0, 0});
-                k = int(s.goods.size()) - 1;
-            }
-            s.goods[k].quantity += lines.number(i, "数量");
-            s.goods[k].amount += lines.number(i, "折后金额");
+    const db::Rows sold =
+        db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"), byNumber);
+    QList<Money> lineAmounts;
+    for (int i = 0; i < sold.count(); ++i) {
+        const QString g = sold.text(i, "商品编号");
+        int k = s.indexOf(g);
+        if (k < 0) {
+            s.goods.append({g, sold.text(i, "商品名称"), sold.money(i, "单价"), sold.rate(i, "折扣率"), {}, {}});
+            lineAmounts.append(Money());
+            k = int(s.goods.size()) - 1;
         }
-    };
-    addLines(db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"), byNumber), true);
+        s.goods[k].quantity += sold.quantity(i, "数量");
+        lineAmounts[k] += sold.money(i, "折后金额");
+    }
+    // Each goods stands for its share of what was paid, not of its line
+    // amount: a bill charged below its lines gives back in proportion. The
+    // shares are cut from running sums so that they add up to the amount.
+    Money lines;
+    for (const Money &m : lineAmounts)
+        lines += m;
+    Money running;
+    Money given;
+    for (int k = 0; k < s.goods.size(); ++k) {
+        running += lineAmounts[k];
+        const Money upTo = lines.isZero() ? Money() : s.amount.share(running.cents(), lines.cents(), Round::HalfEven);
+        s.goods[k].amount = upTo - given;
+        given = upTo;
+    }
 
     const db::Rows returns = db.query(
         QStringLiteral("select [消费编号],[消费金额],[所得积分] from [会员消费] where [会员卡号]=:hykh and [消费备注] like :tag"),
         {{"hykh", s.card}, {"tag", returnTag(number) + QStringLiteral("%")}});
     for (int i = 0; i < returns.count(); ++i) {
-        s.paidLeft += returns.number(i, "消费金额");
+        s.paidLeft += returns.money(i, "消费金额");
         s.pointsLeft += returns.integer(i, "所得积分");
-        addLines(db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"),
-                          {{"xfbh", returns.text(i, "消费编号")}}),
-                 false);
+        const db::Rows back = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"),
+                                       {{"xfbh", returns.text(i, "消费编号")}});
+        for (int j = 0; j < back.count(); ++j) {
+            const int k = s.indexOf(back.text(j, "商品编号"));
+            if (k < 0)
+                continue;
+            s.goods[k].quantity += back.quantity(j, "数量");
+            s.goods[k].amount += back.money(j, "折后金额");
+        }
     }
     return s;
 }
 
 struct Figures {
-    double balance = 0;
-    double cumulative = 0;
+    Money balance;
+    Money cumulative;
     qint64 points = 0;
     qint64 counts = 0;
+    QString name;
+    QString level;
 };
 
 Figures readFigures(const db::Database &db, const QString &card)
@@ -97,26 +163,57 @@ Figures readFigures(const db::Database &db, const QString &card)
     const db::Rows r = db.query(QStringLiteral("select * from [会员信息] where [会员卡号]=:hykh"), {{"hykh", card}});
     if (r.isEmpty())
         return {};
-    return {r.number(0, "卡内余额"), r.number(0, "累计消费"), r.integer(0, "会员积分"), r.integer(0, "剩余次数")};
+    return {r.money(0, "卡内余额"),   r.money(0, "累计消费"),  r.integer(0, "会员积分"),
+            r.integer(0, "剩余次数"), r.text(0, "会员姓名"), r.text(0, "会员卡等级")};
+}
+
+// a ÷ b toward minus infinity (b > 0).
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    const qint64 q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
 // The cash a kind-2 discount method credited for the multiples of its step
 // that the cumulative consumption falls back below.
-double cashTakeBack(const db::Database &db, const QString &discountMethod, double cumulative, double amount)
+Money cashTakeBack(const db::Database &db, const QString &discountMethod, Money cumulative, Money amount)
 {
     const db::Rows r =
         db.query(QStringLiteral("select * from [优惠方式] where [优惠名称]=:yhmc"), {{"yhmc", discountMethod}});
     if (r.isEmpty() || r.integer(0, "优惠编号") != 2)
-        return 0;
-    const double s = r.number(0, "累计消费");
-    const double c = r.number(0, "转换现金");
-    if (s <= 0)
-        return 0;
-    const double passed = std::floor(cumulative / s) - std::floor((cumulative - amount) / s);
-    return passed > 0 ? passed * c : 0;
+        return {};
+    const Money s = r.money(0, "累计消费");
+    const Money c = r.money(0, "转换现金");
+    if (s.cents() <= 0)
+        return {};
+    const qint64 passed = floorDiv(cumulative.cents(), s.cents()) - floorDiv((cumulative - amount).cents(), s.cents());
+    return passed > 0 ? c.times(passed) : Money();
 }
 
-QString shortestQuantity(double v) { return num::shortest(v); }
+// A typed amount under the money rule, with the refusal texts of its field.
+std::optional<Money> typedMoney(const QString &text, const QString &label, const QString &focus, Outcome *refused)
+{
+    num::ParseError why{};
+    const auto m = Money::parse(text, &why);
+    if (!m)
+        *refused = Outcome::refuse(why == num::ParseError::OutOfRange ? num::outOfRange(label) : num::notANumber(label),
+                                   Icon::Error, focus);
+    return m;
+}
+
+// A 会员充值 row for money a deletion moves onto or off the card otherwise
+// than the way it was paid, so that the recharge statistics and the balance agree.
+void bookRefund(db::Database &db, const QString &card, const Figures &f, const QDateTime &now, const QString &channel,
+                Money amount, const QString &op, const QString &number)
+{
+    db.exec(QStringLiteral("insert into [会员充值] ([会员卡号],[会员姓名],[会员卡等级],[交费日期],[付款方式],[交费金额],"
+                           "[实际到账],[操作员],[备注],[充值类型]) "
+                           "values(:hykh,:hyxm,:hyjb,:jfrq,:fkfs,:jfje,:sjdz,:czy,:bz,:czlx)"),
+            {{"hykh", card}, {"hyxm", f.name}, {"hyjb", f.level}, {"jfrq", now}, {"fkfs", channel},
+             {"jfje", amount.toStored()}, {"sjdz", amount.toStored()}, {"czy", op}, {"bz", msg::refundRemark(number)},
+             {"czlx", msg::kRefundType}});
+    db.changed(Changes::Kind::Recharges, card);
+}
 
 }  // namespace
 
@@ -130,35 +227,72 @@ QString returnTagOf(const QString &remark)
     return end < 0 ? QString() : remark.left(end + kTagEnd.size());
 }
 
-namespace msg {
-QString returnOverQuantity(double left)
+QString refundText(const QList<PaidPart> &parts, Refund choice)
 {
-    return QStringLiteral("退货数量不能超过原单未退的数量（") + shortestQuantity(left) + QStringLiteral("）！");
+    const Money t = total(parts);
+    if (parts.isEmpty() || (t.isZero() && choice != Refund::AsPaid))
+        return QStringLiteral("不退款");
+    auto say = [](const QString &channel, Money m) {
+        const QString yuan = m.abs().twoDecimals() + QStringLiteral("元");
+        if (channel == kCardChannel)
+            return m.isNegative() ? QStringLiteral("从储值卡扣回") + yuan : QStringLiteral("退回储值卡") + yuan;
+        return m.isNegative() ? QStringLiteral("收回") + channel + yuan : QStringLiteral("退还") + channel + yuan;
+    };
+    switch (choice) {
+    case Refund::Cash:
+        return say(kCashChannel, t);
+    case Refund::StoredValue:
+        return say(kCardChannel, t);
+    case Refund::AsPaid:
+        break;
+    }
+    QStringList out;
+    for (const PaidPart &p : parts)
+        out << say(p.channel, p.amount);
+    return out.join(QStringLiteral("，"));
 }
-QString returnOverAmount(double most)
+
+namespace msg {
+QString returnOverQuantity(num::Quantity left)
 {
-    return QStringLiteral("退货金额不能超过") + num::twoDecimals(most) + QStringLiteral("元！");
+    return QStringLiteral("退货数量不能超过原单未退的数量（") + left.shortest() + QStringLiteral("）！");
+}
+QString returnOverAmount(num::Money most)
+{
+    return QStringLiteral("退货金额不能超过") + most.twoDecimals() + QStringLiteral("元！");
 }
 QString pointsShort(qint64 points, qint64 taken)
 {
     return QStringLiteral("会员积分只有") + QString::number(points) + QStringLiteral("分，不够扣回") +
            QString::number(taken) + QStringLiteral("分，不能完成操作！");
 }
-QString balanceShort(double balance, double taken)
+QString balanceShort(num::Money balance, num::Money taken)
 {
-    return QStringLiteral("卡内余额只有") + num::twoDecimals(balance) + QStringLiteral("元，不够扣回") +
-           num::twoDecimals(taken) + QStringLiteral("元，请选择现金方式！");
+    return QStringLiteral("卡内余额只有") + balance.twoDecimals() + QStringLiteral("元，不够扣回") +
+           taken.twoDecimals() + QStringLiteral("元，请选择现金方式！");
 }
+QString confirmDelete(const QString &number, num::Money amount, const QString &refund)
+{
+    return QStringLiteral("删除消费单") + number + QStringLiteral("（消费金额") + amount.twoDecimals() +
+           QStringLiteral("元），") + refund + QStringLiteral("。\n") + kConfirmDelete;
+}
+QString refundRemark(const QString &number) { return QStringLiteral("删除消费单") + number + QStringLiteral("的退款"); }
 }  // namespace msg
 
 // ---- the open return --------------------------------------------------------
 
-double ReturnSession::amountFor(int g, double quantity) const
+Money ReturnSession::amountFor(int g, Quantity quantity) const
 {
     const ReturnableGoods &r = goods[g];
-    if (quantity >= r.quantity - kQuantityTolerance)
+    if (quantity >= r.quantity)
         return r.amount;
-    return num::centsHalfEven(r.amount * 100.0 * quantity / r.quantity);
+    return r.amount.share(quantity.milli(), r.quantity.milli(), Round::HalfEven);
+}
+
+Money ReturnSession::proposedAmount() const
+{
+    const Money most = std::min(amountTotal, paidLeft);
+    return most.isNegative() ? Money() : most;
 }
 
 ReturnSession::EntryResult ReturnSession::addByEntry(const db::Database &db, const QString &entry)
@@ -192,28 +326,29 @@ Outcome ReturnSession::add(const QString &goodsNumber, const QString &quantityTe
     if (g < 0)
         return Outcome::refuse(QString());
     const QString typed = quantityText.trimmed().isEmpty() ? QStringLiteral("1") : quantityText.trimmed();
-    const auto q = num::parseQuantity(typed);
+    num::ParseError why{};
+    const auto q = Quantity::parse(typed, &why);
+    const QString label = QStringLiteral("退货数量");
     if (!q)
-        return Outcome::refuse(num::parseNumber(typed) ? num::outOfRange(QStringLiteral("退货数量"))
-                                                       : num::notANumber(QStringLiteral("退货数量")),
+        return Outcome::refuse(why == num::ParseError::OutOfRange ? num::outOfRange(label) : num::notANumber(label),
                                Icon::Error, field::returnQuantity);
-    if (*q <= 0)
+    if (*q <= Quantity())
         return Outcome::refuse(msg::kReturnQuantityZero, Icon::Error, field::returnQuantity);
     int line = -1;
     for (int i = 0; i < lines.size(); ++i)
         if (lines[i].goods == g)
             line = i;
-    const double total = *q + (line >= 0 ? lines[line].quantity : 0.0);
-    if (total > goods[g].quantity + kQuantityTolerance)
+    const Quantity sum = *q + (line >= 0 ? lines[line].quantity : Quantity());
+    if (sum > goods[g].quantity)
         return Outcome::refuse(msg::returnOverQuantity(goods[g].quantity), Icon::Warning, field::returnQuantity);
     if (line < 0) {
-        lines.append({g, 0, 0});
+        lines.append({g, {}, {}});
         line = int(lines.size()) - 1;
     }
     amountTotal -= lines[line].amount;
-    lines[line].quantity = total;
-    lines[line].amount = amountFor(g, total);
-    amountTotal = num::centsHalfEven((amountTotal + lines[line].amount) * 100.0);
+    lines[line].quantity = sum;
+    lines[line].amount = amountFor(g, sum);
+    amountTotal += lines[line].amount;
     return Outcome::done();
 }
 
@@ -223,7 +358,7 @@ Outcome ReturnSession::removeLine(int line, Asker &asker)
         return Outcome::refuse(QString());
     if (!asker.confirm(msg::kRemoveLine, msg::kRemoveCaption))
         return Outcome::refuse(QString());
-    amountTotal = num::centsHalfEven((amountTotal - lines[line].amount) * 100.0);
+    amountTotal -= lines[line].amount;
     lines.removeAt(line);
     return Outcome::done();
 }
@@ -235,7 +370,8 @@ db::Rows ReturnSession::lineRows() const
                  QStringLiteral("数量"),     QStringLiteral("折后单价"), QStringLiteral("合计金额")};
     for (const Line &l : lines) {
         const ReturnableGoods &g = goods[l.goods];
-        r.rows.append({g.number, g.name, g.price, g.rate, l.quantity, unitAfterDiscount(g.price, g.rate), l.amount});
+        r.rows.append({g.number, g.name, g.price.toStored(), g.rate.toStored(), l.quantity.toStored(),
+                       g.price.times(g.rate, Round::HalfEven).toStored(), l.amount.toStored()});
     }
     return r;
 }
@@ -245,9 +381,9 @@ db::Rows ReturnSession::panelRows() const
     db::Rows r;
     r.columns = {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("单价"), QStringLiteral("可退数量")};
     for (const ReturnableGoods &g : goods)
-        if (g.quantity > kQuantityTolerance)
-            r.rows.append({g.number, g.name, g.quantity > 0 ? num::centsHalfEven(g.amount * 100.0 / g.quantity) : 0.0,
-                           g.quantity});
+        if (g.quantity > Quantity())
+            r.rows.append({g.number, g.name, g.amount.dividedBy(g.quantity, Round::HalfEven).toStored(),
+                           g.quantity.toStored()});
     return r;
 }
 
@@ -276,7 +412,7 @@ ReturnOpening openReturn(db::Database &db, const QString &op, const Customer &cu
         return {Outcome::refuse(msg::kReturnHung, Icon::Warning), std::nullopt};
     bool anyLeft = false;
     for (const ReturnableGoods &g : bill->goods)
-        anyLeft = anyLeft || g.quantity > kQuantityTolerance;
+        anyLeft = anyLeft || g.quantity > Quantity();
     if (!anyLeft)
         return {Outcome::refuse(msg::kAllReturned, Icon::Warning), std::nullopt};
     const QVariant pw = db.scalar(QStringLiteral("select [会员密码] from [会员信息] where [会员卡号]=:hykh"),
@@ -290,11 +426,12 @@ ReturnOpening openReturn(db::Database &db, const QString &op, const Customer &cu
     s.discountMethod = customer.discountMethod;
     s.level = customer.level;
     s.rates = levelRates(db, customer.level);
-    s.cumulative = customer.cumulative.toStoredDouble();
+    s.cumulative = customer.cumulative;
     s.pointsBase = points::read(db).base.twoDecimals();
     s.original = number;
     s.paidLeft = bill->paidLeft;
     s.pointsLeft = bill->pointsLeft;
+    s.proposed = cardPart(bill->parts) > Money() ? Refund::StoredValue : Refund::Cash;
     s.goods = bill->goods;
     return {Outcome::done(), s};
 }
@@ -309,43 +446,48 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
     }
     const points::Settings ps = points::read(db);
     const bool h = points::activeForBill(ps, session.card);
-    double base = 0;
+    Money base;
     if (h) {
-        const auto b = num::parseMoney(in.pointsBaseText);
-        if (!b) {
-            res.outcome = Outcome::refuse(num::notANumber(QStringLiteral("积分基数")), Icon::Error, field::pointsBase);
+        const auto b = typedMoney(in.pointsBaseText, QStringLiteral("积分基数"), field::pointsBase, &res.outcome);
+        if (!b)
             return res;
-        }
         base = *b;
-        if (base <= 0) {
+        if (base <= Money()) {
             res.outcome = Outcome::refuse(msg::kPointsBaseZero, Icon::Error, field::pointsBase);
             return res;
         }
     }
-    const auto y = num::parseMoney(in.amountText);
-    if (!y) {
-        res.outcome = Outcome::refuse(num::parseNumber(in.amountText) ? num::outOfRange(QStringLiteral("退货金额"))
-                                                                      : num::notANumber(QStringLiteral("退货金额")),
-                                      Icon::Error, field::returnAmount);
+    const auto y = typedMoney(in.amountText, QStringLiteral("退货金额"), field::returnAmount, &res.outcome);
+    if (!y)
         return res;
-    }
-    if (*y < 0) {
+    if (y->isNegative()) {
         res.outcome = Outcome::refuse(num::belowZero(QStringLiteral("退货金额")), Icon::Error, field::returnAmount);
         return res;
     }
-    const double most = std::min(session.amountTotal, session.paidLeft);
-    if (num::cents(*y) > num::cents(most)) {
-        res.outcome = Outcome::refuse(msg::returnOverAmount(std::max(most, 0.0)), Icon::Warning, field::returnAmount);
+    // Goods back for nothing would still take points and move stock.
+    if (y->isZero()) {
+        res.outcome = Outcome::refuse(msg::kReturnAmountZero, Icon::Error, field::returnAmount);
+        return res;
+    }
+    const Money most = session.proposedAmount();
+    if (*y > most) {
+        res.outcome = Outcome::refuse(msg::returnOverAmount(most), Icon::Warning, field::returnAmount);
         return res;
     }
     Refund refund = Refund::Cash;
     if (session.card != schema::kWalkInCard) {
-        const auto chosen = refundDialog.choose();
+        RefundOffer offer;
+        offer.what = QStringLiteral("退货原单") + session.original + QStringLiteral("，本次退货金额") + y->twoDecimals() +
+                     QStringLiteral("元");
+        offer.number = session.original;
+        offer.amount = *y;
+        offer.proposed = session.proposed;
+        const auto chosen = refundDialog.choose(offer);
         if (!chosen) {
             res.outcome = Outcome::refuse(QString());
             return res;
         }
-        refund = *chosen;
+        refund = *chosen == Refund::AsPaid ? session.proposed : *chosen;
     }
 
     db::Transaction t(db);
@@ -357,25 +499,24 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
     }
     for (const ReturnSession::Line &l : session.lines) {
         const int k = bill->indexOf(session.goods[l.goods].number);
-        const double left = k < 0 ? 0 : bill->goods[k].quantity;
-        if (l.quantity > left + kQuantityTolerance) {
+        const Quantity left = k < 0 ? Quantity() : bill->goods[k].quantity;
+        if (l.quantity > left) {
             res.outcome = Outcome::refuse(msg::returnOverQuantity(left), Icon::Warning);
             return res;
         }
     }
-    if (num::cents(*y) > num::cents(bill->paidLeft)) {
-        res.outcome = Outcome::refuse(msg::returnOverAmount(std::max(bill->paidLeft, 0.0)), Icon::Warning,
+    if (*y > bill->paidLeft) {
+        res.outcome = Outcome::refuse(msg::returnOverAmount(std::max(bill->paidLeft, Money())), Icon::Warning,
                                       field::returnAmount);
         return res;
     }
 
     const QString number = nextConsumptionNumber(db, in.now.date());
     const Figures before = readFigures(db, session.card);
-    const double w = refund == Refund::StoredValue
-                         ? cashTakeBack(db, session.discountMethod, before.cumulative, *y)
-                         : 0.0;
-    double g = 0;
-    double r = 0;
+    const Money w =
+        refund == Refund::StoredValue ? cashTakeBack(db, session.discountMethod, before.cumulative, *y) : Money();
+    qint64 specialMilli = 0;  // points of points goods × thousandths of their quantity
+    Money r;
     bool stockChanged = false;
     for (int i = 0; i < session.lines.size(); ++i) {
         const ReturnSession::Line &l = session.lines[i];
@@ -387,8 +528,7 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
         const QString category = info ? info->category : QString();
         if (category != schema::kServiceCategory) {
             db.exec(QStringLiteral("update [商品信息] set [数量]=:sl where [商品编号]=:spbh"),
-                    {{"sl", ((info ? info->stock : num::Quantity()) + num::Quantity::fromStored(l.quantity)).toStored()},
-                     {"spbh", goods.number}});
+                    {{"sl", ((info ? info->stock : Quantity()) + l.quantity).toStored()}, {"spbh", goods.number}});
             stockChanged = true;
         }
         db.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号],[会员姓名],[优惠方式],[会员卡等级],[消费日期],"
@@ -397,20 +537,21 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
                                ":hjje,:zkl,:zhje,:sdjf,:czy,:bjbh,:sslb)"),
                 {{"xfbh", number}, {"hykh", session.card}, {"hyxm", session.customerName},
                  {"yhfs", session.discountMethod}, {"hykdj", session.level}, {"xfrq", in.now},
-                 {"spbh", goods.number}, {"spmc", goods.name}, {"dj", goods.price}, {"sl", -l.quantity},
-                 {"hjje", -num::centsHalfEven(goods.price * 100.0 * l.quantity)}, {"zkl", goods.rate},
-                 {"zhje", -l.amount}, {"sdjf", -unit.value_or(0)}, {"czy", in.op}, {"bjbh", i + 1},
-                 {"sslb", category}});
+                 {"spbh", goods.number}, {"spmc", goods.name}, {"dj", goods.price.toStored()},
+                 {"sl", (-l.quantity).toStored()}, {"hjje", (-goods.price.times(l.quantity, Round::HalfEven)).toStored()},
+                 {"zkl", goods.rate.toStored()}, {"zhje", (-l.amount).toStored()}, {"sdjf", -unit.value_or(0)},
+                 {"czy", in.op}, {"bjbh", i + 1}, {"sslb", category}});
         if (h) {
             if (unit)
-                g += double(*unit) * l.quantity;
+                specialMilli += *unit * l.quantity.milli();
             else
                 r += l.amount;
         }
     }
     qint64 taken = 0;
     if (h) {
-        taken = num::truncPoints(g) + num::truncPoints(r / base);
+        // Each sum is exact and cut once: 19.90 + 9.90 + 0.20 at 10 is 3 points.
+        taken = specialMilli / Quantity::kScale + r.wholeUnitsOf(base);
         // Never more than the bill earned, net of what earlier returns took.
         taken = std::clamp<qint64>(taken, 0, std::max<qint64>(bill->pointsLeft, 0));
     }
@@ -420,8 +561,8 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
         res.outcome = Outcome::refuse(msg::pointsShort(now.points, taken), Icon::Warning);
         return res;
     }
-    const double balance = refund == Refund::StoredValue ? *y + now.balance - w : now.balance;
-    if (num::cents(balance) < 0) {
+    const Money balance = refund == Refund::StoredValue ? *y + now.balance - w : now.balance;
+    if (balance.isNegative()) {
         res.outcome = Outcome::refuse(msg::balanceShort(now.balance + *y, w), Icon::Warning);
         return res;
     }
@@ -431,16 +572,17 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
                            "[支付宝],[微信],[代金券]) values(:xfbh,:hykh,:hyxm,:hykdj,:xfrq,:xfje,:sdjf,:czy,:xfbz,"
                            ":fkfs,:jzzt,:czk,:xj,0,0,0,0,0)"),
             {{"xfbh", number}, {"hykh", session.card}, {"hyxm", session.customerName}, {"hykdj", session.level},
-             {"xfrq", in.now}, {"xfje", -*y}, {"sdjf", -taken}, {"czy", in.op},
+             {"xfrq", in.now}, {"xfje", (-*y).toStored()}, {"sdjf", -taken}, {"czy", in.op},
              {"xfbz", remark.isEmpty() ? returnTag(session.original) : returnTag(session.original) + remark},
-             {"fkfs", refund == Refund::StoredValue ? QStringLiteral("储值卡") : QStringLiteral("现金")},
-             {"jzzt", msg::kSettled}, {"czk", refund == Refund::StoredValue ? -*y : 0.0},
-             {"xj", refund == Refund::Cash ? -*y : 0.0}});
+             {"fkfs", refund == Refund::StoredValue ? kCardChannel : kCashChannel},
+             {"jzzt", msg::kSettled}, {"czk", (refund == Refund::StoredValue ? -*y : Money()).toStored()},
+             {"xj", (refund == Refund::Cash ? -*y : Money()).toStored()}});
     res.balance = balance;
     res.cumulative = now.cumulative - *y;
     res.points = now.points - taken;
     db.exec(QStringLiteral("update [会员信息] set [卡内余额]=:knje,[累计消费]=:ljxf,[会员积分]=:hyjf where [会员卡号]=:hykh"),
-            {{"knje", res.balance}, {"ljxf", res.cumulative}, {"hyjf", res.points}, {"hykh", session.card}});
+            {{"knje", res.balance.toStored()}, {"ljxf", res.cumulative.toStored()}, {"hyjf", res.points},
+             {"hykh", session.card}});
     db.changed(Changes::Kind::Member, session.card);
     db.changed(Changes::Kind::Consumption, session.card);
     if (stockChanged)
@@ -459,7 +601,7 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
 // ---- 删除当前消费 --------------------------------------------------------------
 
 DeleteResult deleteConsumption(db::Database &db, const QString &op, const Customer &customer, const QString &number,
-                               Asker &asker, RefundDialog &refundDialog)
+                               Asker &asker, RefundDialog &refundDialog, const QDateTime &when)
 {
     DeleteResult res;
     if (auto denied = permissions::check(db, op, QStringLiteral("删除消费"))) {
@@ -474,10 +616,6 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
         res.outcome = Outcome::refuse(msg::kDeleteUnusable, Icon::Warning);
         return res;
     }
-    if (!asker.confirm(msg::kConfirmDelete, msg::kRemoveCaption)) {
-        res.outcome = Outcome::refuse(QString());
-        return res;
-    }
     const db::Params byNumber{{"xfbh", number}};
     const db::Rows rec = db.query(QStringLiteral("select * from [会员消费] where [消费编号]=:xfbh"), byNumber);
     if (rec.isEmpty()) {
@@ -485,16 +623,40 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
         return res;
     }
     const QString card = rec.text(0, "会员卡号");
-    const double x = rec.number(0, "消费金额");
-    // A bill still on account was never paid: there is nothing to give back.
-    const bool hung = rec.text(0, "结帐状态") == msg::kHung;
-    if (card != schema::kWalkInCard && num::cents(x) != 0 && !hung) {
-        const auto chosen = refundDialog.choose();
+    const Money x = rec.money(0, "消费金额");
+    const bool isReturn = rec.text(0, "消费备注").startsWith(kTagStart) || x.isNegative();
+    // The returns of a bill gave back part of it already, each by its own
+    // way; undoing the bill under them would give that part back twice.
+    if (!isReturn && hasReturns(db, card, number)) {
+        res.outcome = Outcome::refuse(msg::kDeleteReturnsFirst, Icon::Warning);
+        return res;
+    }
+    // A bill still on account was never paid: its channel columns are 0.
+    const QList<PaidPart> parts = paidParts(rec);
+    const Money paid = total(parts);
+    Refund refund = Refund::AsPaid;
+    if (card != schema::kWalkInCard && !parts.isEmpty()) {
+        RefundOffer offer;
+        offer.number = number;
+        offer.amount = x;
+        offer.parts = parts;
+        offer.asPaidOffered = parts.size() > 1 || (parts[0].channel != kCardChannel && parts[0].channel != kCashChannel);
+        offer.proposed = offer.asPaidOffered ? Refund::AsPaid
+                         : parts[0].channel == kCardChannel ? Refund::StoredValue
+                                                            : Refund::Cash;
+        offer.what = QStringLiteral("删除消费单") + number + QStringLiteral("（消费金额") + x.twoDecimals() +
+                     QStringLiteral("元）");
+        const auto chosen = refundDialog.choose(offer);
         if (!chosen) {
             res.outcome = Outcome::refuse(QString());
             return res;
         }
-        res.refund = *chosen;
+        refund = *chosen;
+        res.refund = refund;
+    }
+    if (!asker.confirm(msg::confirmDelete(number, x, refundText(parts, refund)), msg::kRemoveCaption)) {
+        res.outcome = Outcome::refuse(QString());
+        return res;
     }
 
     db::Transaction t(db);
@@ -502,12 +664,18 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
         res.outcome = Outcome::refuse(msg::kRecordGone, Icon::Warning);
         return res;
     }
+    if (!isReturn && hasReturns(db, card, number)) {
+        res.outcome = Outcome::refuse(msg::kDeleteReturnsFirst, Icon::Warning);
+        return res;
+    }
     const Figures f = readFigures(db, card);
     const qint64 earned = rec.integer(0, "所得积分");
     const qint64 counts = rec.integer(0, "消费次数");
-    res.balance = res.refund == Refund::StoredValue ? f.balance + x : f.balance;
-    if (num::cents(res.balance) < 0) {
-        res.outcome = Outcome::refuse(msg::balanceShort(f.balance, -x), Icon::Warning);
+    const Money card0 = cardPart(parts);
+    const Money toCard = refund == Refund::AsPaid ? card0 : refund == Refund::StoredValue ? paid : Money();
+    res.balance = f.balance + toCard;
+    if (res.balance.isNegative()) {
+        res.outcome = Outcome::refuse(msg::balanceShort(f.balance, -toCard), Icon::Warning);
         return res;
     }
     res.points = f.points - earned;
@@ -519,8 +687,16 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
     res.counts = f.counts + counts;
     db.exec(QStringLiteral("update [会员信息] set [卡内余额]=:knye,[累计消费]=:ljxf,[会员积分]=:hyjf,[剩余次数]=:sycs "
                            "where [会员卡号]=:hykh"),
-            {{"knye", res.balance}, {"ljxf", res.cumulative}, {"hyjf", res.points}, {"sycs", res.counts},
-             {"hykh", card}});
+            {{"knye", res.balance.toStored()}, {"ljxf", res.cumulative.toStored()}, {"hyjf", res.points},
+             {"sycs", res.counts}, {"hykh", card}});
+    // The card moves otherwise than the record did: each such move leaves a row.
+    if (refund == Refund::StoredValue) {
+        for (const PaidPart &p : parts)
+            if (p.channel != kCardChannel)
+                bookRefund(db, card, f, when, p.channel, p.amount, op, number);
+    } else if (refund == Refund::Cash && !card0.isZero()) {
+        bookRefund(db, card, f, when, kCashChannel, -card0, op, number);
+    }
 
     // Counts come back service by service only for a count consumption: a
     // money bill holding a counted service used no counts.
@@ -529,16 +705,16 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
     const db::Rows lines = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"), byNumber);
     for (int i = 0; i < lines.count(); ++i) {
         const QString spbh = lines.text(i, "商品编号");
-        const double quantity = lines.number(i, "数量");
+        const Quantity quantity = lines.quantity(i, "数量");
         const auto g = readGoods(db, spbh);
         if (g && g->category != schema::kServiceCategory) {
             db.exec(QStringLiteral("update [商品信息] set [数量]=:sl where [商品编号]=:spbh"),
-                    {{"sl", (g->stock + num::Quantity::fromStored(quantity)).toStored()}, {"spbh", spbh}});
+                    {{"sl", (g->stock + quantity).toStored()}, {"spbh", spbh}});
             stockChanged = true;
         }
         if (countRecord)
             db.exec(QStringLiteral("update [会员计次充值] set [可用次数]=[可用次数]+:sl where [会员卡号]=:hykh and [服务编号]=:fwbh"),
-                    {{"sl", quantity}, {"hykh", card}, {"fwbh", spbh}});
+                    {{"sl", quantity.wholePart()}, {"hykh", card}, {"fwbh", spbh}});
     }
     db.exec(QStringLiteral("delete from [消费商品] where [消费编号]=:xfbh"), byNumber);
     db.exec(QStringLiteral("delete from [员工提成] where [消费编号]=:xfbh"), byNumber);

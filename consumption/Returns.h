@@ -11,6 +11,7 @@
 #include "consumption/Bill.h"
 #include "consumption/Customer.h"
 #include "core/Database.h"
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QDateTime>
@@ -20,23 +21,45 @@
 
 namespace consumption {
 
-enum class Refund { Cash, StoredValue };
+// How money goes back: all in cash, all to the card, or each part of the
+// payment the way it came (the card part to the card, the rest by its channel).
+enum class Refund { Cash, StoredValue, AsPaid };
+
+// One channel column of a record: 储值卡, 现金, 信用卡, 微信, 支付宝 or 代金券.
+struct PaidPart {
+    QString channel;
+    num::Money amount;
+};
+
+// What "选择退款方式" offers.
+struct RefundOffer {
+    QString what;              // the line naming the record and its amount
+    QString number;            // the record
+    num::Money amount;         // its 消费金额 (a return: what it refunded, negative)
+    QList<PaidPart> parts;     // how it was paid, the non-zero columns
+    Refund proposed = Refund::Cash;  // the way it was paid
+    bool asPaidOffered = false;      // paid otherwise than by the card or in cash alone
+};
 
 // "选择退款方式": the choice, or nothing when abandoned.
 class RefundDialog {
 public:
     virtual ~RefundDialog() = default;
-    virtual std::optional<Refund> choose() = 0;
+    virtual std::optional<Refund> choose(const RefundOffer &offer) = 0;
 };
+
+// What a refund gives back, as the question and the dialog say it:
+// "退回储值卡120.00元", "储值卡50.00元退回卡内，现金30.00元按原方式退还".
+QString refundText(const QList<PaidPart> &parts, Refund choice);
 
 // One goods of the bill with what is still to be returned of it.
 struct ReturnableGoods {
     QString number;   // 商品编号
     QString name;
-    double price = 0;     // 单价 (list price of the sale)
-    double rate = 1;      // 折扣率 of the sale
-    double quantity = 0;  // sold less returned
-    double amount = 0;    // 折后金额 sold less returned
+    num::Money price;        // 单价 (list price of the sale)
+    num::Rate rate = num::Rate::one();  // 折扣率 of the sale
+    num::Quantity quantity;  // sold less returned
+    num::Money amount;       // its share of what was paid, less what returns refunded for it
 };
 
 // The open return of one bill.
@@ -47,20 +70,23 @@ public:
     QString discountMethod;
     QString level;
     Rates rates;
-    double cumulative = 0;  // 累计消费 as the dialog shows it
+    num::Money cumulative;  // 累计消费 as the dialog shows it
     QString pointsBase;     // what the points base field starts with
     QString original;       // the bill returned
-    double paidLeft = 0;    // its 消费金额 less earlier refunds
+    num::Money paidLeft;    // its 消费金额 less earlier refunds
     qint64 pointsLeft = 0;  // its 所得积分 less points taken back before
+    Refund proposed = Refund::Cash;  // the card when the bill was paid from it
     QList<ReturnableGoods> goods;
 
     struct Line {
         int goods = 0;  // index into goods
-        double quantity = 0;
-        double amount = 0;  // the part of the paid amount it stands for
+        num::Quantity quantity;
+        num::Money amount;  // the part of the paid amount it stands for
     };
     QList<Line> lines;
-    double amountTotal = 0;
+    num::Money amountTotal;
+    // What "此次退货金额共计：" proposes: the lines' share, never more than is left.
+    num::Money proposedAmount() const;
 
     // Enter in the entry: a barcode of one of the bill's goods adds one unit;
     // otherwise the goods panel opens filtered by the entry.
@@ -82,7 +108,7 @@ public:
     db::Rows panelRows() const;
     // The amount a quantity of a goods stands for: its share of what is left,
     // all of it for the whole rest.
-    double amountFor(int goods, double quantity) const;
+    num::Money amountFor(int goods, num::Quantity quantity) const;
 };
 
 struct ReturnOpening {
@@ -107,11 +133,11 @@ struct ReturnResult {
     Outcome outcome;
     bool written = false;
     QString number;
-    double amount = 0;  // Y
+    num::Money amount;  // Y
     Refund refund = Refund::Cash;
     qint64 pointsTaken = 0;  // G
-    double balance = 0;
-    double cumulative = 0;
+    num::Money balance;
+    num::Money cumulative;
     qint64 points = 0;
     bool notice = false;  // a return SMS is due
 };
@@ -122,14 +148,18 @@ struct DeleteResult {
     Outcome outcome;
     bool written = false;
     std::optional<Refund> refund;
-    double balance = 0;
-    double cumulative = 0;
+    num::Money balance;
+    num::Money cumulative;
     qint64 points = 0;
     qint64 counts = 0;
 };
-// "删除当前消费" for the record of the history list.
+// "删除当前消费" for the record of the history list: the refund choice, then the
+// question naming the record, its amount and what goes back. A bill with
+// returns is refused: its returns are deleted first, each undoing itself.
+// Money that lands on or leaves the card otherwise than the way it was paid
+// is booked as a 会员充值 row of the type kRefundType.
 DeleteResult deleteConsumption(db::Database &db, const QString &op, const Customer &customer, const QString &number,
-                               Asker &asker, RefundDialog &refund);
+                               Asker &asker, RefundDialog &refund, const QDateTime &now = QDateTime::currentDateTime());
 
 // The remark that ties a return to its bill.
 QString returnTag(const QString &original);
@@ -153,10 +183,17 @@ inline const QString kReturnCount = QStringLiteral("计次消费不能退货，�
 inline const QString kAllReturned = QStringLiteral("该消费单的商品已全部退货！");
 inline const QString kReturnQuantityZero = QStringLiteral("退货数量必须大于零！");
 inline const QString kRecordGone = QStringLiteral("该消费记录已不存在！");
-QString returnOverQuantity(double left);
-QString returnOverAmount(double most);
+inline const QString kReturnAmountZero = QStringLiteral("退货金额不能是零！");
+inline const QString kDeleteReturnsFirst = QStringLiteral("该消费单已有退货记录，请先删除它的退货记录！");
+inline const QString kRefundType = QStringLiteral("消费退款");
+QString returnOverQuantity(num::Quantity left);
+QString returnOverAmount(num::Money most);
 QString pointsShort(qint64 points, qint64 taken);
-QString balanceShort(double balance, double taken);
+QString balanceShort(num::Money balance, num::Money taken);
+// The question of a deletion: the record, its amount, what goes back, then kConfirmDelete.
+QString confirmDelete(const QString &number, num::Money amount, const QString &refund);
+// The remark of a 会员充值 row booked by a deletion.
+QString refundRemark(const QString &number);
 }  // namespace msg
 
 }  // namespace consumption

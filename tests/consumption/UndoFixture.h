@@ -48,20 +48,67 @@ inline QString picture(const db::Database &db)
     return out.join(u'\n');
 }
 
-// The refund dialog with a fixed answer; records how often it was asked.
+// The refund dialog with a fixed answer; records how often it was asked and
+// what it offered last. No answer given: the way it proposes.
 class ScriptedRefund : public consumption::RefundDialog {
 public:
     explicit ScriptedRefund(std::optional<consumption::Refund> answer = consumption::Refund::Cash) : m_answer(answer) {}
-    std::optional<consumption::Refund> choose() override
+    static ScriptedRefund proposed()
+    {
+        ScriptedRefund r;
+        r.m_takeProposed = true;
+        return r;
+    }
+    std::optional<consumption::Refund> choose(const consumption::RefundOffer &offer) override
     {
         ++calls;
+        last = offer;
+        if (m_takeProposed)
+            return offer.proposed;
         return m_answer;
     }
     int calls = 0;
+    consumption::RefundOffer last;
 
 private:
     std::optional<consumption::Refund> m_answer;
+    bool m_takeProposed = false;
 };
+
+// A settled bill written as the checkout writes it, without going through
+// it: lines of (goods, name, price, quantity), the amount charged, the
+// channel columns and the points earned. Stock is lowered for products.
+struct BillLineRow {
+    QString goods;
+    QString name;
+    double price = 0;
+    double quantity = 1;
+    QString category = QStringLiteral("护肤品");
+};
+inline void insertBill(db::Database &db, const QString &number, const QString &card, const QList<BillLineRow> &lines,
+                       double amount, const QList<QPair<QString, double>> &paid, qint64 points,
+                       const QString &method = {})
+{
+    QString fkfs = method;
+    if (fkfs.isEmpty())
+        fkfs = paid.size() == 1 ? paid[0].first : QStringLiteral("联合");
+    db.exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号],[会员姓名],[会员卡等级],[消费日期],[消费金额],"
+                           "[所得积分],[付款方式],[结帐状态],[储值卡],[现金],[信用卡],[微信],[支付宝],[代金券],[消费次数],"
+                           "[消费备注]) values(:n,:k,'',' ','2026-12-20 15:00:00',:x,:q,:f,'已结帐',0,0,0,0,0,0,0,'')"),
+            {{"n", number}, {"k", card}, {"x", amount}, {"q", points}, {"f", fkfs}});
+    for (const auto &[column, value] : paid)
+        db.exec(QStringLiteral("update [会员消费] set [%1]=:v where [消费编号]=:n").arg(column), {{"v", value}, {"n", number}});
+    int id = 1;
+    for (const BillLineRow &l : lines) {
+        db.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号],[商品编号],[商品名称],[单价],[折扣率],[数量],"
+                               "[合计金额],[折后金额],[所属类别],[标记编号],[所得积分]) "
+                               "values(:n,:k,:g,:m,:p,1,:q,:a,:a,:c,:i,0)"),
+                {{"n", number}, {"k", card}, {"g", l.goods}, {"m", l.name}, {"p", l.price}, {"q", l.quantity},
+                 {"a", l.price * l.quantity}, {"c", l.category}, {"i", id++}});
+        db.exec(QStringLiteral("update [商品信息] set [数量]=[数量]-:q where [商品编号]=:g and [所属类别]<>'服务类'"),
+                {{"q", l.quantity}, {"g", l.goods}});
+    }
+}
 
 class FixedPassword : public consumption::PasswordCheck {
 public:

@@ -139,6 +139,13 @@ private slots:
     void announcesWhatChanged_data();
     void announcesWhatChanged();
     void returnReceiptReadsBack();
+    void deleteAfterReturns_data();
+    void deleteAfterReturns();
+    void deletionRefundRecords_data();
+    void deletionRefundRecords();
+    void partialReturnSharesWhatWasPaid_data();
+    void partialReturnSharesWhatWasPaid();
+    void returnSumsAreExact();
 };
 
 void TestReturns::theSaleAsSold()
@@ -169,9 +176,9 @@ void TestReturns::returnPartOfBill()
     Sold f;
     ReturnSession s = f.open(f.bill);
     QCOMPARE(s.goods.size(), 2);
-    QCOMPARE(s.paidLeft, 180.0);
+    QCOMPARE(s.paidLeft, num::Money::yuan(180));
     QVERIFY(s.add("P1", "1").ok);
-    QCOMPARE(s.amountTotal, 40.0);
+    QCOMPARE(s.amountTotal, num::Money::yuan(40));
     ScriptedRefund answer{Refund(refund)};
     const ReturnResult r = confirmReturn(f.db, s, f.input("40"), answer);
     QVERIFY2(r.written, qPrintable(r.outcome.notice.text));
@@ -198,7 +205,7 @@ void TestReturns::returnPartOfBill()
     QCOMPARE(memberValue(f.db, "0001", "卡内余额").toDouble(), balance);
     QCOMPARE(memberValue(f.db, "0001", "会员积分").toLongLong(), 14);
     QCOMPARE(memberValue(f.db, "0001", "累计消费").toDouble(), 140.0);
-    QCOMPARE(r.balance, balance);
+    QCOMPARE(r.balance.toStoredDouble(), balance);
     QCOMPARE(stockOf(f.db, "P1"), 9.0);
     QCOMPARE(count(f.db, "员工提成"), 1);  // a return leaves commission alone
 }
@@ -210,9 +217,9 @@ void TestReturns::returnCannotPassTheSale_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("message");
     QTest::newRow("all that was sold") << "" << "2" << true << "";
-    QTest::newRow("more than sold") << "" << "3" << false << msg::returnOverQuantity(2);
+    QTest::newRow("more than sold") << "" << "3" << false << msg::returnOverQuantity(num::Quantity::whole(2));
     QTest::newRow("rest after a first return") << "1" << "1" << true << "";
-    QTest::newRow("beyond the rest") << "1" << "2" << false << msg::returnOverQuantity(1);
+    QTest::newRow("beyond the rest") << "1" << "2" << false << msg::returnOverQuantity(num::Quantity::whole(1));
     QTest::newRow("zero") << "" << "0" << false << msg::kReturnQuantityZero;
     QTest::newRow("negative") << "" << "-1" << false << msg::kReturnQuantityZero;
     QTest::newRow("not a number") << "" << "." << false << num::notANumber("退货数量");
@@ -229,7 +236,7 @@ void TestReturns::returnCannotPassTheSale()
         ReturnSession s = f.open(f.bill);
         QVERIFY(s.add("P1", first).ok);
         ScriptedRefund cash;
-        QVERIFY(confirmReturn(f.db, s, f.input(num::twoDecimals(s.amountTotal)), cash).written);
+        QVERIFY(confirmReturn(f.db, s, f.input(s.amountTotal.twoDecimals()), cash).written);
     }
     ReturnSession s = f.open(f.bill);
     const Outcome o = s.add("P1", second);
@@ -250,7 +257,7 @@ void TestReturns::secondReturnSeesTheFirst()
     ReturnSession s = f.open(f.bill);
     QVERIFY(s.add("P1", "1").ok);
     QVERIFY(s.add("S1", "1").ok);
-    QCOMPARE(s.amountTotal, 140.0);
+    QCOMPARE(s.amountTotal, num::Money::yuan(140));
     ScriptedRefund card(Refund::StoredValue);
     QVERIFY(confirmReturn(f.db, s, f.input("140"), card).written);
 
@@ -258,12 +265,12 @@ void TestReturns::secondReturnSeesTheFirst()
     const QString before = picture(f.db);
     const ReturnResult r = confirmReturn(f.db, late, f.input("80"), card);
     QVERIFY(!r.written);
-    QCOMPARE(r.outcome.notice.text, msg::returnOverQuantity(1));
+    QCOMPARE(r.outcome.notice.text, msg::returnOverQuantity(num::Quantity::whole(1)));
     QCOMPARE(picture(f.db), before);
 
     // What is left: one cream, 40 of the paid 180, the points 18 − 14.
     ReturnSession rest = f.open(f.bill);
-    QCOMPARE(rest.paidLeft, 40.0);
+    QCOMPARE(rest.paidLeft, num::Money::yuan(40));
     QCOMPARE(rest.pointsLeft, 4);
     QCOMPARE(rest.panelRows().count(), 1);
     QVERIFY(rest.add("P1", "1").ok);
@@ -296,7 +303,7 @@ void TestReturns::editedRemarkKeepsTheLink()
     // The creams stay returned.
     ReturnSession again = f.open(f.bill);
     QCOMPARE(again.panelRows().count(), 1);
-    QCOMPARE(again.add("P1", "1").notice.text, msg::returnOverQuantity(0));
+    QCOMPARE(again.add("P1", "1").notice.text, msg::returnOverQuantity(num::Quantity::whole(0)));
 }
 
 void TestReturns::returnOpeningRefusals_data()
@@ -366,7 +373,9 @@ void TestReturns::confirmRefusals_data()
     QTest::newRow("points base zero") << "P1" << "40" << "0" << true << msg::kPointsBaseZero << 0;
     QTest::newRow("amount not a number") << "P1" << "4o" << "10" << true << num::notANumber("退货金额") << 0;
     QTest::newRow("amount below zero") << "P1" << "-1" << "10" << true << num::belowZero("退货金额") << 0;
-    QTest::newRow("more than the goods returned") << "P1" << "40.01" << "10" << true << msg::returnOverAmount(40)
+    QTest::newRow("amount zero") << "P1" << "0.00" << "10" << true << msg::kReturnAmountZero << 0;
+    QTest::newRow("amount below a cent") << "P1" << "0.004" << "10" << true << msg::kReturnAmountZero << 0;
+    QTest::newRow("more than the goods returned") << "P1" << "40.01" << "10" << true << msg::returnOverAmount(num::Money::yuan(40))
                                                    << 0;
     QTest::newRow("refund abandoned") << "P1" << "40" << "10" << false << "" << 1;
 }
@@ -491,7 +500,9 @@ void TestReturns::deleteReverses()
     ScriptedRefund answer{Refund(refund)};
     const DeleteResult r = deleteConsumption(f.db, schema::kSuperUser, f.customer(), number, asker, answer);
     QVERIFY2(r.written, qPrintable(r.outcome.notice.text));
-    QCOMPARE(asker.asked, QStringList{msg::kConfirmDelete});
+    QCOMPARE(asker.asked.size(), 1);
+    QVERIFY(asker.asked[0].startsWith("删除消费单" + number));
+    QVERIFY(asker.asked[0].endsWith(msg::kConfirmDelete));
     QCOMPARE(asker.captions, QStringList{"删除"});
     QCOMPARE(answer.calls, refundCalls);
     QCOMPARE(memberValue(f.db, "0001", "卡内余额").toDouble(), balance);
@@ -502,7 +513,7 @@ void TestReturns::deleteReverses()
     QCOMPARE(count(f.db, "挂帐单"), 0);
     QCOMPARE(f.db.scalar("select count(*) from [会员消费] where [消费编号]=:n", {{"n", number}}).toLongLong(), 0);
     QCOMPARE(f.db.scalar("select count(*) from [消费商品] where [消费编号]=:n", {{"n", number}}).toLongLong(), 0);
-    QCOMPARE(r.balance, balance);
+    QCOMPARE(r.balance.toStoredDouble(), balance);
 }
 
 void TestReturns::deleteCountRecords_data()
@@ -556,7 +567,7 @@ void TestReturns::deleteRefusals_data()
                                   << true << msg::pointsShort(5, 18);
     // A return refunded 40 to the card and 50 of it was spent since.
     QTest::newRow("refund spent") << schema::kSuperUser << "0001" << "return" << true << true
-                                  << msg::balanceShort(10, 40);
+                                  << msg::balanceShort(num::Money::yuan(10), num::Money::yuan(40));
 }
 
 void TestReturns::deleteRefusals()
@@ -691,6 +702,293 @@ void TestReturns::returnReceiptReadsBack()
                                 QString("付款金额:¥-80.00(储值卡)"), QString("面霜-2-80.00"),
                                 QString("合计:-2-80.00")})
         QVERIFY2(text.contains(want), qPrintable(want + " in " + text));
+}
+
+namespace {
+
+// Member 0002 (no discount) and the goods of the tests below: 面膜 P3 at 40
+// (stock 10), 精华 P4 at 30 (stock 10), the service S3 at 60.
+struct Plain {
+    TestDatabase t;
+    db::Database &db = t.db();
+    explicit Plain(double balance = 0, double cumulative = 0, qint64 points = 0)
+    {
+        addMember(db, {.card = "0002", .name = "赵六", .balance = balance, .cumulative = cumulative, .points = points});
+        addGoods(db, {.number = "P3", .name = "面膜", .price = 40, .stock = 10});
+        addGoods(db, {.number = "P4", .name = "精华", .price = 30, .stock = 10});
+        addGoods(db, {.number = "S3", .name = "肩颈护理", .price = 60, .category = schema::kServiceCategory});
+        setPoints(db, true, 10, 0, 1, false);
+    }
+    ReturnSession open(const QString &number)
+    {
+        FixedPassword pw;
+        const ReturnOpening o = openReturn(db, schema::kSuperUser, *readCustomer(db, "0002"), number, pw);
+        return o.session ? *o.session : ReturnSession{};
+    }
+    ReturnResult give(const QString &bill, const QString &goods, const QString &quantity, std::optional<Refund> way)
+    {
+        ReturnSession s = open(bill);
+        if (!s.add(goods, quantity).ok)
+            return {};
+        ReturnInput in;
+        in.amountText = s.proposedAmount().twoDecimals();
+        in.pointsBaseText = "10";
+        in.op = schema::kSuperUser;
+        in.now = kReturnTime;
+        ScriptedRefund r = way ? ScriptedRefund(*way) : ScriptedRefund::proposed();
+        return confirmReturn(db, s, in, r);
+    }
+    DeleteResult remove(const QString &number, std::optional<Refund> way, ScriptedAsker *asker = nullptr)
+    {
+        ScriptedAsker yes;
+        ScriptedRefund r = way ? ScriptedRefund(*way) : ScriptedRefund::proposed();
+        return deleteConsumption(db, schema::kSuperUser, *readCustomer(db, "0002"), number, asker ? *asker : yes, r,
+                                 kReturnTime);
+    }
+    num::Money money(const QString &column) { return num::Money::fromStored(memberValue(db, "0002", column)); }
+    // The card's balance, cumulative consumption and points as its rows add them up.
+    void agreesWithRecords(num::Money opening)
+    {
+        auto sum = [this](const QString &sql) {
+            return num::Money::fromStored(db.scalar(sql, {{"k", "0002"}}));
+        };
+        QCOMPARE(money("卡内余额"),
+                 opening + sum("select coalesce(sum([实际到账]),0) from [会员充值] where [会员卡号]=:k") -
+                     sum("select coalesce(sum([储值卡]),0) from [会员消费] where [会员卡号]=:k"));
+        QCOMPARE(money("累计消费"), sum("select coalesce(sum([消费金额]),0) from [会员消费] where [会员卡号]=:k"));
+        QCOMPARE(memberValue(db, "0002", "会员积分").toLongLong(),
+                 db.scalar("select coalesce(sum([所得积分]),0) from [会员消费] where [会员卡号]=:k", {{"k", "0002"}})
+                     .toLongLong());
+    }
+};
+
+QList<QPair<QString, double>> paidBy(const QString &channel, double amount)
+{
+    if (channel == "card")
+        return {{"储值卡", amount}};
+    if (channel == "cash")
+        return {{"现金", amount}};
+    if (channel == "wechat")
+        return {{"微信", amount}};
+    // joint: a third from the card at most 100, the rest in cash and on a credit card
+    return {{"储值卡", 100}, {"现金", amount - 130}, {"信用卡", 30}};
+}
+
+}  // namespace
+
+void TestReturns::deleteAfterReturns_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<int>("secondWay");  // the way of the second return, not the bill's
+    QTest::newRow("card bill") << "card" << int(Refund::Cash);
+    QTest::newRow("cash bill") << "cash" << int(Refund::StoredValue);
+    QTest::newRow("joint bill") << "joint" << int(Refund::Cash);
+}
+
+// 3 × 40 = 120, one unit returned the bill's way and two the other way: the
+// bill is not undone under its returns; the returns undo themselves, and
+// then the bill, so that the card ends where it began and no more than the
+// 120 paid ever came back.
+void TestReturns::deleteAfterReturns()
+{
+    QFETCH(QString, channel);
+    QFETCH(int, secondWay);
+    const QList<QPair<QString, double>> paid =
+        channel == "joint" ? QList<QPair<QString, double>>{{"储值卡", 70}, {"现金", 50}} : paidBy(channel, 120);
+    const double fromCard = channel == "card" ? 120 : channel == "joint" ? 70 : 0;
+    const num::Money opening = num::Money::fromStored(fromCard);
+    Plain f(0, 120, 12);
+    insertBill(f.db, "20261220101", "0002", {{"P3", "面膜", 40, 3}}, 120, paid, 12);
+    f.agreesWithRecords(opening);
+
+    const ReturnResult one = f.give("20261220101", "P3", "1", std::nullopt);
+    QVERIFY2(one.written, qPrintable(one.outcome.notice.text));
+    QCOMPARE(one.refund, channel == "cash" ? Refund::Cash : Refund::StoredValue);  // the bill's way
+    const ReturnResult two = f.give("20261220101", "P3", "2", Refund(secondWay));
+    QVERIFY2(two.written, qPrintable(two.outcome.notice.text));
+    QCOMPARE(two.amount, num::Money::yuan(80));
+    f.agreesWithRecords(opening);
+    QCOMPARE(stockOf(f.db, "P3"), 10.0);
+    QCOMPARE(f.money("累计消费"), num::Money());
+    QCOMPARE(memberValue(f.db, "0002", "会员积分").toLongLong(), 0);
+
+    const QString before = picture(f.db);
+    const DeleteResult refused = f.remove("20261220101", Refund::StoredValue);
+    QVERIFY(!refused.written);
+    QCOMPARE(refused.outcome.notice.text, msg::kDeleteReturnsFirst);
+    QCOMPARE(picture(f.db), before);
+
+    // Each return undone: its refund comes back, the goods leave the stock.
+    QVERIFY(f.remove(two.number, std::nullopt).written);
+    f.agreesWithRecords(opening);
+    QCOMPARE(stockOf(f.db, "P3"), 8.0);
+    QVERIFY(f.remove(one.number, std::nullopt).written);
+    f.agreesWithRecords(opening);
+    QCOMPARE(stockOf(f.db, "P3"), 7.0);
+    QCOMPARE(f.money("累计消费"), num::Money::yuan(120));
+    QCOMPARE(memberValue(f.db, "0002", "会员积分").toLongLong(), 12);
+
+    QVERIFY(f.remove("20261220101", std::nullopt).written);
+    QCOMPARE(f.money("卡内余额"), opening);
+    QCOMPARE(f.money("累计消费"), num::Money());
+    QCOMPARE(memberValue(f.db, "0002", "会员积分").toLongLong(), 0);
+    QCOMPARE(stockOf(f.db, "P3"), 10.0);
+    QCOMPARE(count(f.db, "会员消费"), 0);
+    QCOMPARE(count(f.db, "会员充值"), 0);  // every way was the way it was paid
+}
+
+void TestReturns::deletionRefundRecords_data()
+{
+    QTest::addColumn<QString>("record");   // "bill" or "return" (one 面膜 refunded to the card)
+    QTest::addColumn<QString>("channel");  // how the bill of 180 was paid
+    QTest::addColumn<int>("answer");       // -1: the proposed way
+    QTest::addColumn<int>("proposed");
+    QTest::addColumn<bool>("asPaidOffered");
+    QTest::addColumn<double>("balance");   // after; 200 before the bill
+    QTest::addColumn<QStringList>("rows");  // 会员充值: 付款方式|交费金额|实际到账
+    QTest::addColumn<QString>("giveBack");
+    const int card = int(Refund::StoredValue), cash = int(Refund::Cash), asPaid = int(Refund::AsPaid);
+    QTest::newRow("card bill, as paid") << "bill" << "card" << -1 << card << false << 200.0 << QStringList{}
+                                        << "退回储值卡180.00元";
+    QTest::newRow("card bill, in cash") << "bill" << "card" << cash << card << false << 20.0
+                                        << QStringList{"现金|-180|-180"} << "退还现金180.00元";
+    QTest::newRow("cash bill, as paid") << "bill" << "cash" << -1 << cash << false << 200.0 << QStringList{}
+                                        << "退还现金180.00元";
+    QTest::newRow("cash bill, to the card") << "bill" << "cash" << card << cash << false << 380.0
+                                            << QStringList{"现金|180|180"} << "退回储值卡180.00元";
+    QTest::newRow("wechat bill, as paid") << "bill" << "wechat" << -1 << asPaid << true << 200.0 << QStringList{}
+                                          << "退还微信180.00元";
+    QTest::newRow("joint bill, as paid") << "bill" << "joint" << -1 << asPaid << true << 200.0 << QStringList{}
+                                         << "退回储值卡100.00元，退还现金50.00元，退还信用卡30.00元";
+    QTest::newRow("joint bill, to the card") << "bill" << "joint" << card << asPaid << true << 280.0
+                                             << QStringList{"现金|50|50", "信用卡|30|30"} << "退回储值卡180.00元";
+    QTest::newRow("joint bill, in cash") << "bill" << "joint" << cash << asPaid << true << 100.0
+                                         << QStringList{"现金|-100|-100"} << "退还现金180.00元";
+    // The return gave 40 back to the card (card bill: 20 + 40).
+    QTest::newRow("card return, as refunded") << "return" << "card" << -1 << card << false << 20.0 << QStringList{}
+                                              << "从储值卡扣回40.00元";
+    QTest::newRow("card return, cash handed back") << "return" << "card" << cash << card << false << 60.0
+                                                   << QStringList{"现金|40|40"} << "收回现金40.00元";
+}
+
+void TestReturns::deletionRefundRecords()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, channel);
+    QFETCH(int, answer);
+    QFETCH(int, proposed);
+    QFETCH(bool, asPaidOffered);
+    QFETCH(double, balance);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, giveBack);
+    const QList<QPair<QString, double>> paid = paidBy(channel, 180);
+    double fromCard = 0;
+    for (const auto &[c, v] : paid)
+        fromCard += c == "储值卡" ? v : 0;
+    Plain f(200 - fromCard, 180, 18);
+    const QString bill = "20261220101";
+    insertBill(f.db, bill, "0002", {{"P3", "面膜", 40, 3}, {"S3", "肩颈护理", 60, 1, schema::kServiceCategory}}, 180,
+               paid, 18);
+    QString number = bill;
+    num::Money amount = num::Money::yuan(180);
+    if (record == "return") {
+        const ReturnResult r = f.give(bill, "P3", "1", Refund::StoredValue);
+        QVERIFY(r.written);
+        number = r.number;
+        amount = num::Money::yuan(-40);
+    }
+
+    ScriptedAsker asker;
+    ScriptedRefund refund = answer < 0 ? ScriptedRefund::proposed() : ScriptedRefund(Refund(answer));
+    const DeleteResult r = deleteConsumption(f.db, schema::kSuperUser, *readCustomer(f.db, "0002"), number, asker,
+                                             refund, kReturnTime);
+    QVERIFY2(r.written, qPrintable(r.outcome.notice.text));
+    QCOMPARE(refund.calls, 1);
+    QCOMPARE(int(refund.last.proposed), proposed);
+    QCOMPARE(refund.last.asPaidOffered, asPaidOffered);
+    QCOMPARE(refund.last.amount, amount);
+    QVERIFY(refund.last.what.contains(number));
+    // The question names the record, its amount and what goes back.
+    QCOMPARE(asker.asked, QStringList{msg::confirmDelete(number, amount, giveBack)});
+    QCOMPARE(f.money("卡内余额"), num::Money::fromStored(balance));
+
+    const db::Rows booked =
+        f.db.query("select [付款方式],[交费金额],[实际到账],[充值类型],[备注],[会员卡号] from [会员充值] order by rowid");
+    QStringList got;
+    for (int i = 0; i < booked.count(); ++i) {
+        got << booked.text(i, "付款方式") + "|" + booked.money(i, "交费金额").shortest() + "|" +
+                   booked.money(i, "实际到账").shortest();
+        QCOMPARE(booked.text(i, "充值类型"), msg::kRefundType);
+        QCOMPARE(booked.text(i, "备注"), msg::refundRemark(number));
+        QCOMPARE(booked.text(i, "会员卡号"), QString("0002"));
+    }
+    QCOMPARE(got, rows);
+    // The balance is what the rows left add up to.
+    f.agreesWithRecords(num::Money::yuan(200));
+}
+
+void TestReturns::partialReturnSharesWhatWasPaid_data()
+{
+    QTest::addColumn<double>("charged");
+    QTest::addColumn<QString>("before");  // quantity of 面膜 returned before
+    QTest::addColumn<QString>("goods");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<double>("proposed");
+    // Lines 3 × 40 (+ 1 × 30 for 精华 where it is returned).
+    QTest::newRow("one of three, 90 paid for 120") << 90.0 << "" << "P3" << "1" << 30.0;
+    QTest::newRow("all three, 90 paid") << 90.0 << "" << "P3" << "3" << 90.0;
+    QTest::newRow("one of three, 100 paid") << 100.0 << "" << "P3" << "1" << 33.33;
+    QTest::newRow("the rest after one, 100 paid") << 100.0 << "1" << "P3" << "2" << 66.67;
+    QTest::newRow("the other goods of 150 paid 100") << 100.0 << "" << "P4" << "1" << 20.0;
+}
+
+void TestReturns::partialReturnSharesWhatWasPaid()
+{
+    QFETCH(double, charged);
+    QFETCH(QString, before);
+    QFETCH(QString, goods);
+    QFETCH(QString, quantity);
+    QFETCH(double, proposed);
+    Plain f;
+    QList<BillLineRow> lines{{"P3", "面膜", 40, 3}};
+    if (goods == "P4")
+        lines.append({"P4", "精华", 30, 1});
+    insertBill(f.db, "20261220101", "0002", lines, charged, {{"现金", charged}}, 0);
+    if (!before.isEmpty())
+        QVERIFY(f.give("20261220101", "P3", before, Refund::Cash).written);
+    ReturnSession s = f.open("20261220101");
+    QVERIFY(s.add(goods, quantity).ok);
+    QCOMPARE(s.proposedAmount(), num::Money::fromStored(proposed));
+    QCOMPARE(s.lineRows().rows.value(0).value(6).toDouble(), proposed);
+}
+
+// Lines of 19.90, 9.90 and 0.20 make 30.00 and 3 points at 10 a point; the
+// cumulative 129.26 less 30 is stored as 99.26, not a hair below it.
+void TestReturns::returnSumsAreExact()
+{
+    Plain f(0, 129.26, 3);
+    addGoods(f.db, {.number = "A", .name = "甲", .price = 19.9, .stock = 5});
+    addGoods(f.db, {.number = "B", .name = "乙", .price = 9.9, .stock = 5});
+    addGoods(f.db, {.number = "C", .name = "丙", .price = 0.2, .stock = 5});
+    insertBill(f.db, "20261220101", "0002", {{"A", "甲", 19.9, 1}, {"B", "乙", 9.9, 1}, {"C", "丙", 0.2, 1}}, 30,
+               {{"现金", 30}}, 3);
+    ReturnSession s = f.open("20261220101");
+    for (const QString &g : {"A", "B", "C"})
+        QVERIFY(s.add(g, "1").ok);
+    QCOMPARE(s.amountTotal, num::Money::yuan(30));
+    ReturnInput in;
+    in.amountText = s.proposedAmount().twoDecimals();
+    in.pointsBaseText = "10";
+    in.op = schema::kSuperUser;
+    in.now = kReturnTime;
+    ScriptedRefund cash(Refund::Cash);
+    const ReturnResult r = confirmReturn(f.db, s, in, cash);
+    QVERIFY(r.written);
+    QCOMPARE(r.pointsTaken, 3);
+    QCOMPARE(memberValue(f.db, "0002", "会员积分").toLongLong(), 0);
+    QCOMPARE(memberValue(f.db, "0002", "累计消费").toDouble(), 99.26);
+    QCOMPARE(f.db.scalar("select sum([折后金额]) from [消费商品] where [消费编号]=:n", {{"n", r.number}}).toDouble(),
+             -30.0);
 }
 
 QTEST_MAIN(TestReturns)

@@ -125,6 +125,11 @@ void TestUndoWindows::commandsAreEnabled()
         QAction *a = menuItem(page, item);
         QVERIFY2(a && a->isEnabled(), qPrintable(item));
     }
+    // The undo is last, after a separator, away from where the menu opens.
+    const QList<QAction *> items = page.historyMenu()->actions();
+    QVERIFY(items.size() > 2);
+    QCOMPARE(items.last()->text(), QString("删除当前消费"));
+    QVERIFY(items[items.size() - 2]->isSeparator());
 }
 
 void TestUndoWindows::twoCountsWithCommission()
@@ -224,7 +229,8 @@ void TestUndoWindows::halfOfABillBackToTheCard()
         QCOMPARE(form->amountTotalLabel()->text(), QString("40.00元"));
         shot(form, "hyth_line");
         whenModal<TxztkfsForm>([&](TxztkfsForm *refund) {
-            refundAsked = refund->cashChoice()->isChecked();
+            // A card bill: the refund proposes the card.
+            refundAsked = refund->cardChoice()->isChecked() && !refund->asPaidChoice()->isVisible();
             shot(refund, "xztkfs");
             refund->cardChoice()->setChecked(true);
             refund->accept();
@@ -253,13 +259,16 @@ void TestUndoWindows::wrongBillDeleted()
     ConsumptionPage page(f.ctx);
     showPage(page);
     page.historyList()->setCurrentIndex(page.historyModel()->index(0, 0));
-    whenModal<TxztkfsForm>([](TxztkfsForm *refund) {
-        refund->cardChoice()->setChecked(true);
+    bool opensOnCard = false;
+    whenModal<TxztkfsForm>([&](TxztkfsForm *refund) {
+        opensOnCard = refund->cardChoice()->isChecked() && refund->recordLabel()->text().contains("20261220001");
+        shot(refund, "xztkfs_delete");
         refund->accept();
     });
     BoxCatcher boxes;
     menuItem(page, "删除当前消费")->trigger();
-    QCOMPARE(boxes.texts(), QStringList{"您确定删除本记录吗？"});
+    QVERIFY(opensOnCard);
+    QCOMPARE(boxes.texts(), QStringList{"删除消费单20261220001（消费金额180.00元），退回储值卡180.00元。\n您确定删除本记录吗？"});
     QCOMPARE(boxes.boxes.value(0).title, QString("删除"));
     QCOMPARE(page.historyModel()->shownCount(), 0);
     QCOMPARE(page.dataLabel("balanceValue")->text(), QString("200元"));
