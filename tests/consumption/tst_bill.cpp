@@ -237,7 +237,7 @@ void TestBill::openingEmptiesScratchAndSetsChannels()
     o = openNewBill(t.db(), schema::kSuperUser, *readCustomer(t.db(), "0002"), pw);
     QVERIFY(!o.bill->storedValueAvailable);
     QCOMPARE(o.bill->channel, Channel::Cash);
-    QCOMPARE(o.bill->rates.service, 1.0);
+    QCOMPARE(o.bill->rates.service, num::Rate::one());
 }
 
 void TestBill::rechargeFromTheBill_data()
@@ -308,8 +308,9 @@ void TestBill::halfCentsGoToEven_data()
 {
     QTest::addColumn<double>("price");
     QTest::addColumn<double>("expected");
-    QTest::newRow("0.125 down to 0.12") << 0.125 << 0.12;
-    QTest::newRow("0.375 up to 0.38") << 0.375 << 0.38;
+    // Prices are whole cents; the half comes from the rate 0.5.
+    QTest::newRow("0.25 × 0.5 = 0.125 down to 0.12") << 0.25 << 0.12;
+    QTest::newRow("0.75 × 0.5 = 0.375 up to 0.38") << 0.75 << 0.38;
 }
 
 void TestBill::halfCentsGoToEven()
@@ -317,7 +318,8 @@ void TestBill::halfCentsGoToEven()
     QFETCH(double, price);
     QFETCH(double, expected);
     TestDatabase t;
-    addMember(t.db(), {.card = "0001"});
+    addLevel(t.db(), "半价卡", 0.5, 0.5);
+    addMember(t.db(), {.card = "0001", .level = "半价卡"});
     addGoods(t.db(), {.number = "1001", .name = "小样", .price = price});
     Bill b = newBill(t.db(), "0001");
     b.addFromPanel(t.db(), "1001", "1");
@@ -649,7 +651,7 @@ void TestBill::viewModeCopiesRecordLines()
     t.db().exec("insert into [会员消费] ([消费编号],[会员卡号],[消费日期],[消费金额],[消费备注],[结帐状态]) "
                 "values('20240305001','0001','2024-03-05 10:00:00',99,'旧备注','已结帐')");
     t.db().exec("insert into [消费商品] ([消费编号],[商品编号],[商品名称],[单价],[数量],[折扣率],[折后金额]) "
-                "values('20240305001','1001','面膜',0.125,2,1,0.25)");
+                "values('20240305001','1001','面膜',0.25,2,0.5,0.25)");
     const BillOpening o = openViewBill(t.db(), *readCustomer(t.db(), "0001"), "20240305001");
     QVERIFY(o.outcome.ok);
     QCOMPARE(o.bill->mode, BillMode::View);

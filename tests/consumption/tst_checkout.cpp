@@ -651,7 +651,7 @@ void TestCheckout::hangSettleDelete()
     QVERIFY(o.outcome.ok);
     QCOMPARE(o.bill->mode, BillMode::SettleHang);
     QVERIFY(!o.bill->hangAvailable);
-    QCOMPARE(o.bill->billAmount, 100.0);
+    QCOMPARE(o.bill->billAmount, money("100"));
     QCOMPARE(o.bill->remark, QString("月底付"));
     QCOMPARE(o.bill->number, r.number);
     QCOMPARE(o.bill->date, QDate::currentDate());

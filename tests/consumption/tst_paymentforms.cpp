@@ -308,7 +308,7 @@ void TestPaymentForms::hang()
 {
     Context c;
     DialogPayments d(c.ctx, nullptr);
-    const HangRequest request{"20240501001", 88.5, "老顾客", "0001", "张三", "13800000000", "东街1号"};
+    const HangRequest request{"20240501001", num::Money::fromCents(8850), "老顾客", "0001", "张三", "13800000000", "东街1号"};
     QStringList shown, start;
     bool cardLocked = false, openAfterCancel = false;
     QString afterEnter, firstFocus;
@@ -427,7 +427,7 @@ void TestPaymentForms::checkoutThroughDialogs()
     QCOMPARE(stockOf(t.db(), "1001"), 9.0);
     QCOMPARE(memberValue(t.db(), "0001", "卡内余额").toDouble(), balanceAfter);
     if (in.channel == Channel::Cash)
-        QCOMPARE(res.change, 50.0);
+        QCOMPARE(res.change, num::Money::yuan(50));
     if (in.channel == Channel::Hang) {
         QCOMPARE(rec.text(0, "会员姓名"), QStringLiteral("王五"));
         QCOMPARE(t.db().scalar(QStringLiteral("select [会员姓名] from [挂帐单] where [挂帐单号]=:gzdh"),

@@ -61,7 +61,7 @@ struct Sold {
         }
         CheckoutInput in;
         in.channel = channel;
-        in.billAmountText = num::twoDecimals(b.amountTotal);
+        in.billAmountText = b.amountTotal.twoDecimals();
         in.pointsBaseText = "10.00";
         in.op = schema::kSuperUser;
         in.now = kSaleTime;

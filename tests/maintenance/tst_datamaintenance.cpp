@@ -573,7 +573,7 @@ void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
     QVERIFY2(opened.outcome.ok, qPrintable(opened.outcome.notice.text));
     QVERIFY(opened.bill);
     QCOMPARE(opened.bill->number, QStringLiteral("20261201002"));
-    QCOMPARE(opened.bill->amountTotal, 66.0);
+    QCOMPARE(opened.bill->amountTotal, num::Money::yuan(66));
     QCOMPARE(count(d, "临时消费商品"), 2);
 }
 
