@@ -111,6 +111,7 @@ private slots:
     void printChoiceIsKept();
     void halfOfABillBackToTheCard();
     void wrongBillDeleted();
+    void jointBillRefundedToTheCard();
 
 private:
     ModalWatchdog m_watchdog;
@@ -276,6 +277,36 @@ void TestUndoWindows::wrongBillDeleted()
     QCOMPARE(page.dataLabel("totalValue")->text(), QString("0元"));
     QCOMPARE(fixture::stockOf(f.ctx.db, "A01"), 10.0);
     QCOMPARE(fixture::count(f.ctx.db, "员工提成"), 0);
+}
+
+// A joint bill proposes each part back its way; taken all onto the card,
+// the parts that were not the card's show as 会员充值 rows.
+void TestUndoWindows::jointBillRefundedToTheCard()
+{
+    Fixture f;
+    f.ctx.db.exec("delete from [员工提成]");
+    f.ctx.db.exec("delete from [消费商品]");
+    f.ctx.db.exec("update [会员消费] set [付款方式]='联合',[储值卡]=100,[现金]=50,[微信]=30");
+    ConsumptionPage page(f.ctx);
+    showPage(page);
+    page.historyList()->setCurrentIndex(page.historyModel()->index(0, 0));
+    bool opensAsPaid = false;
+    whenModal<TxztkfsForm>([&](TxztkfsForm *refund) {
+        opensAsPaid = refund->asPaidChoice()->isVisible() && refund->asPaidChoice()->isChecked();
+        shot(refund, "xztkfs_joint");
+        refund->cardChoice()->setChecked(true);
+        refund->accept();
+    });
+    BoxCatcher boxes;
+    menuItem(page, "删除当前消费")->trigger();
+    QVERIFY(opensAsPaid);
+    QCOMPARE(boxes.texts(), QStringList{"删除消费单20261220001（消费金额180.00元），退回储值卡180.00元。\n您确定删除本记录吗？"});
+    QCOMPARE(page.dataLabel("balanceValue")->text(), QString("200元"));
+    const db::Rows rows = f.ctx.db.query("select [付款方式],[实际到账],[充值类型] from [会员充值] order by rowid");
+    QCOMPARE(rows.count(), 2);
+    QCOMPARE(rows.text(0, "付款方式") + rows.text(1, "付款方式"), QString("现金微信"));
+    QCOMPARE(rows.money(0, "实际到账") + rows.money(1, "实际到账"), num::Money::yuan(80));
+    QCOMPARE(rows.text(0, "充值类型"), QString("消费退款"));
 }
 
 QTEST_MAIN(TestUndoWindows)
