@@ -5,6 +5,7 @@
 
 #include "core/Database.h"
 #include "core/Schema.h"
+#include "core/ServerSetting.h"
 #include "core/Upgrade.h"
 #include "tests/TestSupport.h"
 
@@ -156,6 +157,7 @@ private slots:
     void tablesAndVersionThroughTheBackend_data() { bothBackends(); }
     void tablesAndVersionThroughTheBackend();
 
+    void serverSettingFromFileOrEnvironment();
     void serverSchemaMatchesTheFile();
     void scratchTablesBelongToOneConnection();
     void startUpRefusals_data();
@@ -339,6 +341,30 @@ void TestServer::tablesAndVersionThroughTheBackend()
     d.setSchemaVersion(99);
     QCOMPARE(d.schemaVersion(), 99);
     QCOMPARE(d.isServer(), onServer);
+}
+
+void TestServer::serverSettingFromFileOrEnvironment()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.path() + "/wolan-salon.INI";
+    qunsetenv("WOLAN_DB_SERVER");
+    QCOMPARE(settings::databaseServer(ini), QString());  // no file: the data file
+    QVERIFY(!QFile::exists(ini));
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[database]\nkey=abc\n");
+    }
+    QCOMPARE(settings::databaseServer(ini), QString());
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[database]\nkey=abc\nserver=\"host=db1 dbname=salon sslmode=verify-full\"\n");
+    }
+    QCOMPARE(settings::databaseServer(ini), QString("host=db1 dbname=salon sslmode=verify-full"));
+    qputenv("WOLAN_DB_SERVER", "postgresql://desk@db2/salon");
+    QCOMPARE(settings::databaseServer(ini), QString("postgresql://desk@db2/salon"));
+    qunsetenv("WOLAN_DB_SERVER");
 }
 
 void TestServer::serverSchemaMatchesTheFile()
