@@ -10,6 +10,7 @@ PACKAGES=(
   libsqlcipher-dev sqlcipher libsodium-dev libfreexl-dev libxlsxwriter-dev libzip-dev
   fonts-noto-cjk fonts-wqy-microhei poppler-utils unzip libspreadsheet-writeexcel-perl libexcel-writer-xlsx-perl
   xvfb xauth imagemagick xdotool ca-certificates qt6-translations-l10n
+  libpq-dev postgresql-15 postgresql-client-15
 )
 
 install_missing() {

@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include "core/AppContext.h"
+#include "core/Schema.h"
+#include "core/ServerSetting.h"
 #include "core/Upgrade.h"
 #include "maintenance/DataFile.h"
 #include "maintenance/Maintenance.h"
@@ -9,6 +11,10 @@ namespace startup {
 
 std::optional<QString> openDataFile(AppContext &ctx, const QString &path)
 {
+    // A server named in the settings or the environment takes the file's place.
+    const QString server = settings::databaseServer(ctx.ini.path());
+    if (!server.isEmpty())
+        return schema::openServer(ctx.db, server);
     // Missing, empty, another program's file or another key: refused alike,
     // before any window reads from it. A key change cut short is finished or
     // undone here, and the leftovers of a killed restore or compaction go.

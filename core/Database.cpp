@@ -1,4 +1,5 @@
 #include "core/Database.h"
+#include "core/DatabaseBackend.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -136,18 +137,122 @@ QVariant columnValue(sqlite3_stmt *st, int c)
     }
 }
 
+
+// The encrypted file.
+class FileBackend final : public detail::Backend {
+public:
+    explicit FileBackend(sqlite3 *db) : m_db(db) {}
+    ~FileBackend() override
+    {
+        if (sqlite3_get_autocommit(m_db) == 0)
+            sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+    }
+
+    [[noreturn]] void fail() const { throw Error(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+
+    Rows query(const QString &sql, const Params &params) override
+    {
+        Statement st(m_db, sql);
+        st.bind(params);
+        Rows out;
+        const int n = sqlite3_column_count(st.handle());
+        for (int c = 0; c < n; ++c)
+            out.columns << QString::fromUtf8(sqlite3_column_name(st.handle(), c));
+        while (st.step()) {
+            QVariantList row;
+            row.reserve(n);
+            for (int c = 0; c < n; ++c)
+                row << columnValue(st.handle(), c);
+            out.rows << row;
+        }
+        return out;
+    }
+
+    void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &)> &row) override
+    {
+        Statement st(m_db, sql);
+        st.bind(params);
+        const RowView view(st.handle());
+        while (st.step())
+            row(view);
+    }
+
+    int exec(const QString &sql, const Params &params) override
+    {
+        Statement st(m_db, sql);
+        st.bind(params);
+        while (st.step()) {
+        }
+        return sqlite3_changes(m_db);
+    }
+
+    void execEach(const QString &sql, const QList<Params> &each) override
+    {
+        Statement st(m_db, sql);
+        for (const Params &p : each) {
+            st.reset();
+            st.bind(p);
+            while (st.step()) {
+            }
+        }
+    }
+
+    QVariant scalar(const QString &sql, const Params &params) override
+    {
+        Statement st(m_db, sql);
+        st.bind(params);
+        if (st.step() && sqlite3_column_count(st.handle()) > 0)
+            return columnValue(st.handle(), 0);
+        return QVariant();
+    }
+
+    bool exists(const QString &sql, const Params &params) override
+    {
+        Statement st(m_db, sql);
+        st.bind(params);
+        return st.step();
+    }
+
+    qint64 lastInsertId() override { return sqlite3_last_insert_rowid(m_db); }
+    void begin() override { exec(QStringLiteral("begin immediate"), {}); }
+    void commit() override { exec(QStringLiteral("commit"), {}); }
+    void rollback() noexcept override { sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr); }
+
+    bool hasTable(const QString &name) override
+    {
+        return exists(QStringLiteral("select 1 from [sqlite_master] where [type]='table' and [name]=:name"),
+                      {{QStringLiteral("name"), name}});
+    }
+
+    int version() override { return int(scalar(QStringLiteral("pragma user_version"), {}).toLongLong()); }
+    void setVersion(int version) override
+    {
+        // user_version takes no bound parameter; the number is ours.
+        exec(QStringLiteral("pragma user_version = %1").arg(version), {});
+    }
+
+    void rekey(const QString &newKey) override
+    {
+        const QByteArray k = newKey.toUtf8();
+        if (k.isEmpty())
+            throw Error(QStringLiteral("empty key"));
+        if (sqlite3_rekey(m_db, k.constData(), int(k.size())) != SQLITE_OK)
+            fail();
+    }
+
+    void releaseCache() override { sqlite3_db_release_memory(m_db); }
+
+private:
+    sqlite3 *m_db;
+};
+
 }  // namespace
 
-Database::~Database() { close(); }
+namespace detail {
 
-void Database::fail() const
+std::unique_ptr<Backend> openFile(const QString &path, const QString &key, int flags)
 {
-    throw Error(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open"));
-}
-
-void Database::openWith(const QString &path, const QString &key, int flags)
-{
-    close();
     sqlite3 *handle = nullptr;
     // One connection used from the one thread: no per-call locking (it costs
     // a lock and an unlock on every column read of a long list).
@@ -174,14 +279,91 @@ void Database::openWith(const QString &path, const QString &key, int flags)
     // Decrypted pages stay in memory: whole-table passes (the daily reminders,
     // statistics) read the file once, not once per pass.
     sqlite3_exec(handle, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
-    m_db = handle;
-    m_path = path;
-    m_depth = 0;
+    return std::make_unique<FileBackend>(handle);
+}
+
+}  // namespace detail
+
+bool RowView::isNull(int c) const
+{
+    if (m_pg)
+        return detail::pgIsNull(m_pg, m_row, c);
+    return sqlite3_column_type(m_st, c) == SQLITE_NULL;
+}
+
+QString RowView::text(int c) const
+{
+    if (m_pg)
+        return detail::pgText(m_pg, m_row, c);
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, c));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_st, c)) : QString();
+}
+
+QByteArrayView RowView::utf8(int c) const
+{
+    if (m_pg)
+        return detail::pgBytes(m_pg, m_row, c);
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, c));
+    return p ? QByteArrayView(p, sqlite3_column_bytes(m_st, c)) : QByteArrayView();
+}
+
+qint64 RowView::integer(int c) const
+{
+    if (m_pg)
+        return detail::pgInteger(m_pg, m_row, c);
+    return sqlite3_column_int64(m_st, c);
+}
+
+double RowView::number(int c) const
+{
+    if (m_pg)
+        return detail::pgNumber(m_pg, m_row, c);
+    return sqlite3_column_double(m_st, c);
+}
+
+bool RowView::isExactNumber(int c) const { return m_pg && detail::pgIsNumeric(m_pg, c); }
+
+// A server's numeric column is read from its decimal text, without a double between.
+num::Money RowView::money(int c) const
+{
+    if (isExactNumber(c) && !isNull(c))
+        if (const auto m = num::Money::parse(text(c)))
+            return *m;
+    return num::Money::fromStored(number(c));
+}
+
+num::Quantity RowView::quantity(int c) const
+{
+    if (isExactNumber(c) && !isNull(c))
+        if (const auto q = num::Quantity::parse(text(c)))
+            return *q;
+    return num::Quantity::fromStored(number(c));
+}
+
+num::Rate RowView::rate(int c) const
+{
+    if (isExactNumber(c) && !isNull(c))
+        if (const auto r = num::Rate::parse(text(c)))
+            return *r;
+    return num::Rate::fromStored(number(c));
+}
+
+Database::Database() = default;
+
+Database::~Database() { close(); }
+
+detail::Backend &Database::backend() const
+{
+    if (!m_backend)
+        throw Error(QStringLiteral("database not open"));
+    return *m_backend;
 }
 
 void Database::open(const QString &path, const QString &key)
 {
-    openWith(path, key, SQLITE_OPEN_READWRITE);
+    close();
+    m_backend = detail::openFile(path, key, SQLITE_OPEN_READWRITE);
+    m_path = path;
 }
 
 void Database::create(const QString &path, const QString &key)
@@ -193,144 +375,73 @@ void Database::create(const QString &path, const QString &key)
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             throw Error(f.errorString());
     }
-    openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    close();
+    m_backend = detail::openFile(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    m_path = path;
+}
+
+void Database::openServer(const QString &conninfo)
+{
+    close();
+    m_backend = detail::openServer(conninfo);
+    m_server = conninfo;
 }
 
 void Database::rekey(const QString &newKey)
 {
-    if (!m_db)
-        fail();
     if (m_depth > 0)
         throw Error(QStringLiteral("cannot change the key inside a transaction"));
-    const QByteArray k = newKey.toUtf8();
-    if (k.isEmpty())
-        throw Error(QStringLiteral("empty key"));
-    if (sqlite3_rekey(m_db, k.constData(), int(k.size())) != SQLITE_OK)
-        fail();
+    backend().rekey(newKey);
 }
 
 void Database::close()
 {
-    if (m_db) {
-        if (m_depth > 0)
-            sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
+    m_backend.reset();  // an open transaction is rolled back by the backend
+    m_path.clear();
+    m_server.clear();
     m_depth = 0;
+    m_pending.clear();
 }
 
-Rows Database::query(const QString &sql, const Params &params) const
-{
-    if (!m_db)
-        fail();
-    Statement st(m_db, sql);
-    st.bind(params);
-    Rows out;
-    const int n = sqlite3_column_count(st.handle());
-    for (int c = 0; c < n; ++c)
-        out.columns << QString::fromUtf8(sqlite3_column_name(st.handle(), c));
-    while (st.step()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int c = 0; c < n; ++c)
-            row << columnValue(st.handle(), c);
-        out.rows << row;
-    }
-    return out;
-}
-
-bool RowView::isNull(int c) const { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
-
-QString RowView::text(int c) const
-{
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, c));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_st, c)) : QString();
-}
-
-QByteArrayView RowView::utf8(int c) const
-{
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, c));
-    return p ? QByteArrayView(p, sqlite3_column_bytes(m_st, c)) : QByteArrayView();
-}
-
-qint64 RowView::integer(int c) const { return sqlite3_column_int64(m_st, c); }
-
-double RowView::number(int c) const { return sqlite3_column_double(m_st, c); }
+Rows Database::query(const QString &sql, const Params &params) const { return backend().query(sql, params); }
 
 void Database::forEach(const QString &sql, const Params &params, const std::function<void(const RowView &row)> &row) const
 {
-    if (!m_db)
-        fail();
-    Statement st(m_db, sql);
-    st.bind(params);
-    const RowView view(st.handle());
-    while (st.step())
-        row(view);
+    backend().forEach(sql, params, row);
 }
 
-int Database::exec(const QString &sql, const Params &params)
-{
-    if (!m_db)
-        fail();
-    Statement st(m_db, sql);
-    st.bind(params);
-    while (st.step()) {
-    }
-    return sqlite3_changes(m_db);
-}
+int Database::exec(const QString &sql, const Params &params) { return backend().exec(sql, params); }
 
 void Database::execEach(const QString &sql, const QList<Params> &each)
 {
-    if (!m_db)
-        fail();
-    if (each.isEmpty())
-        return;
-    Statement st(m_db, sql);
-    for (const Params &p : each) {
-        st.reset();
-        st.bind(p);
-        while (st.step()) {
-        }
-    }
+    detail::Backend &b = backend();
+    if (!each.isEmpty())
+        b.execEach(sql, each);
 }
 
-QVariant Database::scalar(const QString &sql, const Params &params) const
-{
-    if (!m_db)
-        fail();
-    Statement st(m_db, sql);
-    st.bind(params);
-    if (st.step() && sqlite3_column_count(st.handle()) > 0)
-        return columnValue(st.handle(), 0);
-    return QVariant();
-}
+QVariant Database::scalar(const QString &sql, const Params &params) const { return backend().scalar(sql, params); }
 
-bool Database::exists(const QString &sql, const Params &params) const
-{
-    if (!m_db)
-        fail();
-    Statement st(m_db, sql);
-    st.bind(params);
-    return st.step();
-}
+bool Database::exists(const QString &sql, const Params &params) const { return backend().exists(sql, params); }
 
 void Database::releaseCache()
 {
-    if (m_db)
-        sqlite3_db_release_memory(m_db);
+    if (m_backend)
+        m_backend->releaseCache();
 }
 
-qint64 Database::lastInsertId() const
-{
-    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
-}
+qint64 Database::lastInsertId() const { return m_backend ? m_backend->lastInsertId() : 0; }
+
+bool Database::hasTable(const QString &name) const { return backend().hasTable(name); }
+
+int Database::schemaVersion() const { return backend().version(); }
+
+void Database::setSchemaVersion(int version) { backend().setVersion(version); }
 
 void Database::begin()
 {
     if (m_depth++ == 0) {
         try {
-            exec(QStringLiteral("begin immediate"));
+            backend().begin();
         } catch (...) {
             m_depth = 0;
             throw;
@@ -342,9 +453,8 @@ void Database::commit()
 {
     if (m_depth == 0)
         throw Error(QStringLiteral("no open transaction"));
-    if (m_depth == 1) {
-        exec(QStringLiteral("commit"));  // a failed commit leaves the transaction open for rollback
-    }
+    if (m_depth == 1)
+        backend().commit();  // a failed commit leaves the transaction open for rollback
     --m_depth;
     if (m_depth == 0) {
         const auto pending = std::exchange(m_pending, {});
@@ -373,8 +483,8 @@ void Database::rollback()
         return;
     m_depth = 0;
     m_pending.clear();
-    if (m_db)
-        sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+    if (m_backend)
+        m_backend->rollback();
 }
 
 Transaction::Transaction(Database &db) : m_db(db) { m_db.begin(); }

@@ -1,6 +1,8 @@
 #pragma once
-// Thin layer over SQLCipher: one connection, statements with :name parameters,
-// rows read into memory, and a transaction guard.
+// Thin layer over the data: one connection, statements with :name parameters
+// and [bracketed] names, rows read into memory, and a transaction guard.
+// Two backends behind it: the SQLCipher file (the default) and a PostgreSQL
+// server through libpq, whose statements are translated once per text.
 
 #include <QByteArrayView>
 #include <QString>
@@ -9,14 +11,15 @@
 #include <QVariantMap>
 #include <QList>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
 #include "core/Changes.h"
 #include "core/Money.h"
 
-struct sqlite3;
 struct sqlite3_stmt;
+struct pg_result;
 
 namespace db {
 
@@ -56,21 +59,37 @@ public:
 class RowView {
 public:
     explicit RowView(sqlite3_stmt *st) : m_st(st) {}
+    RowView(const pg_result *res, int row) : m_pg(res), m_row(row) {}
     bool isNull(int c) const;
     QString text(int c) const;  // numbers as their text
     QByteArrayView utf8(int c) const;  // the text's bytes
     qint64 integer(int c) const;
     double number(int c) const;
-    num::Money money(int c) const { return num::Money::fromStored(number(c)); }
-    num::Quantity quantity(int c) const { return num::Quantity::fromStored(number(c)); }
-    num::Rate rate(int c) const { return num::Rate::fromStored(number(c)); }
+    num::Money money(int c) const;
+    num::Quantity quantity(int c) const;
+    num::Rate rate(int c) const;
+    void setRow(int row) { m_row = row; }
 private:
-    sqlite3_stmt *m_st;
+    bool isExactNumber(int c) const;  // a server numeric column
+    sqlite3_stmt *m_st = nullptr;
+    const pg_result *m_pg = nullptr;
+    int m_row = 0;
 };
+
+// A statement as the server takes it: "[名]" as "名", ":name" as $n (a name
+// used twice gets one number); string literals, quoted names, comments and
+// "::" casts are left as they are.
+struct ServerStatement {
+    QString sql;
+    QStringList params;  // the name of $1, $2, ...
+};
+ServerStatement translateForServer(const QString &sql);
+
+namespace detail { class Backend; }
 
 class Database {
 public:
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -82,11 +101,25 @@ public:
     // Creates the file when absent, readable by its owner only (the creation
     // tool and tests only).
     void create(const QString &path, const QString &key);
+    // Connects to a database on a PostgreSQL server: a libpq connection
+    // string or postgresql:// URI. Passwords and TLS come from libpq's own
+    // places (~/.pgpass, PGPASSFILE, sslmode, sslrootcert). The scratch
+    // tables are made for this connection alone (TEMP tables).
+    void openServer(const QString &conninfo);
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_backend != nullptr; }
+    bool isServer() const { return isOpen() && !m_server.isEmpty(); }
     // Re-encrypts the open file with a new key (no transaction may be open).
     void rekey(const QString &newKey);
-    QString path() const { return m_path; }
+    QString path() const { return m_path; }     // empty on a server
+    QString server() const { return m_server; }  // the connection string; empty on a file
+
+    // Where the engines differ, the backend answers.
+    // A table (or this connection's scratch table) of that name exists.
+    bool hasTable(const QString &name) const;
+    // The layout version: PRAGMA user_version in a file, a one-row table on a server.
+    int schemaVersion() const;
+    void setSchemaVersion(int version);
 
     Rows query(const QString &sql, const Params &params = {}) const;
     // Streams the rows of a statement to row, one at a time, for lists too
@@ -117,10 +150,10 @@ public:
 
 private:
     friend class Transaction;
-    void openWith(const QString &path, const QString &key, int flags);
-    [[noreturn]] void fail() const;
-    sqlite3 *m_db = nullptr;
+    detail::Backend &backend() const;
+    std::unique_ptr<detail::Backend> m_backend;
     QString m_path;
+    QString m_server;
     int m_depth = 0;
     Changes m_changes;
     QList<std::pair<Changes::Kind, QString>> m_pending;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace db { class Database; }
 
@@ -14,6 +15,13 @@ void create(db::Database &db, const QString &superUserPassword);
 
 // Names of every table, in creation order.
 QStringList tableNames();
+// The scratch tables (one desk's working rows): real tables in a file, TEMP
+// tables of the same names made at connect on a server.
+bool isScratchTable(const QString &table);
+// The tables that hold the salon's records: every table but the scratch ones.
+QStringList recordTableNames();
+// The statements that make the scratch tables for one server connection.
+QStringList serverScratchStatements();
 // Column names of one table, in order.
 QStringList columnNames(const QString &table);
 
@@ -27,6 +35,21 @@ QStringList missingTables(const db::Database &db);
 
 // Creates a new data file at path (refuses an existing one).
 void createFile(const QString &path, const QString &key, const QString &superUserPassword);
+
+// Makes our tables and fixed rows in an empty database on a server (refuses
+// one that holds any of our tables).
+void createOnServer(const QString &conninfo, const QString &superUserPassword);
+
+// Copies every record table of from into to, which must hold none of our
+// tables: the tables are made, every row copied, the row counts compared and
+// the version recorded, all in one transaction of to. Both must be of this
+// program's version (schema::upgrade the source first).
+void copyDatabase(const db::Database &from, db::Database &to);
+
+// Connects to the server database for the program and checks that it is
+// ours and not newer than this program, then upgrades it. Returns the text
+// of the refusal, or nothing when the database is open and ready.
+std::optional<QString> openServer(db::Database &db, const QString &conninfo);
 
 inline const QString kSuperUser = QStringLiteral("超级用户");
 inline const QString kWalkInCard = QStringLiteral("0000");

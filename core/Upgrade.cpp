@@ -46,7 +46,7 @@ int currentVersion() { return upgradeSteps().isEmpty() ? 0 : upgradeSteps().last
 
 int fileVersion(const db::Database &db)
 {
-    return int(db.scalar(QStringLiteral("pragma user_version")).toLongLong());
+    return db.schemaVersion();
 }
 
 int upgrade(db::Database &db)
@@ -61,8 +61,7 @@ int upgrade(db::Database &db)
         for (const QString &sql : step.statements)
             db.exec(sql);
     }
-    // user_version takes no bound parameter; the number is ours.
-    db.exec(QStringLiteral("pragma user_version = %1").arg(currentVersion()));
+    db.setSchemaVersion(currentVersion());
     tx.commit();
     return found;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Versions of the data file's layout. A file remembers its version in
-// PRAGMA user_version; a file of an earlier version is brought up to date when
+// PRAGMA user_version, a server database in a one-row table
+// (Database::schemaVersion); a file of an earlier version is brought up to date when
 // it is opened. A step adds (indexes, new tables) or puts stored values into
 // their exact form; it never drops or alters a table, so a file stays
 // readable by what wrote it.

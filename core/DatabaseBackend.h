@@ -1,0 +1,40 @@
+#pragma once
+// The engines behind db::Database (not for use outside core/Database*.cpp).
+
+#include "core/Database.h"
+
+namespace db::detail {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual Rows query(const QString &sql, const Params &params) = 0;
+    virtual void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &)> &row) = 0;
+    virtual int exec(const QString &sql, const Params &params) = 0;
+    virtual void execEach(const QString &sql, const QList<Params> &each) = 0;
+    virtual QVariant scalar(const QString &sql, const Params &params) = 0;
+    virtual bool exists(const QString &sql, const Params &params) = 0;
+    virtual qint64 lastInsertId() = 0;
+    // The engine's own transaction, outermost level only.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0;
+    virtual bool hasTable(const QString &name) = 0;
+    virtual int version() = 0;
+    virtual void setVersion(int version) = 0;
+    virtual void rekey(const QString &newKey) = 0;
+    virtual void releaseCache() {}
+};
+
+// A server row's cells (RowView on a server).
+bool pgIsNull(const pg_result *res, int row, int c);
+QString pgText(const pg_result *res, int row, int c);
+QByteArrayView pgBytes(const pg_result *res, int row, int c);
+qint64 pgInteger(const pg_result *res, int row, int c);
+double pgNumber(const pg_result *res, int row, int c);
+bool pgIsNumeric(const pg_result *res, int c);
+
+std::unique_ptr<Backend> openFile(const QString &path, const QString &key, int flags);
+std::unique_ptr<Backend> openServer(const QString &conninfo);
+
+}  // namespace db::detail

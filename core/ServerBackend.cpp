@@ -1,0 +1,480 @@
+// The PostgreSQL backend: libpq, text parameters, statements prepared once per
+// text and kept with their translation.
+
+#include "core/DatabaseBackend.h"
+#include "core/Schema.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <cstdlib>
+#include <cstring>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace db {
+
+ServerStatement translateForServer(const QString &sql)
+{
+    ServerStatement out;
+    QString &o = out.sql;
+    o.reserve(sql.size() + 16);
+    const qsizetype n = sql.size();
+    // Copies a quoted run (' or ") with its doubled quotes as it stands.
+    auto quoted = [&](qsizetype i, QChar q) {
+        qsizetype j = i + 1;
+        while (j < n) {
+            if (sql[j] == q) {
+                if (j + 1 < n && sql[j + 1] == q) {
+                    j += 2;
+                    continue;
+                }
+                ++j;
+                break;
+            }
+            ++j;
+        }
+        o += QStringView(sql).mid(i, j - i);
+        return j;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar ch = sql[i];
+        if (ch == u'\'' || ch == u'"') {
+            i = quoted(i, ch);
+            continue;
+        }
+        if (ch == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            qsizetype j = sql.indexOf(u'\n', i);
+            j = j < 0 ? n : j;
+            o += QStringView(sql).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (ch == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            o += QStringView(sql).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (ch == u'[') {
+            const qsizetype j = sql.indexOf(u']', i + 1);
+            if (j < 0) {
+                o += QStringView(sql).mid(i);
+                break;
+            }
+            QString name = sql.mid(i + 1, j - i - 1);
+            name.replace(u'"', QStringLiteral("\"\""));
+            o += u'"' + name + u'"';
+            i = j + 1;
+            continue;
+        }
+        if (ch == u':') {
+            if (i + 1 < n && sql[i + 1] == u':') {  // a cast
+                o += QStringLiteral("::");
+                i += 2;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+                ++j;
+            if (j > i + 1 && !sql[i + 1].isDigit()) {
+                const QString name = sql.mid(i + 1, j - i - 1);
+                qsizetype k = out.params.indexOf(name);
+                if (k < 0) {
+                    out.params << name;
+                    k = out.params.size() - 1;
+                }
+                o += u'$' + QString::number(k + 1);
+                i = j;
+                continue;
+            }
+        }
+        o += ch;
+        ++i;
+    }
+    return out;
+}
+
+namespace detail {
+
+namespace {
+
+// Type numbers of the server's built-in types (pg_type.oid).
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+              kNumeric = 1700;
+
+const PGresult *cres(const pg_result *r) { return reinterpret_cast<const PGresult *>(r); }
+
+// The server's decimal text, read without the C library's locale (Qt sets
+// the user's at start-up, and a decimal comma would cut "12.5" to 12).
+double toNumber(const char *p) { return QByteArray::fromRawData(p, qsizetype(std::strlen(p))).toDouble(); }
+
+bool isWholeText(const char *p)
+{
+    return std::strpbrk(p, ".eEnN") == nullptr;  // no point, exponent, NaN or Infinity
+}
+
+QVariant cellValue(const PGresult *res, int row, int c)
+{
+    if (PQgetisnull(res, row, c))
+        return QVariant();
+    const char *p = PQgetvalue(res, row, c);
+    switch (PQftype(res, c)) {
+    case kInt8:
+    case kInt4:
+    case kInt2:
+    case kOid:
+        return QVariant(qlonglong(std::strtoll(p, nullptr, 10)));
+    case kFloat4:
+    case kFloat8:
+        return QVariant(toNumber(p));
+    case kNumeric:
+        // A whole sum stays a whole number, as the file gives it.
+        if (isWholeText(p) && std::strlen(p) < 19)
+            return QVariant(qlonglong(std::strtoll(p, nullptr, 10)));
+        return QVariant(toNumber(p));
+    case kBool:
+        return QVariant(qlonglong(*p == 't' ? 1 : 0));
+    default:
+        return QVariant(QString::fromUtf8(p, PQgetlength(res, row, c)));
+    }
+}
+
+// "12.5000" → "12.5", "30.0000" → "30".
+QString trimmedDecimal(const char *p, int len)
+{
+    QString s = QString::fromLatin1(p, len);
+    if (s.contains(u'.') && !s.contains(u'e') && !s.contains(u'E')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    return s;
+}
+
+QString primaryMessage(const PGresult *res, PGconn *conn)
+{
+    const char *primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (primary && *primary)
+        return QString::fromUtf8(primary);
+    const char *all = res ? PQresultErrorMessage(res) : nullptr;
+    if (all && *all)
+        return QString::fromUtf8(all).trimmed();
+    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+}
+
+struct ResultDeleter {
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+QByteArray paramText(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return QByteArray::number(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDate:
+        return dateText(v.toDate()).toUtf8();
+    case QMetaType::QDateTime:
+        return dateTimeText(v.toDateTime()).toUtf8();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+// Statements prepared once and kept: the commands' own, which read and write rows.
+bool isPreparable(const QString &sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    for (const char *w : {"select", "insert", "update", "delete", "with", "values"})
+        if (s.startsWith(QLatin1StringView(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+class ServerBackend final : public Backend {
+public:
+    explicit ServerBackend(PGconn *conn) : m_conn(conn) {}
+    ~ServerBackend() override { PQfinish(m_conn); }
+
+    void setUp()
+    {
+        // "already exists, skipping" and the like are not for the desk.
+        PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+        simple(QStringLiteral("set client_min_messages = warning"));
+        // This connection's own scratch tables, under their usual names.
+        for (const QString &sql : schema::serverScratchStatements())
+            simple(translateForServer(sql).sql);
+        // lastval() is defined from the start, so that asking never fails.
+        simple(QStringLiteral("create temp sequence wolan_no_insert_yet; select nextval('wolan_no_insert_yet')"));
+    }
+
+    Rows query(const QString &sql, const Params &params) override
+    {
+        Result r = run(sql, params);
+        Rows out;
+        const int cols = PQnfields(r.get());
+        for (int c = 0; c < cols; ++c)
+            out.columns << QString::fromUtf8(PQfname(r.get(), c));
+        const int rows = PQntuples(r.get());
+        out.rows.reserve(rows);
+        for (int i = 0; i < rows; ++i) {
+            QVariantList row;
+            row.reserve(cols);
+            for (int c = 0; c < cols; ++c)
+                row << cellValue(r.get(), i, c);
+            out.rows << row;
+        }
+        return out;
+    }
+
+    void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &)> &row) override
+    {
+        Result r = run(sql, params);
+        RowView view(reinterpret_cast<const pg_result *>(r.get()), 0);
+        const int rows = PQntuples(r.get());
+        for (int i = 0; i < rows; ++i) {
+            view.setRow(i);
+            row(view);
+        }
+    }
+
+    int exec(const QString &sql, const Params &params) override
+    {
+        Result r = run(sql, params);
+        return std::atoi(PQcmdTuples(r.get()));
+    }
+
+    void execEach(const QString &sql, const QList<Params> &each) override
+    {
+        for (const Params &p : each)
+            run(sql, p);
+    }
+
+    QVariant scalar(const QString &sql, const Params &params) override
+    {
+        Result r = run(sql, params);
+        if (PQntuples(r.get()) > 0 && PQnfields(r.get()) > 0)
+            return cellValue(r.get(), 0, 0);
+        return QVariant();
+    }
+
+    bool exists(const QString &sql, const Params &params) override { return PQntuples(run(sql, params).get()) > 0; }
+
+    qint64 lastInsertId() override
+    {
+        if (!m_inserted)
+            return 0;
+        return scalar(QStringLiteral("select lastval()"), {}).toLongLong();
+    }
+
+    void begin() override { simple(QStringLiteral("begin")); }
+
+    void commit() override
+    {
+        // The server turns the commit of a failed transaction into a rollback
+        // without an error: it must not pass for a commit.
+        if (PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+            throw Error(QStringLiteral("current transaction is aborted, commands ignored until end of transaction block"));
+        Result r(PQexec(m_conn, "commit"));
+        check(r.get());
+        if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
+            throw Error(QStringLiteral("the transaction was rolled back by the server"));
+    }
+
+    void rollback() noexcept override { PQclear(PQexec(m_conn, "rollback")); }
+
+    bool hasTable(const QString &name) override
+    {
+        return exists(QStringLiteral("select 1 from pg_catalog.pg_class c where c.relname = :name "
+                                     "and c.relkind in ('r','p') and pg_catalog.pg_table_is_visible(c.oid)"),
+                      {{QStringLiteral("name"), name}});
+    }
+
+    int version() override
+    {
+        if (!hasTable(kVersionTable))
+            return 0;
+        return int(scalar(QStringLiteral("select max([版本]) from [%1]").arg(kVersionTable), {}).toLongLong());
+    }
+
+    void setVersion(int version) override
+    {
+        exec(QStringLiteral("create table if not exists [%1] ([版本] bigint not null)").arg(kVersionTable), {});
+        exec(QStringLiteral("delete from [%1]").arg(kVersionTable), {});
+        exec(QStringLiteral("insert into [%1] ([版本]) values(:v)").arg(kVersionTable), {{QStringLiteral("v"), version}});
+    }
+
+    void rekey(const QString &) override
+    {
+        throw Error(QStringLiteral("服务器上的数据库使用服务器自己的帐户，没有数据文件密码"));
+    }
+
+private:
+    static inline const QString kVersionTable = QStringLiteral("数据库版本");
+
+    struct Prepared {
+        QByteArray name;
+        QStringList params;
+    };
+
+    void check(const PGresult *r) const
+    {
+        const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            throw Error(primaryMessage(r, m_conn));
+    }
+
+    // A statement of our own without parameters (set-up, transactions, DDL).
+    void simple(const QString &translated)
+    {
+        Result r(PQexec(m_conn, translated.toUtf8().constData()));
+        check(r.get());
+    }
+
+    const Prepared &prepare(const QString &sql)
+    {
+        auto it = m_cache.constFind(sql);
+        if (it != m_cache.constEnd())
+            return *it;
+        if (m_cache.size() >= kCacheLimit) {
+            // Texts made on the fly (a table name spliced in by a tool) must
+            // not grow the server's list without end.
+            PQclear(PQexec(m_conn, "deallocate all"));
+            m_cache.clear();
+        }
+        ServerStatement t = translateForServer(sql);
+        Prepared p{QByteArray("w") + QByteArray::number(++m_serial), t.params};
+        Result r(PQprepare(m_conn, p.name.constData(), t.sql.toUtf8().constData(), int(t.params.size()), nullptr));
+        check(r.get());
+        return *m_cache.insert(sql, p);
+    }
+
+    Result run(const QString &sql, const Params &params)
+    {
+        if (!isPreparable(sql)) {
+            const ServerStatement t = translateForServer(sql);
+            if (t.params.isEmpty()) {
+                Result r(PQexec(m_conn, t.sql.toUtf8().constData()));
+                check(r.get());
+                return r;
+            }
+        }
+        const Prepared &p = prepare(sql);
+        std::vector<QByteArray> texts;
+        std::vector<const char *> values;
+        texts.reserve(p.params.size());
+        values.reserve(p.params.size());
+        for (const QString &name : p.params) {
+            auto v = params.constFind(name);
+            if (v == params.constEnd())
+                throw Error(QStringLiteral("missing parameter :%1").arg(name));
+            if (!v->isValid() || v->isNull()) {
+                values.push_back(nullptr);
+                continue;
+            }
+            texts.push_back(paramText(*v));
+            values.push_back(texts.back().constData());
+        }
+        Result r(PQexecPrepared(m_conn, p.name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0));
+        check(r.get());
+        if (!m_inserted && std::strncmp(PQcmdStatus(r.get()), "INSERT", 6) == 0)
+            m_inserted = true;
+        return r;
+    }
+
+    static constexpr int kCacheLimit = 2000;
+    PGconn *m_conn;
+    QHash<QString, Prepared> m_cache;
+    qint64 m_serial = 0;
+    bool m_inserted = false;
+};
+
+}  // namespace
+
+bool pgIsNull(const pg_result *res, int row, int c) { return PQgetisnull(cres(res), row, c); }
+
+QString pgText(const pg_result *res, int row, int c)
+{
+    const PGresult *r = cres(res);
+    if (PQgetisnull(r, row, c))
+        return QString();
+    const char *p = PQgetvalue(r, row, c);
+    switch (PQftype(r, c)) {
+    case kNumeric:
+        return trimmedDecimal(p, PQgetlength(r, row, c));
+    case kBool:
+        return *p == 't' ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return QString::fromUtf8(p, PQgetlength(r, row, c));
+    }
+}
+
+QByteArrayView pgBytes(const pg_result *res, int row, int c)
+{
+    const PGresult *r = cres(res);
+    if (PQgetisnull(r, row, c))
+        return QByteArrayView();
+    return QByteArrayView(PQgetvalue(r, row, c), PQgetlength(r, row, c));
+}
+
+qint64 pgInteger(const pg_result *res, int row, int c)
+{
+    const PGresult *r = cres(res);
+    if (PQgetisnull(r, row, c))
+        return 0;
+    const char *p = PQgetvalue(r, row, c);
+    if (PQftype(r, c) == kBool)
+        return *p == 't' ? 1 : 0;
+    if (!isWholeText(p))
+        return qint64(toNumber(p));  // toward zero, as the file does
+    return std::strtoll(p, nullptr, 10);
+}
+
+double pgNumber(const pg_result *res, int row, int c)
+{
+    const PGresult *r = cres(res);
+    if (PQgetisnull(r, row, c))
+        return 0.0;
+    const char *p = PQgetvalue(r, row, c);
+    if (PQftype(r, c) == kBool)
+        return *p == 't' ? 1.0 : 0.0;
+    return toNumber(p);
+}
+
+bool pgIsNumeric(const pg_result *res, int c) { return PQftype(cres(res), c) == kNumeric; }
+
+std::unique_ptr<Backend> openServer(const QString &conninfo)
+{
+    const QByteArray info = conninfo.toUtf8();
+    const char *keys[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
+    const char *values[] = {info.constData(), "UTF8", "wolan-salon", nullptr};
+    PGconn *conn = PQconnectdbParams(keys, values, 1);
+    if (!conn)
+        throw Error(QStringLiteral("out of memory"));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQfinish(conn);
+        throw Error(text);
+    }
+    auto backend = std::make_unique<ServerBackend>(conn);
+    backend->setUp();
+    return backend;
+}
+
+}  // namespace detail
+
+}  // namespace db
