@@ -310,7 +310,7 @@ void TestGateway::notice_data()
         << kConsumptionWord << "会员甲" << true << "13800138000" << 200 << FakeGateway::xml("操作成功", "999")
         << "短信发送成功！" << int(Icon::Warning) << "119" << 1;
     QTest::newRow("gateway refusal after a bill") << kConsumptionWord << "会员甲" << true << "13800138000" << 200
-                                                  << FakeGateway::xml("余额不足") << "本次消费已保存。\n余额不足！"
+                                                  << FakeGateway::xml("余额不足") << "余额不足！"
                                                   << int(Icon::Warning) << "120" << 1;
     // The gateway may have sent it: the recharge is saved, and nobody sends again.
     QTest::newRow("garbage after a recharge")
