@@ -30,7 +30,7 @@ QString Ini::read(const QString &key, const QString &fallback) const
     return s.value(key, fallback).toString();
 }
 
-bool Ini::write(const QString &key, const QString &value) { return write({{key, value}}, {}); }
+bool Ini::write(const QString &key, const QString &value) { return writeAll({{key, value}}, {}); }
 
 namespace {
 bool syncPath(const QString &path, int flags)
@@ -44,7 +44,7 @@ bool syncPath(const QString &path, int flags)
 }
 }  // namespace
 
-bool Ini::write(const QList<std::pair<QString, QString>> &set, const QStringList &remove)
+bool Ini::writeAll(const QList<std::pair<QString, QString>> &set, const QStringList &remove)
 {
     constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (!QFileInfo::exists(m_path)) {
@@ -82,7 +82,7 @@ QString Ini::pendingDatabaseKey() const { return read(QStringLiteral("database/p
 bool Ini::setPendingDatabaseKey(const QString &v) { return write(QStringLiteral("database/pending"), v); }
 bool Ini::confirmDatabaseKey(const QString &v)
 {
-    const bool ok = write({{QStringLiteral("database/key"), v}}, {QStringLiteral("database/pending")});
+    const bool ok = writeAll({{QStringLiteral("database/key"), v}}, {QStringLiteral("database/pending")});
     m_keyInUse = ok ? QString() : v;
     return ok;
 }
@@ -90,7 +90,7 @@ bool Ini::dropPendingDatabaseKey()
 {
     if (!QSettings(m_path, QSettings::IniFormat).contains(QStringLiteral("database/pending")))
         return true;
-    return write({}, {QStringLiteral("database/pending")});
+    return writeAll({}, {QStringLiteral("database/pending")});
 }
 
 QString builtInDatabaseKey() { return QStringLiteral(SALON_DEFAULT_DB_KEY); }

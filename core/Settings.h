@@ -54,7 +54,7 @@ private:
     QString read(const QString &key, const QString &fallback) const;
     bool write(const QString &key, const QString &value);
     // Sets and removes keys in one replacement of the file, synced to disk.
-    bool write(const QList<std::pair<QString, QString>> &set, const QStringList &remove);
+    bool writeAll(const QList<std::pair<QString, QString>> &set, const QStringList &remove);
     QString m_path;
     QString m_keyInUse;
 };

@@ -30,6 +30,7 @@ bool autoBackup(const QString &folder, const QString &source, const QDate &today
     QDir dir(folder);
     if (!dir.exists() && !QDir().mkpath(folder))
         return false;
+    removeBackupLeftovers(folder);  // work files of an exit backup that was killed
     const bool copied = QFileInfo(source).isFile() && copyWhole(source, dir.filePath(autoBackupName(today)));
     pruneBackups(folder, today, created);
     return copied;

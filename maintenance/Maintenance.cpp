@@ -195,7 +195,8 @@ Outcome restore(db::Database &db, const QString &op, const QString &key, const Q
         return refuse(describe(found, source));
     if (!asker.confirm(restoreQuestion(source, src.lastModified()), kCaption)) {
         QFile::remove(copy);
-        return Outcome::refuse(QString());
+        QFile::remove(copy + QStringLiteral("-journal"));
+        return Outcome::refuse(QString());  // the user said no: nothing more to tell
     }
 
     db.close();

@@ -47,10 +47,12 @@ Notice sendNotice(State &state, Gateway &gateway, const NoticeRequest &request)
     if (const QString bad = unencodable(text + mobile); !bad.isEmpty())
         return {saved + unencodableRefusal(bad), Icon::Warning};
     const Reply reply = gateway.send(state.account, state.password, mobile, text);
+    // Where the message may be out all the same, the cashier must not take
+    // the warning for a failed recharge or bill and do it again.
     if (!reply.valid)
-        return {saved + sendFailure(reply), Icon::Error};
+        return {(reply.resultUnknown ? saved : QString()) + sendFailure(reply), Icon::Error};
     if (!reply.succeeded())
-        return {saved + reply.message + QStringLiteral("！"), Icon::Warning};
+        return {reply.message + QStringLiteral("！"), Icon::Warning};
     state.remaining = minusOne(state.remaining);
     return {kSent, Icon::Warning};
 }

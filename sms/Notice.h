@@ -42,10 +42,10 @@ struct NoticeRequest {
 
 // Sends the notice and returns the box to show: empty text when there is no
 // mobile number; "请先登录再发短信！" when not logged in; "短信发送成功！"
-// (remaining − 1). A notice that fails says first that the caller's change is
-// saved (savedText), then why: characters GBK cannot carry (nothing sent),
-// the gateway's text + "！", the transport error, or, where the message may
-// have gone out all the same, the warning not to send again.
+// (remaining − 1); the gateway's text + "！"; the transport error. Where the
+// message may have gone out all the same (no reply in time, an HTTP error, a
+// reply not understood), and where characters GBK cannot carry stop it, the
+// box says first that the caller's change is saved (savedText).
 Notice sendNotice(State &state, Gateway &gateway, const NoticeRequest &request);
 // The same through the gateway of the state.
 Notice sendNotice(State &state, const NoticeRequest &request);

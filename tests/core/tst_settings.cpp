@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@ private slots:
     void defaultsWhenMissingAndReadingCreatesNothing();
     void writesGoToSectionZorur();
     void keyFromEnvironmentOverridesIni();
+    void pendingKeyIsConfirmedOrDropped();
 };
 
 void TestSettings::defaultsWhenMissingAndReadingCreatesNothing()
@@ -66,6 +68,47 @@ void TestSettings::keyFromEnvironmentOverridesIni()
     qputenv("WOLAN_DB_KEY", "fromenv");
     QCOMPARE(ini.databaseKey(), QString("fromenv"));
     qunsetenv("WOLAN_DB_KEY");
+}
+
+// The two keys of a key change in progress, each step one replacement of the file.
+void TestSettings::pendingKeyIsConfirmedOrDropped()
+{
+    qunsetenv("WOLAN_DB_KEY");
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/wolan-salon.INI";
+    settings::Ini ini(path);
+    ini.setSign("美丽坊");
+    QVERIFY(ini.setDatabaseKey("old-key-1"));
+    QVERIFY(ini.setPendingDatabaseKey("new-key-2"));
+    settings::Ini reread(path);
+    QCOMPARE(reread.databaseKey(), QString("old-key-1"));  // the pending key is not yet the key
+    QCOMPARE(reread.pendingDatabaseKey(), QString("new-key-2"));
+
+    QVERIFY(ini.confirmDatabaseKey("new-key-2"));
+    settings::Ini confirmed(path);
+    QCOMPARE(confirmed.databaseKey(), QString("new-key-2"));
+    QVERIFY(confirmed.pendingDatabaseKey().isEmpty());
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains("pending"));
+    }
+    QCOMPARE(confirmed.sign(), QString("美丽坊"));  // the other settings stay
+
+    QVERIFY(ini.setPendingDatabaseKey("third-key-3"));
+    QVERIFY(ini.dropPendingDatabaseKey());
+    QCOMPARE(settings::Ini(path).databaseKey(), QString("new-key-2"));
+    QVERIFY(settings::Ini(path).pendingDatabaseKey().isEmpty());
+    // No work or lock file of the writes is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"wolan-salon.INI"});
+
+    // A settings file that cannot be written: the confirmed key still holds for this run.
+    QTemporaryDir other;
+    const QString blocked = other.path() + "/blocked.INI";
+    QVERIFY(QDir().mkpath(blocked));  // a folder where the file should be
+    settings::Ini cannot(blocked);
+    QVERIFY(!cannot.confirmDatabaseKey("new-key-2"));
+    QCOMPARE(cannot.databaseKey(), QString("new-key-2"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

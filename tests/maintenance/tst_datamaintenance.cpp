@@ -7,6 +7,7 @@
 #include "core/Schema.h"
 #include "core/Upgrade.h"
 #include "core/Settings.h"
+#include "maintenance/AutoBackup.h"
 #include "maintenance/DataFile.h"
 #include "maintenance/Maintenance.h"
 #include "tests/TestSupport.h"
@@ -20,6 +21,9 @@
 #include <QtTest>
 
 #include <optional>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace maintenance;
@@ -131,6 +135,47 @@ QStringList entries(const QString &folder)
     return e;
 }
 
+// An operator whose grant for function is taken away.
+void addClerkWithout(db::Database &db, const QString &clerk, const QString &function)
+{
+    db.exec("insert into [操作人员] ([操作人员],[操作密码]) values(:czry,'x')", {{"czry", clerk}});
+    db.exec("insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) "
+            "values(:czry,'系统维护',:gnmc,0)",
+            {{"czry", clerk}, {"gnmc", function}});
+}
+
+// Files larger than limit cannot be written while it lives: the disk is full
+// as far as this process can tell.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_was);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending us
+        rlimit now = m_was;
+        now.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~FullDisk()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_was);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_was{};
+    void (*m_handler)(int) = nullptr;
+};
+
+// Enough members that the file is well above a FullDisk limit of 64 KiB.
+void fillUp(db::Database &db)
+{
+    db::Transaction tx(db);
+    for (int i = 0; i < 3000; ++i)
+        addMember(db, QStringLiteral("%1").arg(200000 + i), i, i, i);
+    tx.commit();
+}
+
 class ScriptedKeys : public KeyAsker {
 public:
     explicit ScriptedKeys(QStringList answers = {}, bool replace = true) : m_answers(std::move(answers)), m_replace(replace) {}
@@ -164,12 +209,20 @@ private slots:
     void backupWritesAPrivateExactCopy();
     void backupFailureLeavesNoFile_data();
     void backupFailureLeavesNoFile();
+    void backupMakesTheDefaultFolderOnly();
+    void eachCommandChecksItsGrant_data();
+    void eachCommandChecksItsGrant();
+    void leftoversOfOurOwnNamesOnly_data();
+    void leftoversOfOurOwnNamesOnly();
 
     void restoreReplacesTheData();
     void restoreUpgradesABackupOfAnEarlierVersion();
     void restoreRefusesFilesNotOurs_data();
     void restoreRefusesFilesNotOurs();
     void restoreOfABackupMadeBeforeAKeyChange();
+    void restoreAsksBeforeReplacing();
+    void restoreOntoAFullDiskSaysSo();
+    void newestBackupOfTheFolders();
 
     void compactionShrinksAndKeepsEveryRow();
     void compactionFailureLeavesTheFile_data();
@@ -181,6 +234,10 @@ private slots:
     void keyChangeRefusals_data();
     void keyChangeRefusals();
     void keyChangeThenRestart();
+    void keyChangeThatFailsLeavesTheOldKey_data();
+    void keyChangeThatFailsLeavesTheOldKey();
+    void keyChangeKilledAtEachStepStillStarts_data();
+    void keyChangeKilledAtEachStepStillStarts();
 };
 
 // ---- backup ------------------------------------------------------------------
@@ -397,6 +454,11 @@ void TestDataMaintenance::restoreRefusesFilesNotOurs()
         QCOMPARE(o.notice.text, QStringLiteral("恢复文件名称不能为空！"));
         QCOMPARE(o.focus, QStringLiteral("恢复文件"));
     }
+    if (kind == "folder") {
+        QVERIFY2(o.notice.text.contains(QStringLiteral("所选的是一个文件夹，不是备份文件")), qPrintable(o.notice.text));
+        QVERIFY(!o.notice.text.contains(QStringLiteral("不存在")));
+    }
+    QVERIFY(keys.questions.isEmpty());  // nothing to replace with
     QCOMPARE(keys.asked.isEmpty(), !asksForKey);
     QCOMPARE(everything.count(), 0);
     QCOMPARE(digest(t.path()), before);
@@ -660,6 +722,350 @@ void TestDataMaintenance::keyChangeThenRestart()
     QCOMPARE(count(d, "会员信息", "[会员卡号]='100001'"), 1);
     d.close();
     QCOMPARE(inspect(t.path(), kKey).state, FileState::Locked);
+}
+
+
+// ---- new behaviour ------------------------------------------------------------
+
+void TestDataMaintenance::backupMakesTheDefaultFolderOnly()
+{
+    TestDatabase t;
+    const QString byDefault = t.dir() + "/program/backup";
+    Outcome o = backup(t.db(), kSuper, kKey, QDir::toNativeSeparators(byDefault), byDefault);
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QVERIFY(inspect(byDefault + "/rir.wlb", kKey).ok());
+    // A typed folder that is missing is a slip, not a folder to make.
+    const QString typed = t.dir() + "/program/bakcup";
+    o = backup(t.db(), kSuper, kKey, typed, byDefault);
+    QVERIFY(!o.ok);
+    QVERIFY(o.notice.text.contains(QStringLiteral("备份路径不存在")));
+    QVERIFY(!QFileInfo::exists(typed));
+}
+
+void TestDataMaintenance::eachCommandChecksItsGrant_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::newRow("backup") << "数据备份";
+    QTest::newRow("restore") << "数据恢复";
+    QTest::newRow("compaction") << "数据压缩";
+    QTest::newRow("clean-up") << "数据清理";
+}
+
+void TestDataMaintenance::eachCommandChecksItsGrant()
+{
+    QFETCH(QString, function);
+    TestDatabase t;
+    addMember(t.db(), "100001", 250, 12, 300);
+    addBill(t.db(), "20261201001", "100001", false);
+    const QString folder = t.dir() + "/backup";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(backup(t.db(), kSuper, kKey, folder).ok);
+    addBill(t.db(), "20261201002", "100001", false);
+    addClerkWithout(t.db(), "张三", function);
+    const QByteArray saved = digest(folder + "/rir.wlb");
+
+    // Another grant taken away does not stop this command.
+    addClerkWithout(t.db(), "李四", function == "数据备份" ? "数据恢复" : "数据备份");
+    ScriptedKeys keys;
+    auto run = [&](const QString &op) {
+        if (function == "数据备份")
+            return backup(t.db(), op, kKey, folder);
+        if (function == "数据恢复")
+            return restore(t.db(), op, kKey, folder + "/rir.wlb", keys);
+        if (function == "数据压缩")
+            return compact(t.db(), op, kKey);
+        return cleanUp(t.db(), op, kKey);
+    };
+    const QByteArray withClerks = digest(t.path());
+    const Outcome refused = run("张三");
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.notice.text, QStringLiteral("对不起，您无权进行") + function + QStringLiteral("操作！"));
+    QCOMPARE(refused.notice.icon, Icon::Error);
+    QCOMPARE(digest(t.path()), withClerks);
+    QCOMPARE(digest(folder + "/rir.wlb"), saved);
+    QVERIFY(keys.questions.isEmpty());
+    QCOMPARE(count(t.db(), "会员消费"), 2);
+
+    const Outcome allowed = run("李四");
+    QVERIFY2(allowed.ok, qPrintable(allowed.notice.text));
+}
+
+void TestDataMaintenance::leftoversOfOurOwnNamesOnly_data()
+{
+    QTest::addColumn<QString>("at");
+    QTest::newRow("next backup") << "backup";
+    QTest::newRow("next exit backup") << "exit";
+    QTest::newRow("next restore") << "restore";
+    QTest::newRow("next compaction") << "compaction";
+    QTest::newRow("start-up") << "start-up";
+}
+
+void TestDataMaintenance::leftoversOfOurOwnNamesOnly()
+{
+    QFETCH(QString, at);
+    TestDatabase t;
+    addMember(t.db(), "100001", 250, 12, 300);
+    const QString folder = t.dir() + "/backup";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(backup(t.db(), kSuper, kKey, folder).ok);
+    const QString data = t.dir();  // the data file's folder
+    // What killed runs leave, and neighbours that only look alike.
+    const QStringList backupLeftovers{".rir.wlb.Ab3xYz", ".rir261221.wlb.q9W2e1"};
+    const QStringList dataLeftovers{"rir.wld.restoring", "rir.wld.restoring-journal", ".rir.wld.restoring.Zx81Qa",
+                                    ".rir.wld.before-restore.k2L9mN", "rir1.wld", "rir1.wld-journal"};
+    const QStringList foreign{"notes.txt", ".rir.wlb.toolong1", ".rir.wlb.abc", "rir.wlb.Ab3xYz", ".rir26122.wlb.q9W2e1",
+                              ".other.wlb.Ab3xYz", "rir.wlb.bak", "rir261221.wlb"};
+    const QStringList foreignData{"notes.txt", "rir.wld.before-restore", "rir2.wld", "rir.wld.restoring.bak",
+                                  "xrir1.wld", ".rir.wld.Ab3xYz"};
+    for (const QString &n : backupLeftovers + foreign)
+        writeFile(folder + "/" + n, QByteArray(8192, 'x'));
+    for (const QString &n : dataLeftovers + foreignData)
+        writeFile(data + "/" + n, QByteArray(8192, 'x'));
+    const QByteArray neighbour = digest(data + "/rir.wld.before-restore");
+
+    bool backupFolderSwept = false, dataFolderSwept = false;
+    if (at == "backup") {
+        QVERIFY(backup(t.db(), kSuper, kKey, folder).ok);
+        backupFolderSwept = true;
+    } else if (at == "exit") {
+        t.db().close();
+        QVERIFY(autoBackup(folder, t.path(), QDate(2026, 12, 21)));
+        backupFolderSwept = true;
+    } else if (at == "restore") {
+        ScriptedKeys keys;
+        const Outcome o = restore(t.db(), kSuper, kKey, folder + "/rir.wlb", keys);
+        QVERIFY2(o.ok, qPrintable(o.notice.text));
+        dataFolderSwept = true;
+    } else if (at == "compaction") {
+        const Outcome o = compact(t.db(), kSuper, kKey);
+        QVERIFY2(o.ok, qPrintable(o.notice.text));
+        dataFolderSwept = true;
+    } else {
+        t.db().close();
+        QTemporaryDir iniDir;
+        settings::Ini ini(iniDir.filePath("wolan-salon.INI"));
+        QVERIFY(ini.setDatabaseKey(kKey));
+        db::Database d;
+        QVERIFY(openDataFile(d, ini, t.path()).ok());
+        QCOMPARE(count(d, "会员信息", "[会员卡号]='100001'"), 1);
+        dataFolderSwept = true;
+    }
+    const QStringList inBackup = entries(folder), inData = entries(data);
+    for (const QString &n : backupLeftovers)
+        QCOMPARE(inBackup.contains(n), !backupFolderSwept);
+    for (const QString &n : dataLeftovers)
+        QVERIFY2(inData.contains(n) != dataFolderSwept, qPrintable(n));
+    for (const QString &n : foreign)
+        QVERIFY2(inBackup.contains(n), qPrintable(n));
+    for (const QString &n : foreignData) {
+        if (n == "rir.wld.before-restore" && at == "restore")
+            continue;  // the restore keeps the replaced file under this name
+        QVERIFY2(inData.contains(n), qPrintable(n));
+    }
+    if (at != "restore")
+        QCOMPARE(digest(data + "/rir.wld.before-restore"), neighbour);
+}
+
+void TestDataMaintenance::restoreAsksBeforeReplacing()
+{
+    TestDatabase t;
+    addMember(t.db(), "100001", 250, 12, 300);
+    const QString folder = t.dir() + "/backup";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(backup(t.db(), kSuper, kKey, folder).ok);
+    const QString file = folder + "/rir.wlb";
+    const QDateTime made(QDate(2026, 12, 20), QTime(18, 30, 5));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(made, QFileDevice::FileModificationTime));
+    }
+    addMember(t.db(), "100002", 1, 1, 1);
+    const QByteArray before = digest(t.path());
+
+    ScriptedKeys no({}, false);
+    const Outcome o = restore(t.db(), kSuper, kKey, file, no);
+    QVERIFY(!o.ok);
+    QVERIFY(!o.hasMessage());  // the user said no: nothing more to say
+    QCOMPARE(no.questions, QStringList{QStringLiteral("将用 ") + QDir::toNativeSeparators(file) +
+                                       QStringLiteral(" (2026-12-20 18:30) 替换当前数据，替换前的数据另存为 "
+                                                      "rir.wld.before-restore。是否继续？")});
+    QCOMPARE(digest(t.path()), before);
+    QVERIFY(!QFileInfo::exists(t.path() + ".restoring"));
+    QVERIFY(!QFileInfo::exists(beforeRestoreFile(t.path())));
+    QCOMPARE(count(t.db(), "会员信息", "[会员卡号]='100002'"), 1);
+
+    ScriptedKeys yes;
+    QVERIFY(restore(t.db(), kSuper, kKey, file, yes).ok);
+    QCOMPARE(yes.questions.size(), 1);
+    QCOMPARE(count(t.db(), "会员信息", "[会员卡号]='100002'"), 0);
+}
+
+void TestDataMaintenance::restoreOntoAFullDiskSaysSo()
+{
+    QVERIFY(fileErrorText(ENOSPC).contains(QStringLiteral("磁盘空间已满")));
+    QVERIFY(fileErrorText(EDQUOT).contains(QStringLiteral("磁盘空间已满")));
+    TestDatabase t;
+    fillUp(t.db());
+    const QString folder = t.dir() + "/backup";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(backup(t.db(), kSuper, kKey, folder).ok);
+    QVERIFY(QFileInfo(folder + "/rir.wlb").size() > 256 * 1024);
+    addMember(t.db(), "100002", 1, 1, 1);
+    const QByteArray before = digest(t.path());
+
+    Outcome o;
+    ScriptedKeys keys;
+    {
+        FullDisk full(64 * 1024);
+        o = restore(t.db(), kSuper, kKey, folder + "/rir.wlb", keys);
+    }
+    QVERIFY(!o.ok);
+    QVERIFY2(o.notice.text.contains(QStringLiteral("磁盘空间已满")), qPrintable(o.notice.text));
+    QVERIFY(!o.notice.text.contains(QStringLiteral("不能读取")));
+    QVERIFY(!o.notice.text.contains(QStringLiteral("Unknown error")));
+    QCOMPARE(digest(t.path()), before);
+    QCOMPARE(entries(t.dir()), (QStringList{"backup", "rir.wld"}));
+    QVERIFY(t.db().isOpen());
+    QCOMPARE(count(t.db(), "会员信息", "[会员卡号]='100002'"), 1);
+    // With room again the same backup restores.
+    QVERIFY(restore(t.db(), kSuper, kKey, folder + "/rir.wlb", keys).ok);
+}
+
+void TestDataMaintenance::newestBackupOfTheFolders()
+{
+    QTemporaryDir dir;
+    const QString manual = dir.filePath("usb"), onExit = dir.filePath("wlbak"), empty = dir.filePath("none");
+    QVERIFY(QDir().mkpath(manual) && QDir().mkpath(onExit) && QDir().mkpath(empty));
+    auto make = [](const QString &path, const QDateTime &when) {
+        writeFile(path, "x");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    const QDate day(2026, 12, 21);
+    make(manual + "/rir.wlb", QDateTime(day, QTime(9, 0)));
+    make(onExit + "/rir261220.wlb", QDateTime(day.addDays(-1), QTime(20, 0)));
+    make(onExit + "/rir261221.wlb", QDateTime(day, QTime(19, 45)));
+    make(onExit + "/.rir261221.wlb.Ab3xYz", QDateTime(day, QTime(22, 0)));  // a work file, not a backup
+    make(onExit + "/notes.txt", QDateTime(day, QTime(23, 0)));
+
+    std::optional<BackupFile> found = newestBackup({QString(), empty, manual, onExit});
+    QVERIFY(found);
+    QCOMPARE(found->path, onExit + "/rir261221.wlb");
+    QCOMPARE(backupLabel(*found), QStringLiteral("rir261221.wlb (2026-12-21 19:45)"));
+    found = newestBackup({manual});
+    QVERIFY(found);
+    QCOMPARE(backupLabel(*found), QStringLiteral("rir.wlb (2026-12-21 09:00)"));
+    QVERIFY(!newestBackup({empty, dir.filePath("missing")}));
+}
+
+void TestDataMaintenance::keyChangeThatFailsLeavesTheOldKey_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("the engine gives up without a word") << "silent";
+    QTest::newRow("the engine reports an error") << "error";
+    QTest::newRow("a full disk") << "full";
+}
+
+void TestDataMaintenance::keyChangeThatFailsLeavesTheOldKey()
+{
+    QFETCH(QString, failure);
+    TestDatabase t;
+    fillUp(t.db());
+    QTemporaryDir iniDir;
+    const QString iniPath = iniDir.filePath("wolan-salon.INI");
+    settings::Ini ini(iniPath);
+    QVERIFY(ini.setDatabaseKey(kKey));
+    const QString newKey = "salon-key-2027";
+
+    KeyChangeHooks hooks;
+    if (failure == "silent")
+        hooks.rekey = [](db::Database &, const QString &) {};
+    else if (failure == "error")
+        hooks.rekey = [](db::Database &, const QString &) { throw db::Error("database or disk is full"); };
+    Outcome o;
+    {
+        std::optional<FullDisk> full;
+        if (failure == "full")
+            full.emplace(64 * 1024);  // the settings file fits, the rekey's journal does not
+        o = changeKey(t.db(), ini, kSuper, newKey, newKey, hooks);
+    }
+    QVERIFY(!o.ok);
+    QVERIFY2(o.notice.text.startsWith(msg::kKeyNotChanged), qPrintable(o.notice.text));
+    QVERIFY(!o.notice.text.contains(QStringLiteral("成功")));
+    // The program goes on, on the old key, and the settings say so.
+    QVERIFY(t.db().isOpen());
+    QCOMPARE(count(t.db(), "会员信息"), 3001);
+    settings::Ini restarted(iniPath);
+    QCOMPARE(restarted.databaseKey(), kKey);
+    QVERIFY(restarted.pendingDatabaseKey().isEmpty());
+    t.db().close();
+    db::Database d;
+    QVERIFY(openDataFile(d, restarted, t.path()).ok());
+    QCOMPARE(inspect(t.path(), newKey).state, FileState::Locked);
+}
+
+void TestDataMaintenance::keyChangeKilledAtEachStepStillStarts_data()
+{
+    QTest::addColumn<int>("step");  // the step after which the process is killed; -1: none
+    QTest::addColumn<bool>("onNewKey");
+    QTest::newRow("killed with the pending key written") << int(KeyStep::PendingWritten) << false;
+    QTest::newRow("killed after the rekey") << int(KeyStep::Rekeyed) << true;
+    QTest::newRow("killed after the proof") << int(KeyStep::Proven) << true;
+    QTest::newRow("killed after the settings were confirmed") << int(KeyStep::Confirmed) << true;
+    QTest::newRow("not killed") << -1 << true;
+}
+
+void TestDataMaintenance::keyChangeKilledAtEachStepStillStarts()
+{
+    QFETCH(int, step);
+    QFETCH(bool, onNewKey);
+    TestDatabase t;
+    addMember(t.db(), "100001", 250, 12, 300);
+    QTemporaryDir iniDir;
+    const QString iniPath = iniDir.filePath("wolan-salon.INI");
+    QVERIFY(settings::Ini(iniPath).setDatabaseKey(kKey));
+    const QString newKey = "salon-key-2027";
+    t.db().close();
+
+    // The key change runs in a child process that is killed at the step.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        db::Database d;
+        d.open(t.path(), kKey);
+        settings::Ini ini(iniPath);
+        KeyChangeHooks hooks;
+        hooks.reached = [step](KeyStep s) {
+            if (int(s) == step)
+                ::kill(::getpid(), SIGKILL);
+        };
+        const Outcome o = changeKey(d, ini, kSuper, newKey, newKey, hooks);
+        ::_exit(o.ok ? 0 : 3);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    if (step < 0) {
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    } else {
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGKILL);
+    }
+
+    // The next start opens the file and puts the settings right.
+    {
+        settings::Ini ini(iniPath);
+        db::Database d;
+        const Inspection opened = openDataFile(d, ini, t.path());
+        QVERIFY2(opened.ok(), qPrintable(describe(opened, t.path())));
+        QCOMPARE(count(d, "会员信息", "[会员卡号]='100001'"), 1);
+    }
+    settings::Ini after(iniPath);
+    QCOMPARE(after.databaseKey(), onNewKey ? newKey : kKey);
+    QVERIFY(after.pendingDatabaseKey().isEmpty());
+    QVERIFY(inspect(t.path(), after.databaseKey()).ok());
 }
 
 QTEST_GUILESS_MAIN(TestDataMaintenance)

@@ -20,9 +20,11 @@
 #include <QAction>
 #include <QDir>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -50,6 +52,8 @@ struct Fixture {
         schema::createFile(dataFile, kKey, QStringLiteral("admin"));
         ctx = std::make_unique<AppContext>(dir.filePath("wolan-salon.INI"));
         ctx->ini.setDatabaseKey(kKey);
+        // The exit backups of this fixture, not of the machine's user.
+        QSettings(ctx->ini.path(), QSettings::IniFormat).setValue("backup/folder", dir.filePath("wlbak"));
         ctx->db.open(dataFile, kKey);
         login = std::make_unique<TloginForm>(*ctx, nullptr);
         main = std::make_unique<TmainForm>(*ctx, login.get());
@@ -109,6 +113,7 @@ private slots:
     void backupToAChosenFolder();
     void backupFailureShowsNoSuccess();
     void restoreReloadsTheLists();
+    void defaultBackupFolderIsMadeOnFirstUse();
     void restoreAsksForABackupsKey();
     void compactionShowsProgress();
     void cleanupShowsProgressAndClearsTheTill();
@@ -178,28 +183,80 @@ void TestMaintenanceWindows::restoreReloadsTheLists()
 {
     Fixture f;
     f.addMember("100001");
-    const QString folder = f.dir.filePath("backup");
+    const QString folder = f.dir.filePath("usb");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(maintenance::backup(f.ctx->db, schema::kSuperUser, kKey, folder).ok);
+    // An older exit backup elsewhere: the restore proposes the newest backup.
+    QVERIFY(QDir().mkpath(f.dir.filePath("wlbak")));
+    QVERIFY(QFile::copy(f.dataFile, f.dir.filePath("wlbak/rir261201.wlb")));
+    {
+        QFile old(f.dir.filePath("wlbak/rir261201.wlb"));
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime(QDate(2026, 12, 1), QTime(20, 0)), QFileDevice::FileModificationTime));
+    }
+    {
+        BoxCatcher boxes;
+        f.run<TdatabackupForm>("数据备份", [&](TdatabackupForm *d) {
+            d->pathEdit()->setText(QDir::toNativeSeparators(folder));
+            click(d, "备份");
+        });
+        QCOMPARE(boxes.texts(), QStringList{"恭喜，您已经备份数据成功！"});
+    }
+    const QString made = QFileInfo(folder + "/rir.wlb").lastModified().toString("yyyy-MM-dd HH:mm");
     f.addMember("100002");
     const int withBoth = f.members();
     f.main->consumptionPage()->lookupEdit()->setText("100002");
     f.main->consumptionPage()->lookup();
     QCOMPARE(f.main->currentCard(), QStringLiteral("100002"));
 
+    // Asked first; "取消" keeps everything.
+    QString shownFile, shownLabel;
+    {
+        BoxCatcher boxes({QMessageBox::Cancel});
+        bool stillOpen = false;
+        f.run<TdatarestoreForm>("数据恢复", [&](TdatarestoreForm *d) {
+            shownFile = d->fileEdit()->text();
+            shownLabel = d->foundLabel()->text();
+            click(d, "恢复");
+            stillOpen = d->isVisible();
+            click(d, "取消");
+        });
+        QVERIFY(stillOpen);
+        const QString question = QStringLiteral("将用 ") + QDir::toNativeSeparators(folder + "/rir.wlb") + " (" + made +
+                                 QStringLiteral(") 替换当前数据，替换前的数据另存为 rir.wld.before-restore。是否继续？");
+        QCOMPARE(boxes.texts(), QStringList{question});
+        QCOMPARE(boxes.boxes.value(0).icon, QMessageBox::Question);
+        QCOMPARE(f.members(), withBoth);
+    }
+    QCOMPARE(shownFile, QDir::toNativeSeparators(folder + "/rir.wlb"));
+    QCOMPARE(shownLabel, QStringLiteral("最新的备份：rir.wlb (") + made + ")");
+
     BoxCatcher boxes;
-    QString shownFile;
-    f.run<TdatarestoreForm>("数据恢复", [&](TdatarestoreForm *d) {
-        shownFile = d->fileEdit()->text();
-        d->fileEdit()->setText(folder + "/rir.wlb");
-        click(d, "恢复");
-    });
-    QCOMPARE(shownFile, QDir::toNativeSeparators(settings::exeDir() + "/backup"));
-    QCOMPARE(boxes.boxes.size(), 1);
-    QVERIFY(boxes.texts().value(0).startsWith(QStringLiteral("恭喜，您已经恢复数据成功！")));
+    f.run<TdatarestoreForm>("数据恢复", [&](TdatarestoreForm *d) { click(d, "恢复"); });
+    QCOMPARE(boxes.boxes.size(), 2);
+    QVERIFY(boxes.texts().value(0).startsWith(QStringLiteral("将用 ")));
+    QVERIFY(boxes.texts().value(1).startsWith(QStringLiteral("恭喜，您已经恢复数据成功！")));
     // The lists read the restored file without being told by hand.
     QCOMPARE(f.members(), withBoth - 1);
     QVERIFY(f.main->currentCard().isEmpty());
+}
+
+void TestMaintenanceWindows::defaultBackupFolderIsMadeOnFirstUse()
+{
+    Fixture f;
+    const QString folder = MaintenanceWindows::defaultFolder();
+    QDir(folder).removeRecursively();  // a copied program has none
+    QString proposed;
+    BoxCatcher boxes;
+    f.run<TdatarestoreForm>("数据恢复", [&](TdatarestoreForm *d) {
+        proposed = d->foundLabel()->text();
+        click(d, "取消");
+    });
+    QVERIFY(proposed.startsWith(QStringLiteral("没有找到备份文件")));
+    f.run<TdatabackupForm>("数据备份", [&](TdatabackupForm *d) { click(d, "备份"); });
+    QCOMPARE(boxes.texts(), QStringList{"恭喜，您已经备份数据成功！"});
+    QVERIFY(maintenance::inspect(folder + "/rir.wlb", kKey).ok());
+    QCOMPARE(f.ctx->ini.lastBackupFolder(), folder);
+    QDir(folder).removeRecursively();
 }
 
 void TestMaintenanceWindows::restoreAsksForABackupsKey()
@@ -223,7 +280,9 @@ void TestMaintenanceWindows::restoreAsksForABackupsKey()
         click(d, "恢复");
     });
     QVERIFY(prompt.contains(QStringLiteral("请输入做这个备份时的数据库密码")));
-    QVERIFY(boxes.texts().value(0).startsWith(QStringLiteral("恭喜，您已经恢复数据成功！")));
+    QCOMPARE(boxes.boxes.size(), 2);
+    QVERIFY(boxes.texts().value(0).startsWith(QStringLiteral("将用 ")));
+    QVERIFY(boxes.texts().value(1).startsWith(QStringLiteral("恭喜，您已经恢复数据成功！")));
     f.ctx->db.close();
     QVERIFY(maintenance::inspect(f.dataFile, "another-key-9").ok());
 }

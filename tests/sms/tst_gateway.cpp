@@ -310,7 +310,7 @@ void TestGateway::notice_data()
         << kConsumptionWord << "会员甲" << true << "13800138000" << 200 << FakeGateway::xml("操作成功", "999")
         << "短信发送成功！" << int(Icon::Warning) << "119" << 1;
     QTest::newRow("gateway refusal after a bill") << kConsumptionWord << "会员甲" << true << "13800138000" << 200
-                                                  << FakeGateway::xml("余额不足") << "本次消费已保存。\n余额不足！"
+                                                  << FakeGateway::xml("余额不足") << "余额不足！"
                                                   << int(Icon::Warning) << "120" << 1;
     // The gateway may have sent it: the recharge is saved, and nobody sends again.
     QTest::newRow("garbage after a recharge")
@@ -435,11 +435,17 @@ void TestGateway::sendToNumbers()
     QVERIFY(server.requests.isEmpty());
 
     // A reply not understood or an HTTP error: the message may be out.
-    server.queue(FakeGateway::Response{200, "<html>busy", "text/html"});
+    FakeGateway::Response busy;
+    busy.body = "<html>busy";
+    busy.contentType = "text/html";
+    server.queue(busy);
     r = sms::sendToNumbers(s, *gateway, "13800138000", "hi");
     QVERIFY(!r.sent);
     QCOMPARE(r.outcome.notice.text, kNotXmlCause + kResultUnknown);
-    server.queue(FakeGateway::Response{500, FakeGateway::xml("操作成功")});
+    FakeGateway::Response failed;
+    failed.status = 500;
+    failed.body = FakeGateway::xml("操作成功");
+    server.queue(failed);
     r = sms::sendToNumbers(s, *gateway, "13800138000", "hi");
     QCOMPARE(r.outcome.notice.text, httpStatusCause(500) + kResultUnknown);
     QVERIFY(r.outcome.notice.text.contains(QStringLiteral("发送结果未知")));
