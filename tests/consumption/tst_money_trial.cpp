@@ -212,7 +212,7 @@ private:
             static const QStringList quantities{"1", "1", "2", "3", "0.5", "1.25"};
             b.addFromPanel(db, g, service ? QStringLiteral("1") : quantities[pick(int(quantities.size()))]);
         }
-        const Money total = Money::fromStored(b.amountTotal);
+        const Money total = b.amountTotal;
         // Mostly the lines' total; now and then charged below it.
         const Money x = pick(4) == 0 && total.cents() > 1 ? Money::fromCents(total.cents() - 1 - qint64(m_rng.bounded(quint64(total.cents() - 1))))
                                                           : total;
@@ -228,7 +228,7 @@ private:
         fixture::ScriptedDialogs d;
         d.cashAnswer = x.twoDecimals();
         d.hangAnswer = HangAnswer{c.name, "", "", ""};
-        const Money balance = Money::fromStored(c.balance);
+        const Money balance = c.balance;
         JointInput j;
         const Money fromCard = std::min(balance, Money::fromCents(qint64(m_rng.bounded(quint64(x.cents() + 1)))));
         j.storedValue = b.storedValueAvailable && fromCard > Money();
