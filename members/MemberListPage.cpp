@@ -202,8 +202,9 @@ void MemberListPage::setSmsState(sms::State *state)
     m_sms = state;
     // The deposit notice of a new member goes out after the member is saved.
     members::memberForm(m_ctx, window())->rechargeNotice =
-        [state](QWidget *parent, const QString &name, const QString &card, const QString &mobile, double amount) {
-            const Notice n = sms::sendNotice(*state, {sms::kRechargeWord, name, card, mobile, amount});
+        [state](QWidget *parent, const QString &name, const QString &card, const QString &mobile, num::Money amount) {
+            // The notice request still takes its amount as a number.
+            const Notice n = sms::sendNotice(*state, {sms::kRechargeWord, name, card, mobile, amount.toStoredDouble()});
             if (!n.text.isEmpty())
                 ui::show(parent, n);
         };
