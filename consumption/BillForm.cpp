@@ -343,10 +343,10 @@ void TzjhyxfForm::recharge()
     if (!done)
         return;
     // The card now holds the money: the bill shows it and may pay from it.
-    m_customer.balance = num::Money::fromStored(done->balance);
+    m_customer.balance = done->balance;
     m_customer.points = done->points;
     m_bill.storedValueAvailable = true;
-    m_balanceValue->setText(m_customer.balance.yuanText());
+    m_balanceValue->setText(done->balance.yuanText());
     m_pointsValue->setText(num::points(done->points) + QStringLiteral("分"));
     channelButton(Channel::StoredValue)->setEnabled(true);
 }

@@ -126,7 +126,7 @@ void ThyhkForm::confirm()
                                 edit(QStringLiteral("newPasswordEdit"))->text(), edit(QStringLiteral("confirmEdit"))->text()};
     bool done = false;
     if (formutil::runCommand(this, [&] {
-            Outcome o = cards::changeCard(m_ctx.db, in);
+            Outcome o = cards::changeCard(m_ctx.db, m_ctx.currentOperator, in);
             done = o.ok;
             return o;
         }) && done)
@@ -200,7 +200,7 @@ bool ThykzzForm::prepare(const QString &card)
     if (!opened(parentWidget(), v, [&] { return cards::transferView(m_ctx.db, card); }))
         return false;
     m_source = card;
-    m_balanceUnits = v.balance.units();
+    m_balance = v.balance;
     m_target.clear();
     edit(QStringLiteral("sourceCardEdit"))->setText(v.card);
     edit(QStringLiteral("sourceNameEdit"))->setText(v.name);
@@ -240,11 +240,11 @@ void ThykzzForm::takeTarget(const QString &card)
 
 void ThykzzForm::confirm()
 {
-    const cards::TransferInput in{m_source, num::Fixed4::fromUnits(m_balanceUnits), m_all->isChecked(),
+    const cards::TransferInput in{m_source, m_balance, m_all->isChecked(),
                                   edit(cards::field::amount)->text(), m_target};
     bool done = false;
     if (formutil::runCommand(this, [&] {
-            Outcome o = cards::transfer(m_ctx.db, in, passwordDialog(m_ctx, this));
+            Outcome o = cards::transfer(m_ctx.db, m_ctx.currentOperator, in, passwordDialog(m_ctx, this));
             done = o.ok;
             return o;
         }) && done)
@@ -274,14 +274,14 @@ ThykxxForm::ThykxxForm(QWidget *parent) : QDialog(parent)
 QLineEdit *ThykxxForm::edit(const QString &name) const { return findChild<QLineEdit *>(name); }
 
 void ThykxxForm::show(const QString &card, const QString &name, const QString &method, const QString &level,
-                      double balance, double spent, const QString &other)
+                      num::Money balance, num::Money spent, const QString &other)
 {
     edit(QStringLiteral("cardEdit"))->setText(card);
     edit(QStringLiteral("nameEdit"))->setText(name);
     edit(QStringLiteral("methodEdit"))->setText(method);
     edit(QStringLiteral("levelEdit"))->setText(level);
-    edit(QStringLiteral("balanceEdit"))->setText(num::yuan(balance));
-    edit(QStringLiteral("spentEdit"))->setText(num::yuan(spent));
+    edit(QStringLiteral("balanceEdit"))->setText(balance.yuanText());
+    edit(QStringLiteral("spentEdit"))->setText(spent.yuanText());
     edit(QStringLiteral("otherEdit"))->setText(other);
 }
 
@@ -316,7 +316,9 @@ void runEntry(AppContext &ctx, int entry, const QString &card, QWidget *parent)
     switch (entry) {
     case 0:
     case 1:
-        formutil::runCommand(parent, [&] { return setLost(ctx.db, card, entry == 0, passwordDialog(ctx, parent)); });
+        formutil::runCommand(parent, [&] {
+            return setLost(ctx.db, ctx.currentOperator, card, entry == 0, passwordDialog(ctx, parent));
+        });
         return;
     case 2: {
         auto *f = windowOf<ThyhkForm>(ctx, parent);
@@ -336,8 +338,8 @@ void runEntry(AppContext &ctx, int entry, const QString &card, QWidget *parent)
             return;
         auto *f = windowOf<ThykxxForm>(ctx, parent);
         f->show(card, r.text(0, QStringLiteral("会员姓名")), r.text(0, QStringLiteral("优惠方式")),
-                r.text(0, QStringLiteral("会员卡等级")), r.number(0, QStringLiteral("卡内余额")),
-                r.number(0, QStringLiteral("累计消费")), r.text(0, QStringLiteral("其它信息")));
+                r.text(0, QStringLiteral("会员卡等级")), r.money(0, QStringLiteral("卡内余额")),
+                r.money(0, QStringLiteral("累计消费")), r.text(0, QStringLiteral("其它信息")));
         f->exec();
         return;
     }

@@ -2,6 +2,8 @@
 // The card menu of the member page and its windows: "会员换卡",
 // "会员卡转帐" and "会员卡信息".
 
+#include "core/Money.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -42,7 +44,7 @@ public:
 private:
     AppContext &m_ctx;
     QString m_source;
-    qint64 m_balanceUnits = 0;
+    num::Money m_balance;
     QString m_target;
     QRadioButton *m_all;
     QRadioButton *m_given;
@@ -54,8 +56,8 @@ class ThykxxForm : public QDialog {
     Q_OBJECT
 public:
     explicit ThykxxForm(QWidget *parent = nullptr);
-    void show(const QString &card, const QString &name, const QString &method, const QString &level, double balance,
-              double spent, const QString &other);
+    void show(const QString &card, const QString &name, const QString &method, const QString &level,
+              num::Money balance, num::Money spent, const QString &other);
     QLineEdit *edit(const QString &name) const;
 };
 

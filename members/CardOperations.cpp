@@ -1,6 +1,8 @@
 #include "members/CardOperations.h"
 
+#include "core/Numbers.h"
 #include "core/Password.h"
+#include "core/Permissions.h"
 #include "core/Schema.h"
 #include "members/Members.h"
 
@@ -10,14 +12,23 @@ namespace {
 
 db::Params cardParam(const QString &card) { return {{QStringLiteral("hykh"), card}}; }
 
-QString money(double v) { return num::twoDecimals(v) + QStringLiteral("元"); }
+QString money(num::Money v) { return v.twoDecimals() + QStringLiteral("元"); }
 
 const Outcome kSilent{false, {}, {}};
 
+std::optional<Outcome> denied(const db::Database &db, const QString &op)
+{
+    if (const auto d = permissions::check(db, op, kFunction))
+        return Outcome::refuse(*d, Icon::Error);
+    return std::nullopt;
+}
+
 }  // namespace
 
-Outcome setLost(db::Database &db, const QString &card, bool lost, const PasswordCheck &check)
+Outcome setLost(db::Database &db, const QString &op, const QString &card, bool lost, const PasswordCheck &check)
 {
+    if (auto refusal = denied(db, op))
+        return *refusal;
     const db::Rows r = members::read(db, card);
     if (r.isEmpty())
         return kSilent;
@@ -57,13 +68,15 @@ ChangeView changeView(const db::Database &db, const QString &card)
     v.name = r.text(0, QStringLiteral("会员姓名"));
     v.method = r.text(0, QStringLiteral("优惠方式"));
     v.level = r.text(0, QStringLiteral("会员卡等级"));
-    v.balance = money(r.number(0, QStringLiteral("卡内余额")));
-    v.spent = money(r.number(0, QStringLiteral("累计消费")));
+    v.balance = money(r.money(0, QStringLiteral("卡内余额")));
+    v.spent = money(r.money(0, QStringLiteral("累计消费")));
     return v;
 }
 
-Outcome changeCard(db::Database &db, const ChangeInput &in)
+Outcome changeCard(db::Database &db, const QString &op, const ChangeInput &in)
 {
+    if (auto refusal = denied(db, op))
+        return *refusal;
     const QString newCard = in.newCard.trimmed();
     if (newCard.isEmpty())
         return Outcome::refuse(QStringLiteral("会员卡号不能为空！"), Icon::Error, field::newCard);
@@ -118,9 +131,9 @@ TransferView transferView(const db::Database &db, const QString &card)
     }
     v.card = card;
     v.name = r.text(0, QStringLiteral("会员姓名"));
-    v.balance = num::Fixed4::fromDouble(r.number(0, QStringLiteral("卡内余额")));
-    v.balanceText = money(r.number(0, QStringLiteral("卡内余额")));
-    v.spentText = money(r.number(0, QStringLiteral("累计消费")));
+    v.balance = r.money(0, QStringLiteral("卡内余额"));
+    v.balanceText = money(v.balance);
+    v.spentText = money(r.money(0, QStringLiteral("累计消费")));
     return v;
 }
 
@@ -129,8 +142,8 @@ TargetView targetView(const db::Database &db, const QString &card)
     const db::Rows r = members::read(db, card);
     if (r.isEmpty())
         return {};
-    return {card, r.text(0, QStringLiteral("会员姓名")), money(r.number(0, QStringLiteral("卡内余额"))),
-            money(r.number(0, QStringLiteral("累计消费")))};
+    return {card, r.text(0, QStringLiteral("会员姓名")), money(r.money(0, QStringLiteral("卡内余额"))),
+            money(r.money(0, QStringLiteral("累计消费")))};
 }
 
 db::Rows targetCards(const db::Database &db)
@@ -139,23 +152,21 @@ db::Rows targetCards(const db::Database &db)
         QStringLiteral("select [会员卡号],[会员姓名],[联系电话],[联系地址] from [会员信息] order by [会员卡号]"));
 }
 
-Outcome transfer(db::Database &db, const TransferInput &in, const PasswordCheck &check)
+Outcome transfer(db::Database &db, const QString &op, const TransferInput &in, const PasswordCheck &check)
 {
-    const num::Fixed4 zero;
+    if (auto refusal = denied(db, op))
+        return *refusal;
+    const num::Money zero;
     if (in.balance <= zero)
         return Outcome::refuse(QStringLiteral("没有多余的金额可以转帐！"), Icon::Warning);
-    num::Fixed4 amount = in.balance;
+    num::Money amount = in.balance;
     if (!in.all) {
         const QString label = QStringLiteral("转入金额");
-        if (!num::parseNumber(in.amount))
-            return Outcome::refuse(num::notANumber(label), Icon::Error, field::amount);
-        const auto a = num::parseMoney(in.amount);
-        if (!a)
-            return Outcome::refuse(num::outOfRange(label), Icon::Error, field::amount);
-        amount = num::Fixed4::fromUnits(num::cents(*a) * 100);
-        if (amount == zero)
+        if (auto refusal = members::typedMoney(in.amount, label, field::amount, amount))
+            return *refusal;
+        if (amount.isZero())
             return Outcome::refuse(QStringLiteral("转帐金额不能是零！"), Icon::Error, field::amount);
-        if (amount < zero)
+        if (amount.isNegative())
             return Outcome::refuse(num::belowZero(label), Icon::Error, field::amount);
         if (amount > in.balance)
             return Outcome::refuse(QStringLiteral("指定转入的金额超出卡内余额，不能转帐！"), Icon::Warning);
@@ -172,12 +183,17 @@ Outcome transfer(db::Database &db, const TransferInput &in, const PasswordCheck 
         return Outcome::refuse(QStringLiteral("会员密码不正确，无法正常转帐！"), Icon::Warning);
 
     db::Transaction tx(db);
-    const QVariant t = db.scalar(QStringLiteral("select [卡内余额] from [会员信息] where [会员卡号]=:hykh"),
-                                 cardParam(target));
-    const num::Fixed4 targetBalance = num::Fixed4::fromDouble(t.isValid() ? t.toDouble() : 0.0);
+    // The target may have gone since it was picked: money must land on a card.
+    const db::Rows t = db.query(QStringLiteral("select [卡内余额] from [会员信息] where [会员卡号]=:hykh"),
+                                cardParam(target));
+    if (t.isEmpty())
+        return Outcome::refuse(kTargetGone, Icon::Warning);
+    const num::Money targetAfter = t.money(0, QStringLiteral("卡内余额")) + amount;
+    if (!targetAfter.inRange())
+        return Outcome::refuse(num::outOfRange(QStringLiteral("卡内余额")), Icon::Error, field::amount);
     const QString set = QStringLiteral("update [会员信息] set [卡内余额]=:knje where [会员卡号]=:hykh");
-    db.exec(set, {{QStringLiteral("knje"), (targetBalance + amount).toDouble()}, {QStringLiteral("hykh"), target}});
-    db.exec(set, {{QStringLiteral("knje"), (in.balance - amount).toDouble()}, {QStringLiteral("hykh"), in.source}});
+    db.exec(set, {{QStringLiteral("knje"), targetAfter.toStored()}, {QStringLiteral("hykh"), target}});
+    db.exec(set, {{QStringLiteral("knje"), (in.balance - amount).toStored()}, {QStringLiteral("hykh"), in.source}});
     db.changed(Changes::Kind::Member, target);
     db.changed(Changes::Kind::Member, in.source);
     tx.commit();

@@ -3,6 +3,7 @@
 #include "core/FormUtil.h"
 #include "core/InputMethod.h"
 #include "core/MessageBox.h"
+#include "core/Money.h"
 #include "core/Numbers.h"
 #include "members/LevelsForm.h"
 
@@ -23,9 +24,9 @@ QString moneyLeft(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
-        return num::twoDecimals(0);
-    if (auto v = num::parseNumber(t))
-        return num::twoDecimals(num::moneyField(*v));
+        return num::Money().twoDecimals();
+    if (auto v = num::Money::parse(t))
+        return v->twoDecimals();
     return t;
 }
 

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Numbers.h"
 #include "core/Schema.h"
+#include "members/Members.h"
 
 namespace levels {
 
@@ -34,7 +35,7 @@ QString rateLeft(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QStringLiteral("1");
-    if (auto v = num::parseNumber(t); v && *v > 1.0)
+    if (auto v = num::Rate::parse(t); v && *v > num::Rate::one())
         return QStringLiteral("1");
     return t;
 }
@@ -61,6 +62,7 @@ LevelInput levelForEdit(const db::Database &db, qint64 id)
         return in;
     in.code = r.text(0, "会员卡编号");
     in.name = r.text(0, "会员卡等级");
+    // Rates are shown, not summed: the field's two places are its form.
     in.serviceRate = num::twoDecimals(r.number(0, "服务折扣"));
     in.productRate = num::twoDecimals(r.number(0, "产品折扣"));
     in.lower = QString::number(r.integer(0, "积分区间（上）"));
@@ -100,20 +102,24 @@ Outcome saveLevel(db::Database &db, const LevelInput &in, std::optional<qint64> 
         return Outcome::refuse(QStringLiteral("积分下区间值不能小于上区间值！"), Icon::Warning, field::upper);
 
     // A rate such as "." or "1.2.3" passes the input filter but is no number.
-    const auto serviceValue = num::parseNumber(service);
+    const auto serviceValue = num::Rate::parse(service);
     if (!serviceValue)
         return Outcome::refuse(num::notANumber(QStringLiteral("服务类折扣")), Icon::Error, field::serviceRate);
-    const auto productValue = num::parseNumber(product);
+    const auto productValue = num::Rate::parse(product);
     if (!productValue)
         return Outcome::refuse(num::notANumber(QStringLiteral("产品类折扣")), Icon::Error, field::productRate);
     // A rate below zero would turn every line of the level into a credit.
-    if (*serviceValue < 0)
+    if (*serviceValue < num::Rate())
         return Outcome::refuse(num::belowZero(QStringLiteral("服务类折扣")), Icon::Error, field::serviceRate);
-    if (*productValue < 0)
+    if (*productValue < num::Rate())
         return Outcome::refuse(num::belowZero(QStringLiteral("产品类折扣")), Icon::Error, field::productRate);
 
-    db::Params p{{"hykbh", code},          {"hykjb", name},        {"fwzk", *serviceValue},
-                 {"cpzk", *productValue},  {"jfqjs", *lower},      {"jfqjx", *upper}};
+    db::Params p{{"hykbh", code},
+                 {"hykjb", name},
+                 {"fwzk", serviceValue->toStored()},
+                 {"cpzk", productValue->toStored()},
+                 {"jfqjs", *lower},
+                 {"jfqjx", *upper}};
     db::Transaction t(db);
     if (!id) {
         db.exec(QStringLiteral("insert into [储值卡等级] ([会员卡编号],[会员卡等级],[服务折扣],[产品折扣],"
@@ -157,9 +163,9 @@ QString depositDescription(const QString &multiplierText)
     return QStringLiteral("实际款=所付存款*") + multiplierText;
 }
 
-QString cashDescription(double step, double cash)
+QString cashDescription(num::Money step, num::Money cash)
 {
-    return QStringLiteral("累计消费") + num::shortest(step) + QStringLiteral("元，转换现金") + num::shortest(cash) +
+    return QStringLiteral("累计消费") + step.shortest() + QStringLiteral("元，转换现金") + cash.shortest() +
            QStringLiteral("元");
 }
 
@@ -177,31 +183,24 @@ std::optional<DiscountInput> discountForEdit(const db::Database &db, const QStri
     const QString kind = r.text(0, "优惠种类");
     if (kind == kDepositKind) {
         in.kind = Kind::Deposit;
+        // Shown in the field's two places, as the dialog has always shown it.
         in.multiplier = num::twoDecimals(r.number(0, "优惠量"));
     } else if (kind == kCashKind) {
         in.kind = Kind::Cash;
-        in.step = num::twoDecimals(r.number(0, "累计消费"));
-        in.cash = num::twoDecimals(r.number(0, "转换现金"));
+        in.step = r.money(0, "累计消费").twoDecimals();
+        in.cash = r.money(0, "转换现金").twoDecimals();
     }
     return in;
 }
 
 namespace {
 // A money field: empty counts as 0; otherwise the one money rule, not below zero.
-std::optional<Outcome> moneyValue(const QString &text, const QString &label, const QString &focus, double &out)
+std::optional<Outcome> moneyValue(const QString &text, const QString &label, const QString &focus, num::Money &out)
 {
-    const QString t = text.trimmed();
-    out = 0;
-    if (t.isEmpty())
-        return std::nullopt;
-    if (!num::parseNumber(t))
-        return Outcome::refuse(num::notANumber(label), Icon::Error, focus);
-    const auto v = num::parseMoney(t);
-    if (!v)
-        return Outcome::refuse(num::outOfRange(label), Icon::Error, focus);
-    if (*v < 0)
+    if (auto refusal = members::typedMoney(text, label, focus, out))
+        return refusal;
+    if (out.isNegative())
         return Outcome::refuse(num::belowZero(label), Icon::Error, focus);
-    out = *v;
     return std::nullopt;
 }
 }  // namespace
@@ -222,27 +221,28 @@ Outcome saveDiscount(db::Database &db, const DiscountInput &in, bool add)
             return Outcome::refuse(QStringLiteral("重复的优惠名称！"), Icon::Error, field::discountName);
     }
 
-    double multiplier = 0, step = 0, cash = 0;
+    num::Rate multiplier;
+    num::Money step, cash;
     QString description;
     if (in.kind == Kind::Cash) {
         if (auto refusal = moneyValue(in.step, QStringLiteral("累计消费"), field::step, step))
             return *refusal;
-        if (step == 0)
+        if (step.isZero())
             return Outcome::refuse(QStringLiteral("数据不能为零！"), Icon::Error, field::step);
         if (auto refusal = moneyValue(in.cash, QStringLiteral("转换现金"), field::cash, cash))
             return *refusal;
-        if (cash == 0)
+        if (cash.isZero())
             return Outcome::refuse(QStringLiteral("数据不能为零！"), Icon::Error, field::cash);
         description = cashDescription(step, cash);
     } else {
         const QString typed = multiplierLeft(in.multiplier);
-        const auto m = num::parseNumber(typed);
+        const auto m = num::Rate::parse(typed);
         if (!m)
-            return Outcome::refuse(num::notANumber(QStringLiteral("优惠量")), Icon::Error, field::multiplier);
-        if (!num::quantity(*m))
-            return Outcome::refuse(num::outOfRange(QStringLiteral("优惠量")), Icon::Error, field::multiplier);
+            return Outcome::refuse(num::parseNumber(typed) ? num::outOfRange(QStringLiteral("优惠量"))
+                                                           : num::notANumber(QStringLiteral("优惠量")),
+                                   Icon::Error, field::multiplier);
         // A multiplier below zero would take money off a card at every recharge.
-        if (*m < 0)
+        if (*m < num::Rate())
             return Outcome::refuse(num::belowZero(QStringLiteral("优惠量")), Icon::Error, field::multiplier);
         multiplier = *m;
         description = depositDescription(typed);
@@ -252,9 +252,9 @@ Outcome saveDiscount(db::Database &db, const DiscountInput &in, bool add)
     const db::Params p{{"bh", number},
                        {"yhmc", name},
                        {"yhzl", deposit ? kDepositKind : kCashKind},
-                       {"yhl", multiplier},
-                       {"ljxf", step},
-                       {"zhxj", cash},
+                       {"yhl", multiplier.toStored()},
+                       {"ljxf", step.toStored()},
+                       {"zhxj", cash.toStored()},
                        {"yhsm", description},
                        {"yhbh", deposit ? 1 : 2}};
     db::Transaction t(db);

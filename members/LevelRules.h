@@ -2,6 +2,7 @@
 // Card levels (储值卡等级) and discount methods (优惠方式): the checks and
 // writes of their dialogs, the descriptions, and the level-by-points rule.
 
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QString>
@@ -81,7 +82,7 @@ struct DiscountInput {
 // 优惠说明 as the dialog builds it. Kind 1 takes the multiplier as typed;
 // kind 2 the two amounts in shortest decimal form.
 QString depositDescription(const QString &multiplierText);
-QString cashDescription(double step, double cash);
+QString cashDescription(num::Money step, num::Money cash);
 
 // The dialog's values for the row with this 编号 (multiplier "0.00" for kind 1,
 // the two amounts for kind 2); empty when the row is gone.

@@ -346,7 +346,7 @@ void ThyxxForm::applyLevel()
         return;
     ui::guarded(this, [&] {
         if (const auto l = members::levelDefaults(m_ctx.db, level)) {
-            m_discount->setText(num::shortest(l->serviceDiscount));
+            m_discount->setText(l->serviceDiscount.shortest());
             m_points->setText(QString::number(l->lowerBound));
         }
     });
@@ -446,12 +446,12 @@ bool ThyxxForm::prepareModify(sms::State &sms, const QString &card)
     selectKept(m_method, r.text(0, QStringLiteral("优惠方式")));
     m_method->setEnabled(false);
     m_points->setText(QString::number(r.integer(0, QStringLiteral("会员积分"))));
-    m_deposit->setText(num::twoDecimals(r.number(0, QStringLiteral("卡内余额"))));
+    m_deposit->setText(r.money(0, QStringLiteral("卡内余额")).twoDecimals());
     m_deposit->setReadOnly(true);
     m_deposit->setFocusPolicy(Qt::NoFocus);
     m_payment->setVisible(false);
     m_paymentLabel->setVisible(false);
-    m_discount->setText(num::shortest(r.number(0, QStringLiteral("会员折扣"))));
+    m_discount->setText(r.rate(0, QStringLiteral("会员折扣")).shortest());
     m_remark->setText(r.text(0, QStringLiteral("备注")));
     m_autoUpgrade->setChecked(r.flag(0, QStringLiteral("自动升级")));
     m_validUntil->setChecked(r.flag(0, QStringLiteral("是否永久")));

@@ -26,7 +26,7 @@ class ThyxxForm : public QDialog {
     Q_OBJECT
 public:
     using RechargeNoticeSender = std::function<void(QWidget *parent, const QString &name, const QString &card,
-                                                    const QString &mobile, double amount)>;
+                                                    const QString &mobile, num::Money amount)>;
 
     explicit ThyxxForm(AppContext &ctx, QWidget *parent = nullptr);
 

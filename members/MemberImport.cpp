@@ -1,7 +1,9 @@
 #include "members/MemberImport.h"
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "core/Numbers.h"
+#include "core/Permissions.h"
 #include "members/Members.h"
 
 #include <QCoreApplication>
@@ -63,6 +65,8 @@ QString templatePath()
 Outcome importFile(db::Database &db, const QString &path, const QString &op, const Progress &progress,
                    const QDateTime &now)
 {
+    if (const auto denied = permissions::check(db, op, kFunction))
+        return Outcome::refuse(*denied, Icon::Error);
     if (path.trimmed().isEmpty())
         return Outcome::refuse(msg::kChooseFile, Icon::Warning, QStringLiteral("fileName"));
     QString error;
@@ -77,6 +81,9 @@ Outcome importFile(db::Database &db, const QString &path, const QString &op, con
 Outcome importRows(db::Database &db, const QList<QList<workbook::Cell>> &rows, const QString &op,
                    const Progress &progress, const QDateTime &now)
 {
+    // The grant of adding members, whoever calls.
+    if (const auto denied = permissions::check(db, op, kFunction))
+        return Outcome::refuse(*denied, Icon::Error);
     auto refuse = [](const QString &text) { return Outcome::refuse(text + msg::kNothingImported, Icon::Error); };
     if (rows.isEmpty())
         return refuse(QStringLiteral("导入文件是空的"));
@@ -146,14 +153,16 @@ Outcome importRows(db::Database &db, const QList<QList<workbook::Cell>> &rows, c
                 return refuse(where(Points) + QStringLiteral("的“%1”超出范围").arg(text(Points)));
             points = *p;
         }
-        double deposit = 0;
+        num::Money deposit;
         if (!text(Deposit).isEmpty()) {
-            if (!num::parseNumber(text(Deposit)))
-                return refuse(where(Deposit) + QStringLiteral("的“%1”不是数字").arg(text(Deposit)));
-            const auto d = num::parseMoney(text(Deposit));
+            num::ParseError why{};
+            const auto d = num::Money::parse(text(Deposit), &why);
             if (!d)
-                return refuse(where(Deposit) + QStringLiteral("的“%1”超出范围").arg(text(Deposit)));
-            if (*d < 0)
+                return refuse(where(Deposit)
+                              + (why == num::ParseError::OutOfRange ? QStringLiteral("的“%1”超出范围")
+                                                                    : QStringLiteral("的“%1”不是数字"))
+                                    .arg(text(Deposit)));
+            if (d->isNegative())
                 return refuse(where(Deposit) + QStringLiteral("的“%1”小于零").arg(text(Deposit)));
             deposit = *d;
         }
@@ -184,19 +193,19 @@ Outcome importRows(db::Database &db, const QList<QList<workbook::Cell>> &rows, c
                     "[介绍人],[会员照片],[备注信息],[会员折扣],[积分余额]) "
                     "values(:hykh,:hyxm,:hykjb,'','不优惠',:hyjf,'可用',:knye,0,0,:sfyj,:yxrq,1,:bz,:xb,:csrq,:srgs,"
                     ":dwzy,:lxdh,:gddh,:dzyj,:zjlx,:zjhm,:lxdz,:qtxx,:jrrq,:jsr,'','',:hyzk,0)"),
-                {{"hykh", card}, {"hyxm", name}, {"hykjb", level}, {"hyjf", points}, {"knye", deposit},
+                {{"hykh", card}, {"hyxm", name}, {"hykjb", level}, {"hyjf", points}, {"knye", deposit.toStored()},
                  {"sfyj", valid ? 1 : 0}, {"yxrq", valid ? QVariant(*valid) : QVariant()}, {"bz", text(Remark)},
                  {"xb", sex}, {"csrq", birth ? QVariant(*birth) : QVariant()},
                  {"srgs", birth ? birth->toString(QStringLiteral("MM-dd")) : QStringLiteral("00-00")},
                  {"dwzy", job}, {"lxdh", text(Mobile)}, {"gddh", text(Phone)}, {"dzyj", text(Email)},
                  {"zjlx", docType}, {"zjhm", text(DocNo)}, {"lxdz", text(Address)}, {"qtxx", text(Other)},
-                 {"jrrq", now.date()}, {"jsr", text(Introducer)}, {"hyzk", lv.serviceDiscount}});
-        if (deposit != 0) {
+                 {"jrrq", now.date()}, {"jsr", text(Introducer)}, {"hyzk", lv.serviceDiscount.toStored()}});
+        if (!deposit.isZero()) {
             db.changed(Changes::Kind::Recharges, card);
             db.exec(QStringLiteral("insert into [会员充值] ([会员卡号],[会员姓名],[会员卡等级],[交费日期],[付款方式],"
                                    "[交费金额],[实际到账],[操作员],[备注],[充值类型]) "
                                    "values(:hykh,:hyxm,:hyjb,:jfrq,'现金',:jfje,:jfje,:czy,'导入会员','储值充值')"),
-                    {{"hykh", card}, {"hyxm", name}, {"hyjb", level}, {"jfrq", now}, {"jfje", deposit}, {"czy", op}});
+                    {{"hykh", card}, {"hyxm", name}, {"hyjb", level}, {"jfrq", now}, {"jfje", deposit.toStored()}, {"czy", op}});
         }
         db.exec(QStringLiteral("insert into [事件提醒] ([会员卡号],[会员姓名],[提醒状态],[提醒方式],[提醒格式],[提醒时间],"
                                "[提醒内容],[联系结果]) values(:hykh,:hyxm,'1:未联系',:txfs,:txgs,:txsj,'生日提醒','')"),

@@ -19,12 +19,16 @@ namespace db { class Database; }
 
 namespace memberimport {
 
+// The grant an import needs: it adds members.
+inline const QString kFunction = QStringLiteral("添加会员");
+
 // The template's columns, in its order; 会员卡号 and 会员姓名 must be there.
 QStringList columns();
 
 using Progress = std::function<void(int done, int total)>;
 
-// Reads the file and imports the rows of its first sheet.
+// Reads the file and imports the rows of its first sheet. Both refuse an
+// operator without the grant kFunction before anything is read or written.
 Outcome importFile(db::Database &db, const QString &path, const QString &op, const Progress &progress = {},
                    const QDateTime &now = QDateTime::currentDateTime());
 Outcome importRows(db::Database &db, const QList<QList<workbook::Cell>> &rows, const QString &op,

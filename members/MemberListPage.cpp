@@ -202,8 +202,8 @@ void MemberListPage::setSmsState(sms::State *state)
     m_sms = state;
     // The deposit notice of a new member goes out after the member is saved.
     members::memberForm(m_ctx, window())->rechargeNotice =
-        [state](QWidget *parent, const QString &name, const QString &card, const QString &mobile, double amount) {
-            const Notice n = sms::sendNotice(*state, {sms::kRechargeWord, name, card, mobile, num::Money::fromStored(amount)});
+        [state](QWidget *parent, const QString &name, const QString &card, const QString &mobile, num::Money amount) {
+            const Notice n = sms::sendNotice(*state, {sms::kRechargeWord, name, card, mobile, amount});
             if (!n.text.isEmpty())
                 ui::show(parent, n);
         };

@@ -1,6 +1,7 @@
 #include "members/MemberSearch.h"
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "core/Numbers.h"
 
 namespace membersearch {
@@ -55,12 +56,16 @@ Built build(const QueryInput &in)
             continue;
         const QString t = text(c).isEmpty() ? QStringLiteral("0") : text(c);
         const auto op = compareOf(in.op[c]);
-        if (!num::parseNumber(t) || !op)
+        if (!op)
             return {Outcome::refuse(num::notANumber(caption(c)), Icon::Error, focusOf(c)), {}};
-        const auto v = num::parseMoney(t);
+        num::ParseError why{};
+        const auto v = num::Money::parse(t, &why);
         if (!v)
-            return {Outcome::refuse(num::outOfRange(caption(c)), Icon::Error, focusOf(c)), {}};
-        *slot = roster::NumberCondition{*op, num::cents(*v)};
+            return {Outcome::refuse(why == num::ParseError::OutOfRange ? num::outOfRange(caption(c))
+                                                                       : num::notANumber(caption(c)),
+                                    Icon::Error, focusOf(c)),
+                    {}};
+        *slot = roster::NumberCondition{*op, v->cents()};
     }
     for (auto [c, slot] : {std::pair{Joined, &q.joined}, {Born, &q.born}})
         if (on(c))
@@ -79,7 +84,7 @@ std::optional<Panel> readPanel(const db::Database &db, const QString &card)
     p.joined = r.text(0, QStringLiteral("加入日期")).left(10);
     p.level = r.text(0, QStringLiteral("会员卡等级"));
     p.points = QString::number(r.integer(0, QStringLiteral("会员积分"))) + QStringLiteral("分");
-    p.cumulative = num::shortest(r.number(0, QStringLiteral("累计消费"))) + QStringLiteral("元");
+    p.cumulative = r.money(0, QStringLiteral("累计消费")).yuanText();
     return p;
 }
 

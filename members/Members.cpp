@@ -4,6 +4,7 @@
 #include "core/Password.h"
 #include "core/Schema.h"
 #include "sms/SmsState.h"
+#include "stored_value/CountItem.h"
 
 namespace members {
 
@@ -16,8 +17,8 @@ db::Params card(const QString &c) { return {{kHykh, c}}; }
 // The dialog's values once checked and converted.
 struct Values {
     qint64 points = 0;
-    double deposit = 0;
-    double discount = 1;
+    num::Money deposit;
+    num::Rate discount = num::Rate::one();
     QVariant validDate;  // QDate or null
     QVariant birthDate;  // QDate or null
     QString birthdayShown = QStringLiteral("00-00");  // 生日格式
@@ -57,23 +58,19 @@ Outcome convert(const MemberInput &in, bool withDeposit, Values &v)
             return Outcome::refuse(num::belowZero(label), Icon::Error, field::points);
         v.points = *p;
     }
-    if (withDeposit && !in.deposit.trimmed().isEmpty()) {
+    if (withDeposit) {
         const QString label = QStringLiteral("储值金额");
-        if (!num::parseNumber(in.deposit))
-            return Outcome::refuse(num::notANumber(label), Icon::Error, field::deposit);
-        const auto d = num::parseMoney(in.deposit);
-        if (!d)
-            return Outcome::refuse(num::outOfRange(label), Icon::Error, field::deposit);
-        if (*d < 0)
+        if (auto o = typedMoney(in.deposit, label, field::deposit, v.deposit))
+            return *o;
+        if (v.deposit.isNegative())
             return Outcome::refuse(num::belowZero(label), Icon::Error, field::deposit);
-        v.deposit = *d;
     }
     if (!in.discount.trimmed().isEmpty()) {
-        const auto d = num::parseNumber(in.discount);
+        const auto d = num::Rate::parse(in.discount);
         if (!d)
-            return Outcome::refuse(num::notANumber(QStringLiteral("会员折扣")), Icon::Error, field::discount);
-        if (!num::quantity(*d))
-            return Outcome::refuse(num::outOfRange(QStringLiteral("会员折扣")), Icon::Error, field::discount);
+            return Outcome::refuse(num::parseNumber(in.discount) ? num::outOfRange(QStringLiteral("会员折扣"))
+                                                                 : num::notANumber(QStringLiteral("会员折扣")),
+                                   Icon::Error, field::discount);
         v.discount = *d;
     }
     if (!in.validDate.trimmed().isEmpty()) {
@@ -125,7 +122,7 @@ db::Params commonColumns(const MemberInput &in, const Values &v)
         {QStringLiteral("qtxx"), in.other.trimmed()},
         {QStringLiteral("jsr"), in.introducer.trimmed()},
         {QStringLiteral("hyzp"), in.photo.trimmed()},
-        {QStringLiteral("hyzk"), v.discount},
+        {QStringLiteral("hyzk"), v.discount.toStored()},
     };
 }
 
@@ -175,6 +172,22 @@ void rewardIntroducer(db::Database &db, const QString &introducer)
 
 }  // namespace
 
+std::optional<Outcome> typedMoney(const QString &text, const QString &label, const QString &focus, num::Money &out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        out = {};
+        return std::nullopt;
+    }
+    num::ParseError why{};
+    const auto m = num::Money::parse(t, &why);
+    if (!m)
+        return Outcome::refuse(why == num::ParseError::OutOfRange ? num::outOfRange(label) : num::notANumber(label),
+                               Icon::Error, focus);
+    out = *m;
+    return std::nullopt;
+}
+
 QStringList levelNames(const db::Database &db)
 {
     QStringList out;
@@ -200,7 +213,7 @@ std::optional<LevelDefaults> levelDefaults(const db::Database &db, const QString
                                 {{QStringLiteral("hykjb"), level}});
     if (r.isEmpty())
         return std::nullopt;
-    return LevelDefaults{r.number(0, QStringLiteral("服务折扣")), r.integer(0, QStringLiteral("积分区间（上）"))};
+    return LevelDefaults{r.rate(0, QStringLiteral("服务折扣")), r.integer(0, QStringLiteral("积分区间（上）"))};
 }
 
 db::Rows read(const db::Database &db, const QString &c)
@@ -222,27 +235,33 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
     if (db.exists(QStringLiteral("select * from [会员信息] where [会员卡号]=:hykh"), card(c)))
         return {Outcome::refuse(QStringLiteral("重复的会员卡号！"), Icon::Error, field::card), {}};
 
-    const double countFees =
-        db.scalar(QStringLiteral("select coalesce(sum([本次交费]),0) from [临时计次充值]")).toDouble();
+    num::Money countFees;
+    const db::Rows fees = db.query(QStringLiteral("select [本次交费] from [临时计次充值]"));
+    for (int i = 0; i < fees.count(); ++i)
+        countFees += fees.money(i, QStringLiteral("本次交费"));
     // The count fees were bounded one by one; together with the deposit they must stay in range too.
-    const auto summed = num::money(v.deposit + countFees);
-    if (!summed)
+    const num::Money total = v.deposit + countFees;
+    if (!total.inRange())
         return {Outcome::refuse(num::outOfRange(QStringLiteral("收款金额")), Icon::Error, field::deposit), {}};
-    const double total = *summed;
-    if (total != 0 && sms.rechargeSms && !sms.loggedIn())
+    if (!total.isZero() && sms.rechargeSms && !sms.loggedIn())
         return {Outcome::refuse(QStringLiteral("请先登录再发短信！"), Icon::Warning), {}};
     const QString payment = in.payment.trimmed();
-    if (total != 0
-        && !asker.confirm(payment + QStringLiteral("收款：") + num::shortest(total) + QStringLiteral("元，是否确定？")))
+    if (!total.isZero()
+        && !asker.confirm(payment + QStringLiteral("收款：") + total.shortest() + QStringLiteral("元，是否确定？")))
         return {Outcome{false, {}, {}}, {}};
 
     const QString name = in.name.trimmed();
     const QString level = in.level.trimmed();
     db::Transaction tx(db);
+    const db::Rows items = db.query(QStringLiteral(
+        "select [服务编号],[服务名称],[本次交费],[本次次数],[交费日期] from [临时计次充值] "
+        "where [本次次数]<>0 order by rowid"));
+    if (auto refusal = countitems::boughtServicesMissing(db, items))
+        return {*refusal, {}};
 
     db::Params p = commonColumns(in, v);
     p.insert(QStringLiteral("hymm"), hashed(in.password));
-    p.insert(QStringLiteral("knye"), v.deposit);
+    p.insert(QStringLiteral("knye"), v.deposit.toStored());
     p.insert(QStringLiteral("jrrq"), now.date());
     db.exec(QStringLiteral(
                 "insert into [会员信息] ([会员卡号],[会员姓名],[会员卡等级],[会员密码],[优惠方式],[会员积分],[当前状态],"
@@ -258,27 +277,24 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
                  {QStringLiteral("hyjb"), level},
                  {QStringLiteral("fkfs"), payment},
                  {QStringLiteral("czy"), op}};
-    if (v.deposit != 0) {
+    if (!v.deposit.isZero()) {
         r.insert(QStringLiteral("jfrq"), now);
-        r.insert(QStringLiteral("jfje"), v.deposit);
-        r.insert(QStringLiteral("sjdz"), v.deposit);
+        r.insert(QStringLiteral("jfje"), v.deposit.toStored());
+        r.insert(QStringLiteral("sjdz"), v.deposit.toStored());
         r.insert(QStringLiteral("bz"), QString());
         r.insert(QStringLiteral("czlx"), QStringLiteral("储值充值"));
         db.exec(kRechargeInsert, r);
     }
 
     qint64 counts = 0;
-    const db::Rows items = db.query(QStringLiteral(
-        "select [服务编号],[服务名称],[本次交费],[本次次数],[交费日期] from [临时计次充值] "
-        "where [本次次数]<>0 order by rowid"));
     for (int i = 0; i < items.count(); ++i) {
         const QString service = items.text(i, QStringLiteral("服务名称"));
         const qint64 n = items.integer(i, QStringLiteral("本次次数"));
-        const double fee = items.number(i, QStringLiteral("本次交费"));
+        const num::Money fee = items.money(i, QStringLiteral("本次交费"));
         const QVariant paidAt = items.value(i, QStringLiteral("交费日期"));
         r.insert(QStringLiteral("jfrq"), paidAt);
-        r.insert(QStringLiteral("jfje"), fee);
-        r.insert(QStringLiteral("sjdz"), 0.0);
+        r.insert(QStringLiteral("jfje"), fee.toStored());
+        r.insert(QStringLiteral("sjdz"), num::Money().toStored());
         r.insert(QStringLiteral("bz"), QStringLiteral("计次交费，项目：") + service + QStringLiteral("，次数：") + QString::number(n));
         r.insert(QStringLiteral("czlx"), QStringLiteral("计次充值"));
         db.exec(kRechargeInsert, r);
@@ -287,7 +303,7 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
                 {{kHykh, c},
                  {QStringLiteral("fwbh"), items.value(i, QStringLiteral("服务编号"))},
                  {QStringLiteral("fwmc"), service},
-                 {QStringLiteral("jfje"), fee},
+                 {QStringLiteral("jfje"), fee.toStored()},
                  {QStringLiteral("kycs"), n},
                  {QStringLiteral("jfrq"), paidAt}});
         counts += n;
@@ -315,7 +331,7 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
 
     AddResult result{Outcome::done(), {}};
     const QString mobile = in.mobile.trimmed();
-    if (sms.rechargeSms && total != 0 && !mobile.isEmpty())
+    if (sms.rechargeSms && !total.isZero() && !mobile.isEmpty())
         result.notice = RechargeNotice{c, name, mobile, total};
     return result;
 }

@@ -3,6 +3,7 @@
 // password check, and the lists the member dialog shows. No widgets here.
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QDateTime>
@@ -69,12 +70,17 @@ struct MemberInput {
     QString photo;
 };
 
+// The money rule for a typed amount: an empty text is 0; otherwise the amount
+// goes into out, or the refusal naming label comes back (not a number, out of
+// range). The sign is the caller's rule.
+std::optional<Outcome> typedMoney(const QString &text, const QString &label, const QString &focus, num::Money &out);
+
 // A recharge notice that is due after an add was committed.
 struct RechargeNotice {
     QString card;
     QString name;
     QString mobile;
-    double amount = 0;  // the deposit plus the fees of the opening counts
+    num::Money amount;  // the deposit plus the fees of the opening counts
 };
 
 struct AddResult {
@@ -87,7 +93,7 @@ QStringList levelNames(const db::Database &db);   // every level but 无卡客�
 QStringList methodNames(const db::Database &db);
 
 struct LevelDefaults {
-    double serviceDiscount = 1;
+    num::Rate serviceDiscount = num::Rate::one();
     qint64 lowerBound = 0;
 };
 std::optional<LevelDefaults> levelDefaults(const db::Database &db, const QString &level);

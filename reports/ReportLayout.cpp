@@ -42,6 +42,13 @@ Line Line::rule()
     return l;
 }
 
+Line Line::dottedRule()
+{
+    Line l = rule();
+    l.dotted = true;
+    return l;
+}
+
 Line Line::row(const QStringList &c, bool bold)
 {
     Line l;
@@ -324,10 +331,14 @@ private:
     {
         switch (l.kind) {
         case Line::Kind::Space: return;
-        case Line::Kind::Rule:
-            p.setPen(pen(0.25));
+        case Line::Kind::Rule: {
+            QPen rulePen = pen(0.25);
+            if (l.dotted)
+                rulePen.setStyle(Qt::DotLine);
+            p.setPen(rulePen);
             p.drawLine(QPointF(0, y + h / 2), QPointF(m_area.width(), y + h / 2));
             return;
+        }
         case Line::Kind::Cells:
             paintCells(p, l.cells, font(0, l.bold), y, h, true);
             return;

@@ -44,11 +44,13 @@ struct Line {
     QStringList cells;                     // Cells: one text per column, under the columns
     double heightMm = 0;                   // Space: its height; others: 0 = from the font
     QImage image;                          // Image: scaled into the page width, centred
+    bool dotted = false;                   // Rule: dotted instead of solid
 
     static Line left(const QString &t, double pt = 0, bool bold = false);
     static Line centred(const QString &t, double pt = 0, bool bold = false);
     static Line leftRight(const QString &left, const QString &right, double pt = 0);
     static Line rule();
+    static Line dottedRule();
     static Line row(const QStringList &c, bool bold = false);
     static Line space(double mm);
     // A picture (a chart) as wide as the page allows, heightMm tall at most

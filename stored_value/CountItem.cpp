@@ -1,6 +1,7 @@
 #include "stored_value/CountItem.h"
 
 #include "core/Numbers.h"
+#include "members/Members.h"
 
 namespace countitems {
 
@@ -23,11 +24,22 @@ bool serviceMatches(const QString &number, const QString &name, const QString &t
     return text.isEmpty() || number.contains(text) || name.contains(text);
 }
 
-Outcome addItem(db::Database &db, const ItemInput &in, double *feeAdded, const QDateTime &now)
+QString serviceGone(const QString &name)
+{
+    return QStringLiteral("服务项目“%1”已不在商品信息中，不能充值！").arg(name);
+}
+
+Outcome addItem(db::Database &db, const ItemInput &in, num::Money *feeAdded, const QDateTime &now)
 {
     const QString number = in.number.trimmed();
     if (number.isEmpty())
         return Outcome::refuse(QStringLiteral("服务项目不能为空！"), Icon::Error, field::number);
+    // Counts of a number the catalogue does not know would be counts of nothing.
+    const db::Rows goods = db.query(QStringLiteral("select [商品名称] from [商品信息] where [商品编号]=:spbh"),
+                                    {{QStringLiteral("spbh"), number}});
+    if (goods.isEmpty())
+        return Outcome::refuse(kUnknownService, Icon::Error, field::number);
+    const QString name = in.name.trimmed().isEmpty() ? goods.text(0, QStringLiteral("商品名称")) : in.name.trimmed();
     const QString countsLabel = QStringLiteral("可用次数");
     qint64 counts = 0;
     if (!in.counts.trimmed().isEmpty()) {
@@ -41,42 +53,40 @@ Outcome addItem(db::Database &db, const ItemInput &in, double *feeAdded, const Q
         counts = *c;
     }
     const QString feeLabel = QStringLiteral("此次交费");
-    double fee = 0;
-    if (!in.fee.trimmed().isEmpty()) {
-        if (!num::parseNumber(in.fee))
-            return Outcome::refuse(num::notANumber(feeLabel), Icon::Error, field::fee);
-        const auto f = num::parseMoney(in.fee);
-        if (!f)
-            return Outcome::refuse(num::outOfRange(feeLabel), Icon::Error, field::fee);
-        if (*f < 0)
-            return Outcome::refuse(num::belowZero(feeLabel), Icon::Error, field::fee);
-        fee = *f;
-    }
+    num::Money fee;
+    if (auto refusal = members::typedMoney(in.fee, feeLabel, field::fee, fee))
+        return *refusal;
+    if (fee.isNegative())
+        return Outcome::refuse(num::belowZero(feeLabel), Icon::Error, field::fee);
     // A fee for no counts would be taken and booked nowhere.
-    if (counts == 0 && num::cents(fee) != 0)
+    if (counts == 0 && !fee.isZero())
         return Outcome::refuse(kFeeWithoutCounts, Icon::Error, field::counts);
 
     const db::Params key{{QStringLiteral("fwbh"), number}};
-    const db::Rows held = db.query(QStringLiteral("select [剩余次数],[本次交费] from [临时计次充值] where [服务编号]=:fwbh"), key);
-    // An item topped up again must stay within the same bounds.
-    if (!held.isEmpty()) {
-        if (!num::quantity(held.number(0, "剩余次数") + double(counts)))
-            return Outcome::refuse(num::outOfRange(countsLabel), Icon::Error, field::counts);
-        if (!num::money(held.number(0, "本次交费") + fee))
-            return Outcome::refuse(num::outOfRange(feeLabel), Icon::Error, field::fee);
-    }
+    const db::Rows held = db.query(QStringLiteral("select [剩余次数],[本次次数],[本次交费] from [临时计次充值] where [服务编号]=:fwbh"), key);
     db::Transaction tx(db);
     if (!held.isEmpty()) {
-        db.exec(QStringLiteral("update [临时计次充值] set [剩余次数]=[剩余次数]+:cs,[本次次数]=[本次次数]+:cs,"
-                               "[本次交费]=[本次交费]+:bcjf where [服务编号]=:fwbh"),
-                {{QStringLiteral("fwbh"), number}, {QStringLiteral("cs"), counts}, {QStringLiteral("bcjf"), fee}});
+        // An item topped up again must stay within the same bounds; the sums
+        // are made here, in whole cents, not by the engine.
+        const qint64 remaining = held.integer(0, QStringLiteral("剩余次数")) + counts;
+        const num::Money feeSum = held.money(0, QStringLiteral("本次交费")) + fee;
+        if (!num::quantity(double(remaining)))
+            return Outcome::refuse(num::outOfRange(countsLabel), Icon::Error, field::counts);
+        if (!feeSum.inRange())
+            return Outcome::refuse(num::outOfRange(feeLabel), Icon::Error, field::fee);
+        db.exec(QStringLiteral("update [临时计次充值] set [剩余次数]=:sycs,[本次次数]=:bccs,[本次交费]=:bcjf "
+                               "where [服务编号]=:fwbh"),
+                {{QStringLiteral("fwbh"), number},
+                 {QStringLiteral("sycs"), remaining},
+                 {QStringLiteral("bccs"), held.integer(0, QStringLiteral("本次次数")) + counts},
+                 {QStringLiteral("bcjf"), feeSum.toStored()}});
     } else {
         db.exec(QStringLiteral("insert into [临时计次充值] ([服务编号],[服务名称],[剩余次数],[本次交费],[本次次数],[交费日期]) "
                                "values(:fwbh,:fwmc,:sycs,:bcjf,:bccs,:jfrq)"),
                 {{QStringLiteral("fwbh"), number},
-                 {QStringLiteral("fwmc"), in.name.trimmed()},
+                 {QStringLiteral("fwmc"), name},
                  {QStringLiteral("sycs"), counts},
-                 {QStringLiteral("bcjf"), fee},
+                 {QStringLiteral("bcjf"), fee.toStored()},
                  {QStringLiteral("bccs"), counts},
                  {QStringLiteral("jfrq"), now}});
     }
@@ -86,20 +96,42 @@ Outcome addItem(db::Database &db, const ItemInput &in, double *feeAdded, const Q
     return Outcome::done();
 }
 
-Outcome removeItem(db::Database &db, const QString &number, Asker &asker, double *feeRemoved)
+Outcome removeItem(db::Database &db, const QString &number, Asker &asker, num::Money *feeRemoved)
 {
     if (!asker.confirm(QStringLiteral("您确定删除本记录吗？")))
         return Outcome{false, {}, {}};
     const db::Params key{{QStringLiteral("fwbh"), number}};
     db::Transaction tx(db);
-    const double fee =
-        db.scalar(QStringLiteral("select coalesce(sum([本次交费]),0) from [临时计次充值] where [服务编号]=:fwbh"), key)
-            .toDouble();
+    num::Money fee;
+    const db::Rows r = db.query(QStringLiteral("select [本次交费] from [临时计次充值] where [服务编号]=:fwbh"), key);
+    for (int i = 0; i < r.count(); ++i)
+        fee += r.money(i, QStringLiteral("本次交费"));
     db.exec(QStringLiteral("delete from [临时计次充值] where [服务编号]=:fwbh"), key);
     tx.commit();
     if (feeRemoved)
         *feeRemoved = fee;
     return Outcome::done();
+}
+
+num::Money feeTotal(const db::Database &db)
+{
+    num::Money total;
+    const db::Rows r = db.query(QStringLiteral("select [本次交费] from [临时计次充值]"));
+    for (int i = 0; i < r.count(); ++i)
+        total += r.money(i, QStringLiteral("本次交费"));
+    return total;
+}
+
+std::optional<Outcome> boughtServicesMissing(const db::Database &db, const db::Rows &items)
+{
+    for (int i = 0; i < items.count(); ++i) {
+        if (items.integer(i, QStringLiteral("本次次数")) == 0)
+            continue;
+        if (!db.exists(QStringLiteral("select 1 from [商品信息] where [商品编号]=:spbh"),
+                       {{QStringLiteral("spbh"), items.value(i, QStringLiteral("服务编号"))}}))
+            return Outcome::refuse(serviceGone(items.text(i, QStringLiteral("服务名称"))), Icon::Warning);
+    }
+    return std::nullopt;
 }
 
 }  // namespace countitems

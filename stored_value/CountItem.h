@@ -3,6 +3,7 @@
 // 临时计次充值, shared by the count, package and member add dialogs.
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QDateTime>
@@ -18,6 +19,9 @@ inline const QString fee = QStringLiteral("feeEdit");
 }  // namespace field
 
 inline const QString kFeeWithoutCounts = QStringLiteral("可用次数为零时不能收取此次交费！");
+inline const QString kUnknownService = QStringLiteral("商品信息中没有此服务项目，请通过查询选择服务项目！");
+// A bought item whose goods row went away before the confirm.
+QString serviceGone(const QString &name);
 
 // "delete from [临时计次充值]".
 void clearScratch(db::Database &db);
@@ -37,11 +41,19 @@ struct ItemInput {
 };
 
 // Puts an item into the scratch table: an item already there takes the counts
-// and the fee on top of its own. On success *feeAdded is the fee.
-Outcome addItem(db::Database &db, const ItemInput &in, double *feeAdded = nullptr,
+// and the fee on top of its own. The number must be a goods number (a name not
+// chosen is taken from the goods). On success *feeAdded is the fee.
+Outcome addItem(db::Database &db, const ItemInput &in, num::Money *feeAdded = nullptr,
                 const QDateTime &now = QDateTime::currentDateTime());
 
 // Asks "您确定删除本记录吗？" and removes the item; *feeRemoved is its 本次交费.
-Outcome removeItem(db::Database &db, const QString &number, Asker &asker, double *feeRemoved = nullptr);
+Outcome removeItem(db::Database &db, const QString &number, Asker &asker, num::Money *feeRemoved = nullptr);
+
+// The sum of 本次交费 over the scratch rows.
+num::Money feeTotal(const db::Database &db);
+
+// The confirm's check, inside its transaction: every row of items that buys
+// counts names a goods row still there. The refusal names the first that does not.
+std::optional<Outcome> boughtServicesMissing(const db::Database &db, const db::Rows &items);
 
 }  // namespace countitems

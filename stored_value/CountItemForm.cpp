@@ -110,7 +110,7 @@ TjcxfForm::TjcxfForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
 
 void TjcxfForm::prepareAddMember()
 {
-    m_addedFee = 0;
+    m_addedFee = {};
     m_number->clear();
     m_number->setReadOnly(false);
     m_name->clear();
@@ -123,7 +123,7 @@ void TjcxfForm::prepareAddMember()
 
 void TjcxfForm::prepareTopUp(const QString &number, const QString &name)
 {
-    m_addedFee = 0;
+    m_addedFee = {};
     m_number->setText(number);
     m_number->setReadOnly(true);
     m_name->setText(name);
@@ -180,7 +180,7 @@ void TjcxfForm::confirm()
         m_counts->setText(QStringLiteral("0"));
     const countitems::ItemInput in{m_number->text(), m_name->text(), m_counts->text(), m_fee->text()};
     Outcome o;
-    double fee = 0;
+    num::Money fee;
     if (!ui::guarded(this, [&] { o = countitems::addItem(m_db, in, &fee); }))
         return;
     if (!ui::present(this, o))

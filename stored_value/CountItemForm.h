@@ -3,6 +3,8 @@
 // them into 临时计次充值. One dialog for the member add dialog (add-member
 // mode) and the count recharge dialog (top-up and add modes).
 
+#include "core/Money.h"
+
 #include <QDialog>
 
 class QGroupBox;
@@ -25,7 +27,7 @@ public:
     // Top-up mode: the item's number and name fixed, the search hidden.
     void prepareTopUp(const QString &number, const QString &name);
     // The fee the last confirm put into the scratch table (the caller's total rises by it).
-    double addedFee() const { return m_addedFee; }
+    num::Money addedFee() const { return m_addedFee; }
 
     QLineEdit *numberEdit() const { return m_number; }
     QLineEdit *countsEdit() const { return m_counts; }
@@ -50,5 +52,5 @@ private:
     QWidget *m_panel;
     QTableView *m_list;
     RowsModel *m_model;
-    double m_addedFee = 0;
+    num::Money m_addedFee;
 };

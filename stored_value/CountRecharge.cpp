@@ -3,6 +3,7 @@
 #include "core/Numbers.h"
 #include "core/Permissions.h"
 #include "core/Schema.h"
+#include "members/Members.h"
 #include "sms/Notice.h"
 #include "sms/SmsState.h"
 #include "stored_value/CountItem.h"
@@ -42,12 +43,7 @@ void loadScratch(db::Database &db, const QString &card, const QDateTime &now)
     tx.commit();
 }
 
-double feeTotal(const db::Database &db)
-{
-    // Summed in cents: the fees were each rounded to the cent when typed.
-    return db.scalar(QStringLiteral("select coalesce(sum(round([本次交费]*100)),0) from [临时计次充值]")).toDouble()
-           / 100.0;
-}
+num::Money feeTotal(const db::Database &db) { return countitems::feeTotal(db); }
 
 Outcome removeNew(db::Database &db, const QString &number, Asker &asker)
 {
@@ -62,9 +58,9 @@ Outcome removeNew(db::Database &db, const QString &number, Asker &asker)
 
 namespace {
 
-QString question(const QString &payment, double amount)
+QString question(const QString &payment, num::Money amount)
 {
-    return payment + QStringLiteral("收款：") + num::shortest(amount) + QStringLiteral("元，是否确定？");
+    return payment + QStringLiteral("收款：") + amount.shortest() + QStringLiteral("元，是否确定？");
 }
 
 std::optional<Outcome> loginFirst(const sms::State &sms)
@@ -86,7 +82,7 @@ std::optional<qint64> remainingBefore(const db::Database &db, const QString &car
 }
 
 // The counts bought of one item onto the card's count store.
-void storeCounts(db::Database &db, const QString &card, const db::Rows &items, int i, double rowFee)
+void storeCounts(db::Database &db, const QString &card, const db::Rows &items, int i, num::Money rowFee)
 {
     const db::Params key{{"hykh", card}, {"fwbh", items.value(i, QStringLiteral("服务编号"))}};
     const qint64 n = items.integer(i, QStringLiteral("本次次数"));
@@ -100,7 +96,7 @@ void storeCounts(db::Database &db, const QString &card, const db::Rows &items, i
     } else {
         db::Params p = key;
         p.insert(QStringLiteral("fwmc"), items.value(i, QStringLiteral("服务名称")));
-        p.insert(QStringLiteral("jfje"), rowFee);
+        p.insert(QStringLiteral("jfje"), rowFee.toStored());
         p.insert(QStringLiteral("kycs"), n);
         p.insert(QStringLiteral("jfrq"), items.value(i, QStringLiteral("交费日期")));
         db.exec(QStringLiteral("insert into [会员计次充值] ([会员卡号],[服务编号],[服务名称],[交费金额],[可用次数],[交费日期]) "
@@ -124,7 +120,7 @@ Result confirmCounts(db::Database &db, const QString &op, const sms::State &sms,
     if (auto o = loginFirst(sms))
         return {*o, {}};
     const QString method = payment.trimmed();
-    const double total = feeTotal(db);
+    const num::Money total = feeTotal(db);
     if (!asker.confirm(question(method, total)))
         return {Outcome{false, {}, {}}, {}};
 
@@ -137,27 +133,27 @@ Result confirmCounts(db::Database &db, const QString &op, const sms::State &sms,
     d.payment = method;
     d.at = now;
     d.items = countitems::scratchRows(db);
-    qint64 feeCents = 0;
+    if (auto refusal = countitems::boughtServicesMissing(db, d.items))
+        return {*refusal, {}};
     for (int i = 0; i < d.items.count(); ++i) {
         const qint64 n = d.items.integer(i, QStringLiteral("本次次数"));
         if (n == 0)
             continue;
-        const double fee = d.items.number(i, QStringLiteral("本次交费"));
+        const num::Money fee = d.items.money(i, QStringLiteral("本次交费"));
         recharge::insertRechargeRow(
-            db, {member.card, member.name, member.level, d.items.value(i, QStringLiteral("交费日期")), method, fee, 0.0,
+            db, {member.card, member.name, member.level, d.items.value(i, QStringLiteral("交费日期")), method, fee, {},
                  op,
                  QStringLiteral("计次交费，项目：") + d.items.text(i, QStringLiteral("服务名称"))
                      + QStringLiteral("，次数：") + QString::number(n),
                  recharge::kCountType});
         storeCounts(db, member.card, d.items, i, fee);
-        feeCents += num::cents(fee);
+        d.smsAmount += fee;
         d.counts += n;
     }
-    d.smsAmount = double(feeCents) / 100.0;
     d.remaining = *r0 + d.counts;
     setRemaining(db, member.card, d.remaining);
     tx.commit();
-    d.notice = sms.rechargeSms && feeCents != 0 && !member.mobile.isEmpty();
+    d.notice = sms.rechargeSms && !d.smsAmount.isZero() && !member.mobile.isEmpty();
     return {Outcome::done(), d};
 }
 
@@ -219,6 +215,11 @@ db::Rows editedItems(const db::Database &db)
     return db.query(QStringLiteral("select [项目编号],[项目名称],[可用次数] from [临时套餐项目] order by rowid"));
 }
 
+QString itemWithoutCounts(const QString &name)
+{
+    return QStringLiteral("套餐项目“%1”的可用次数不能为零！").arg(name);
+}
+
 Outcome canAddPackageItem(const db::Database &db, const QString &number)
 {
     if (db.exists(QStringLiteral("select * from [临时套餐项目] where [项目编号]=:xmbh"), {{"xmbh", number}}))
@@ -235,6 +236,9 @@ Outcome putPackageItem(db::Database &db, const QString &number, const QString &n
             return Outcome::refuse(num::notANumber(QStringLiteral("可用次数")), Icon::Error, field::counts);
         n = *c;
     }
+    // An item of no uses would sell nothing.
+    if (n == 0)
+        return Outcome::refuse(kZeroCounts, Icon::Error, field::counts);
     const db::Params p{{"xmbh", number}, {"xmmc", name}, {"kycs", n}};
     if (add) {
         if (const Outcome o = canAddPackageItem(db, number); !o.ok)
@@ -259,18 +263,12 @@ Outcome savePackage(db::Database &db, const PackageInput &in, bool add)
         return Outcome::refuse(QStringLiteral("套餐编号不能为空！"), Icon::Error, field::number);
     if (name.isEmpty())
         return Outcome::refuse(QStringLiteral("套餐名称不能为空！"), Icon::Error, field::name);
-    double price = 0;
-    if (!in.price.trimmed().isEmpty()) {
-        if (!num::parseNumber(in.price))
-            return Outcome::refuse(num::notANumber(QStringLiteral("套餐售价")), Icon::Error, field::price);
-        const auto p = num::parseMoney(in.price);
-        if (!p)
-            return Outcome::refuse(num::outOfRange(QStringLiteral("套餐售价")), Icon::Error, field::price);
-        price = *p;
-    }
-    if (num::cents(price) == 0)
+    num::Money price;
+    if (auto refusal = members::typedMoney(in.price, QStringLiteral("套餐售价"), field::price, price))
+        return *refusal;
+    if (price.isZero())
         return Outcome::refuse(QStringLiteral("套餐售价不能为零！"), Icon::Error, field::price);
-    if (price < 0)
+    if (price.isNegative())
         return Outcome::refuse(num::belowZero(QStringLiteral("套餐售价")), Icon::Error, field::price);
     // Items whose goods row is gone drop out here.
     const db::Rows items = db.query(QStringLiteral(
@@ -278,6 +276,10 @@ Outcome savePackage(db::Database &db, const PackageInput &in, bool add)
         "where [临时套餐项目].[项目编号]=[商品信息].[商品编号] order by [临时套餐项目].rowid"));
     if (items.isEmpty())
         return Outcome::refuse(QStringLiteral("请添加套餐所包含的项目！"), Icon::Warning, field::items);
+    for (int i = 0; i < items.count(); ++i)
+        if (items.integer(i, QStringLiteral("可用次数")) <= 0)
+            return Outcome::refuse(itemWithoutCounts(items.text(i, QStringLiteral("商品名称"))), Icon::Error,
+                                   field::items);
     const db::Params key{{"tcbh", number}};
     if (add && db.exists(QStringLiteral("select * from [套餐信息] where [套餐编号]=:tcbh"), key))
         return Outcome::refuse(QStringLiteral("该套餐编号已存在！"), Icon::Error, field::number);
@@ -291,7 +293,7 @@ Outcome savePackage(db::Database &db, const PackageInput &in, bool add)
                  {"kycs", items.value(i, QStringLiteral("可用次数"))}});
         names << items.text(i, QStringLiteral("商品名称"));
     }
-    const db::Params row{{"tcbh", number}, {"tcmc", name}, {"sj", price}, {"fwxm", names.join(QLatin1Char(','))}};
+    const db::Params row{{"tcbh", number}, {"tcmc", name}, {"sj", price.toStored()}, {"fwxm", names.join(QLatin1Char(','))}};
     if (add)
         db.exec(QStringLiteral("insert into [套餐信息] ([套餐编号],[套餐名称],[售价],[服务项目]) values(:tcbh,:tcmc,:sj,:fwxm)"),
                 row);
@@ -303,13 +305,16 @@ Outcome savePackage(db::Database &db, const PackageInput &in, bool add)
     return Outcome::done();
 }
 
-std::optional<Chosen> choosePackage(db::Database &db, const QString &number, const QDateTime &now)
+Choice choosePackage(db::Database &db, const QString &number, const QDateTime &now)
 {
     const db::Rows p = db.query(QStringLiteral("select * from [套餐信息] where [套餐编号]=:tcbh"), {{"tcbh", number}});
     if (p.isEmpty())
-        return std::nullopt;
-    db::Transaction tx(db);
+        return {Outcome{false, {}, {}}, {}};
     const db::Rows items = packageItems(db, number);
+    for (int i = 0; i < items.count(); ++i)
+        if (items.integer(i, QStringLiteral("可用次数")) <= 0)
+            return {Outcome::refuse(itemWithoutCounts(items.text(i, QStringLiteral("商品名称"))), Icon::Warning), {}};
+    db::Transaction tx(db);
     for (int i = 0; i < items.count(); ++i) {
         const db::Params v{{"fwbh", items.value(i, QStringLiteral("项目编号"))},
                            {"fwmc", items.value(i, QStringLiteral("商品名称"))},
@@ -325,7 +330,7 @@ std::optional<Chosen> choosePackage(db::Database &db, const QString &number, con
                     v);
     }
     tx.commit();
-    return Chosen{number, p.text(0, QStringLiteral("套餐名称")), p.number(0, QStringLiteral("售价"))};
+    return {Outcome::done(), Chosen{number, p.text(0, QStringLiteral("套餐名称")), p.money(0, QStringLiteral("售价"))}};
 }
 
 Result confirmPackage(db::Database &db, const QString &op, const sms::State &sms, const Member &member,
@@ -335,10 +340,10 @@ Result confirmPackage(db::Database &db, const QString &op, const sms::State &sms
     if (auto o = loginFirst(sms))
         return {*o, {}};
     const QString method = payment.trimmed();
-    const auto price = num::money(package ? package->price : 0.0);
-    if (!price)
+    const num::Money price = package ? package->price : num::Money();
+    if (!price.inRange())
         return {Outcome::refuse(num::outOfRange(QStringLiteral("套餐售价")), Icon::Error), {}};
-    if (!asker.confirm(question(method, *price)))
+    if (!asker.confirm(question(method, price)))
         return {Outcome{false, {}, {}}, {}};
 
     db::Transaction tx(db);
@@ -346,12 +351,14 @@ Result confirmPackage(db::Database &db, const QString &op, const sms::State &sms
     if (!r0)
         return {Outcome::refuse(recharge::kGone, Icon::Warning), {}};
     Done d;
-    d.amount = *price;
-    d.smsAmount = *price;
+    d.amount = price;
+    d.smsAmount = price;
     d.payment = method;
     d.at = now;
     d.items = countitems::scratchRows(db);
-    recharge::insertRechargeRow(db, {member.card, member.name, member.level, now, method, *price, 0.0, op,
+    if (auto refusal = countitems::boughtServicesMissing(db, d.items))
+        return {*refusal, {}};
+    recharge::insertRechargeRow(db, {member.card, member.name, member.level, now, method, price, {}, op,
                                      QStringLiteral("套餐交费，套餐名称：") + (package ? package->name : QString()),
                                      recharge::kPackageType});
     for (int i = 0; i < d.items.count(); ++i) {
@@ -359,18 +366,18 @@ Result confirmPackage(db::Database &db, const QString &op, const sms::State &sms
         if (n == 0)
             continue;
         recharge::insertRechargeRow(
-            db, {member.card, member.name, member.level, d.items.value(i, QStringLiteral("交费日期")), method, 0.0, 0.0,
+            db, {member.card, member.name, member.level, d.items.value(i, QStringLiteral("交费日期")), method, {}, {},
                  op,
                  QStringLiteral("套餐交费，项目：") + d.items.text(i, QStringLiteral("服务名称"))
                      + QStringLiteral("，次数：") + QString::number(n),
                  recharge::kCountType});
-        storeCounts(db, member.card, d.items, i, 0.0);
+        storeCounts(db, member.card, d.items, i, {});
         d.counts += n;
     }
     d.remaining = *r0 + d.counts;
     setRemaining(db, member.card, d.remaining);
     tx.commit();
-    d.notice = sms.rechargeSms && num::cents(*price) != 0 && !member.mobile.isEmpty();
+    d.notice = sms.rechargeSms && !price.isZero() && !member.mobile.isEmpty();
     return {Outcome::done(), d};
 }
 

@@ -5,6 +5,7 @@
 // transaction. Printing and the SMS notice come after the commit.
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QDateTime>
@@ -43,7 +44,7 @@ Opening open(db::Database &db, const QString &op, const QString &function, const
 void loadScratch(db::Database &db, const QString &card, const QDateTime &now = QDateTime::currentDateTime());
 
 // The fee total of the scratch table (the sum of 本次交费).
-double feeTotal(const db::Database &db);
+num::Money feeTotal(const db::Database &db);
 
 // "删除" of the count dialog: only an item added since the dialog opened
 // (剩余次数 equals 本次次数); asks first. ok false when refused or cancelled.
@@ -51,8 +52,8 @@ Outcome removeNew(db::Database &db, const QString &number, Asker &asker);
 
 // What a committed count or package recharge leaves for receipt and SMS.
 struct Done {
-    double amount = 0;     // the fee total asked (count) or the package price
-    double smsAmount = 0;  // the fees of the items booked (count) or the price
+    num::Money amount;     // the fee total asked (count) or the package price
+    num::Money smsAmount;  // the fees of the items booked (count) or the price
     qint64 counts = 0;     // N: the counts booked
     qint64 remaining = 0;  // the card's 剩余次数 after
     QString payment;
@@ -100,9 +101,13 @@ Outcome removePackage(db::Database &db, const QString &number, Asker &asker);
 void clearPackageItems(db::Database &db);
 void loadPackageItems(db::Database &db, const QString &number);
 db::Rows editedItems(const db::Database &db);
+inline const QString kZeroCounts = QStringLiteral("可用次数不能为零！");
+// A package item that would give no uses.
+QString itemWithoutCounts(const QString &name);
+
 // "添加到套餐": refused when the item is in the list already.
 Outcome canAddPackageItem(const db::Database &db, const QString &number);
-// The item dialog's "确定": an empty count becomes 1. Adds, or changes the item.
+// The item dialog's "确定": an empty count becomes 1, 0 is refused. Adds, or changes the item.
 Outcome putPackageItem(db::Database &db, const QString &number, const QString &name, const QString &counts,
                        bool add);
 void removePackageItem(db::Database &db, const QString &number);
@@ -119,11 +124,15 @@ Outcome savePackage(db::Database &db, const PackageInput &in, bool add);
 struct Chosen {
     QString number;
     QString name;
-    double price = 0;
+    num::Money price;
 };
-// "选择套餐": merges the package's items into the scratch table.
-std::optional<Chosen> choosePackage(db::Database &db, const QString &number,
-                                    const QDateTime &now = QDateTime::currentDateTime());
+struct Choice {
+    Outcome outcome;  // not ok: refused (a message) or the package is gone (none)
+    std::optional<Chosen> package;
+};
+// "选择套餐": merges the package's items into the scratch table. A package
+// with an item of 0 uses (saved by an older version) is refused, nothing merged.
+Choice choosePackage(db::Database &db, const QString &number, const QDateTime &now = QDateTime::currentDateTime());
 
 // Confirm of "会员套餐充值": the SMS login, the payment question, then the
 // package payment, the item rows, the count store and 剩余次数 in one transaction.

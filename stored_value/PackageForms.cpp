@@ -169,7 +169,7 @@ void TtaocszsForm::prepareAdd()
     m_number->clear();
     formutil::setLocked(m_number, false);
     m_name->clear();
-    m_price->setText(num::twoDecimals(0));
+    m_price->setText(num::Money().twoDecimals());
     m_search->clear();
     ui::guarded(this, [&] {
         m_goods->setRows(countrecharge::goodsForPackages(m_db));
@@ -180,13 +180,13 @@ void TtaocszsForm::prepareAdd()
     m_number->setFocus();
 }
 
-void TtaocszsForm::prepareModify(const QString &number, const QString &name, double price)
+void TtaocszsForm::prepareModify(const QString &number, const QString &name, num::Money price)
 {
     m_add = false;
     m_number->setText(number);
     formutil::setLocked(m_number, true);
     m_name->setText(name);
-    m_price->setText(num::twoDecimals(price));
+    m_price->setText(price.twoDecimals());
     m_search->clear();
     ui::guarded(this, [&] {
         m_goods->setRows(countrecharge::goodsForPackages(m_db));
@@ -291,7 +291,7 @@ void TtaocszForm::modifyPackage()
     if (row < 0)
         return;
     m_editor->prepareModify(m_model->text(row, QStringLiteral("套餐编号")), m_model->text(row, QStringLiteral("套餐名称")),
-                            m_model->value(row, QStringLiteral("售价")).toDouble());
+                            num::Money::fromStored(m_model->value(row, QStringLiteral("售价"))));
     if (m_editor->exec() == QDialog::Accepted)
         reload();
 }

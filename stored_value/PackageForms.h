@@ -3,6 +3,8 @@
 // "套餐信息" (TtaocszsForm), its item dialog "套餐项目设置" (TtcxmszForm) and
 // the picker "选择套餐" (TxztcForm).
 
+#include "core/Money.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -33,7 +35,7 @@ class TtaocszsForm : public QDialog {
 public:
     explicit TtaocszsForm(db::Database &db, QWidget *parent = nullptr);
     void prepareAdd();
-    void prepareModify(const QString &number, const QString &name, double price);
+    void prepareModify(const QString &number, const QString &name, num::Money price);
 
     QLineEdit *numberEdit() const { return m_number; }
     QLineEdit *nameEdit() const { return m_name; }

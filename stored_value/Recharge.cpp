@@ -5,10 +5,10 @@
 #include "core/Schema.h"
 #include "goods/PointsRules.h"
 #include "members/LevelRules.h"
+#include "members/Members.h"
 #include "sms/Notice.h"
 #include "sms/SmsState.h"
 
-#include <cmath>
 
 namespace recharge {
 
@@ -40,34 +40,15 @@ Opening open(const db::Database &db, const QString &op, const QString &card, Mod
     out.method = method;
     out.methodDescription = d.text(0, QStringLiteral("优惠说明"));
     out.mobile = m.text(0, QStringLiteral("联系电话")).trimmed();
-    out.balance = m.number(0, QStringLiteral("卡内余额"));
-    out.multiplier = d.number(0, QStringLiteral("优惠量"));
+    out.balance = m.money(0, QStringLiteral("卡内余额"));
+    out.multiplier = d.rate(0, QStringLiteral("优惠量"));
     return {Outcome::done(), out};
 }
 
-namespace {
-
-// n / d to the nearest whole number, halves away from zero (d > 0).
-qint64 divideRounded(__int128 n, __int128 d)
+num::Money proposedBonus(num::Money paid, num::Rate multiplier)
 {
-    const __int128 q = ((n < 0 ? -n : n) * 2 + d) / (2 * d);
-    return qint64(n < 0 ? -q : q);
+    return paid.times(num::Rate::fromMicro(multiplier.micro() - num::Rate::kScale), num::Round::HalfAwayFromZero);
 }
-
-}  // namespace
-
-double proposedBonus(double paid, double multiplier)
-{
-    // In whole cents and millionths of the multiplier, so that 33 × 0.15 is
-    // 4.95 and not a hair below it.
-    if (!std::isfinite(paid) || !std::isfinite(multiplier) || std::fabs(multiplier) > 1e9)
-        return 0;
-    const __int128 p = num::cents(paid);
-    const __int128 m = std::llround(multiplier * 1e6) - 1000000;
-    return double(divideRounded(p * m, 1000000)) / 100.0;
-}
-
-double credited(double paid, double bonus) { return double(num::cents(paid) + num::cents(bonus)) / 100.0; }
 
 void insertRechargeRow(db::Database &db, const RechargeRow &r)
 {
@@ -79,44 +60,47 @@ void insertRechargeRow(db::Database &db, const RechargeRow &r)
              {"hyjb", r.level},
              {"jfrq", r.at},
              {"fkfs", r.payment},
-             {"jfje", r.paid},
-             {"sjdz", r.credited},
+             {"jfje", r.paid.toStored()},
+             {"sjdz", r.credited.toStored()},
              {"czy", r.op},
              {"bz", r.remark},
              {"czlx", r.type}});
     db.changed(Changes::Kind::Recharges, r.card);
 }
 
+namespace {
+
+// trunc(C / K) with the base K = 消费积分 (0 counts as 1), toward zero both ways.
+qint64 rechargePoints(const db::Database &db, num::Money credited)
+{
+    num::Money base = num::Money::fromStored(db.scalar(QStringLiteral("select [消费积分] from [积分设置]")));
+    if (base.isZero())
+        base = num::Money::yuan(1);
+    const qint64 n = credited.abs().wholeUnitsOf(base.abs());
+    return credited.isNegative() != base.isNegative() ? -n : n;
+}
+
+}  // namespace
+
 Result confirm(db::Database &db, const QString &op, const sms::State &sms, const Member &member, const Input &in,
                const QDateTime &now)
 {
     // The money rule at the door: both typed amounts and their sum.
-    auto amount = [](const QString &text, const QString &name, const QString &focus,
-                     double *out) -> std::optional<Outcome> {
-        const QString t = text.trimmed();
-        if (t.isEmpty()) {
-            *out = 0;
-            return std::nullopt;
-        }
-        if (!num::parseNumber(t))
-            return Outcome::refuse(num::notANumber(name), Icon::Error, focus);
-        const auto v = num::parseMoney(t);
-        if (!v)
-            return Outcome::refuse(num::outOfRange(name), Icon::Error, focus);
-        *out = *v;
-        return std::nullopt;
-    };
-    double paid = 0, bonus = 0;
-    if (auto o = amount(in.paid, QStringLiteral("交费金额"), field::paid, &paid))
+    num::Money paid, bonus;
+    if (auto o = members::typedMoney(in.paid, QStringLiteral("交费金额"), field::paid, paid))
         return {*o, {}};
-    if (auto o = amount(in.bonus, QStringLiteral("赠送金额"), field::bonus, &bonus))
+    if (auto o = members::typedMoney(in.bonus, QStringLiteral("赠送金额"), field::bonus, bonus))
         return {*o, {}};
-    const auto c = num::money(credited(paid, bonus));
-    if (!c)
+    const num::Money c = credited(paid, bonus);
+    if (!c.inRange())
         return {Outcome::refuse(num::outOfRange(QStringLiteral("实际存入")), Icon::Error, field::bonus), {}};
 
-    if (num::cents(*c) == 0)
+    if (c.isZero())
         return {Outcome::refuse(kZero, Icon::Error, field::paid), {}};
+    // A bonus takes nothing from what was paid; only a correction (a payment
+    // below zero) takes its bonus back with it.
+    if (bonus.isNegative() && !paid.isNegative())
+        return {Outcome::refuse(num::belowZero(QStringLiteral("赠送金额")), Icon::Error, field::bonus), {}};
     if (sms.rechargeSms) {
         const Outcome login = sms::requireLogin(sms);
         if (!login.ok)
@@ -131,27 +115,27 @@ Result confirm(db::Database &db, const QString &op, const sms::State &sms, const
     // Money must land on a card: a card deleted meanwhile is refused.
     if (m.isEmpty())
         return {Outcome::refuse(kGone, Icon::Warning), {}};
-    const double before = m.number(0, QStringLiteral("卡内余额"));
+    const num::Money before = m.money(0, QStringLiteral("卡内余额"));
     const qint64 pointsBefore = m.integer(0, QStringLiteral("会员积分"));
-    const qint64 newCents = num::cents(before) + num::cents(*c);
+    const num::Money after = before + c;
     // A negative payment corrects an earlier one; it never overdraws the card.
-    if (newCents < 0)
+    if (after.isNegative())
         return {Outcome::refuse(kBelowZero, Icon::Warning, field::paid), {}};
-    if (double(newCents) / 100.0 > num::kMoneyMax)
+    if (!after.inRange())
         return {Outcome::refuse(num::outOfRange(QStringLiteral("卡内余额")), Icon::Error, field::paid), {}};
 
     Done d;
     d.paid = paid;
-    d.credited = *c;
-    d.balance = double(newCents) / 100.0;
-    d.points = earns ? pointsBefore + points::rechargePoints(ps, *c) : pointsBefore;
+    d.credited = c;
+    d.balance = after;
+    d.points = earns ? pointsBefore + rechargePoints(db, c) : pointsBefore;
     d.payment = in.payment.trimmed();
     d.at = now;
     db.exec(QStringLiteral("update [会员信息] set [卡内余额]=:knye,[会员积分]=:hyjf where [会员卡号]=:hykh"),
-            {{"knye", d.balance}, {"hyjf", d.points}, {"hykh", member.card}});
+            {{"knye", d.balance.toStored()}, {"hyjf", d.points}, {"hykh", member.card}});
     if (earns && m.flag(0, QStringLiteral("自动升级")))
         d.newLevel = levels::applyLevelByPoints(db, member.card, d.points, member.level);
-    insertRechargeRow(db, {member.card, member.name, member.level, now, d.payment, paid, *c, op, in.remark.trimmed(),
+    insertRechargeRow(db, {member.card, member.name, member.level, now, d.payment, paid, c, op, in.remark.trimmed(),
                            kStoredValueType});
     db.changed(Changes::Kind::Member, member.card);
     tx.commit();

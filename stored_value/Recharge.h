@@ -5,6 +5,7 @@
 // the SMS notice come after the commit, from the window.
 
 #include "core/Database.h"
+#include "core/Money.h"
 #include "core/Outcome.h"
 
 #include <QDateTime>
@@ -47,8 +48,8 @@ struct Member {
     QString method;             // 优惠方式
     QString methodDescription;  // 优惠说明
     QString mobile;             // 联系电话
-    double balance = 0;         // 卡内余额 at opening, for the display
-    double multiplier = 1;      // 优惠量: the deposit multiplier M
+    num::Money balance;         // 卡内余额 at opening, for the display
+    num::Rate multiplier = num::Rate::one();  // 优惠量: the deposit multiplier M
 };
 
 struct Opening {
@@ -60,10 +61,10 @@ struct Opening {
 // row, its state, its discount method. An empty card does nothing.
 Opening open(const db::Database &db, const QString &op, const QString &card, Mode mode);
 
-// Proposed amounts: bonus B = P × (M − 1) and credited C = P + B, each set to
-// the nearest hundredth (halves away from zero) as its field takes it.
-double proposedBonus(double paid, double multiplier);
-double credited(double paid, double bonus);
+// Proposed amounts: bonus B = P × (M − 1), set to the nearest hundredth
+// (halves away from zero) as its field takes it, and credited C = P + B.
+num::Money proposedBonus(num::Money paid, num::Rate multiplier);
+inline num::Money credited(num::Money paid, num::Money bonus) { return paid + bonus; }
 
 struct Input {
     QString paid;     // 交费金额
@@ -74,9 +75,9 @@ struct Input {
 
 // What a committed recharge leaves for the receipt, the SMS and the bill.
 struct Done {
-    double paid = 0;
-    double credited = 0;
-    double balance = 0;     // the card's new balance
+    num::Money paid;
+    num::Money credited;
+    num::Money balance;     // the card's new balance
     qint64 points = 0;      // the card's new points
     QString payment;
     QDateTime at;
@@ -98,8 +99,8 @@ struct RechargeRow {
     QString card, name, level;
     QVariant at;  // 交费日期
     QString payment;
-    double paid = 0;      // 交费金额
-    double credited = 0;  // 实际到账
+    num::Money paid;      // 交费金额
+    num::Money credited;  // 实际到账
     QString op, remark, type;
 };
 void insertRechargeRow(db::Database &db, const RechargeRow &r);

@@ -51,9 +51,9 @@ void signedMoney(QLineEdit *edit)
 }
 
 void sendNotice(QWidget *parent, sms::State &state, const QString &name, const QString &card, const QString &mobile,
-                double amount)
+                num::Money amount)
 {
-    const Notice n = sms::sendNotice(state, {sms::kRechargeWord, name, card, mobile, num::Money::fromStored(amount)});
+    const Notice n = sms::sendNotice(state, {sms::kRechargeWord, name, card, mobile, amount});
     if (!n.text.isEmpty())
         ui::show(parent, n);
 }
@@ -137,9 +137,9 @@ void ThyxfForm::prepare(const recharge::Member &member, recharge::Mode mode)
     m_card->setText(member.card);
     m_name->setText(member.name);
     m_method->setText(member.methodDescription);
-    m_balance->setText(num::yuan(member.balance));
+    m_balance->setText(member.balance.yuanText());
     for (QLineEdit *e : {m_paid, m_bonus, m_credited})
-        e->setText(num::twoDecimals(0));
+        e->setText(num::Money().twoDecimals());
     m_payment->setCurrentIndex(0);
     m_remark->clear();
     m_print->setChecked(g_printRecharge);
@@ -149,18 +149,17 @@ void ThyxfForm::prepare(const recharge::Member &member, recharge::Mode mode)
 
 void ThyxfForm::paidChanged()
 {
-    const auto p = num::parseMoney(m_paid->text());
-    const double paid = p.value_or(0);
-    const double bonus = recharge::proposedBonus(paid, m_member.multiplier);
-    m_bonus->setText(num::twoDecimals(bonus));
-    m_credited->setText(num::twoDecimals(recharge::credited(paid, bonus)));
+    const num::Money paid = num::Money::parse(m_paid->text()).value_or(num::Money());
+    const num::Money bonus = recharge::proposedBonus(paid, m_member.multiplier);
+    m_bonus->setText(bonus.twoDecimals());
+    m_credited->setText(recharge::credited(paid, bonus).twoDecimals());
 }
 
 void ThyxfForm::bonusChanged()
 {
-    const double paid = num::parseMoney(m_paid->text()).value_or(0);
-    const double bonus = num::parseMoney(m_bonus->text()).value_or(0);
-    m_credited->setText(num::twoDecimals(recharge::credited(paid, bonus)));
+    const num::Money paid = num::Money::parse(m_paid->text()).value_or(num::Money());
+    const num::Money bonus = num::Money::parse(m_bonus->text()).value_or(num::Money());
+    m_credited->setText(recharge::credited(paid, bonus).twoDecimals());
 }
 
 void ThyxfForm::confirm()
@@ -288,7 +287,7 @@ void CountDialogBase::finish(const countrecharge::Done &d, bool package, const Q
         slip.at = d.at;
         for (int i = 0; i < d.items.count(); ++i)
             slip.items.append({d.items.text(i, QStringLiteral("服务名称")), d.items.integer(i, QStringLiteral("本次次数")),
-                               d.items.number(i, QStringLiteral("本次交费"))});
+                               d.items.money(i, QStringLiteral("本次交费"))});
         receipts::print(package ? rechargereceipts::packageReceipt(slip) : rechargereceipts::countReceipt(slip), 1,
                         this);
     }
@@ -333,9 +332,9 @@ void ThyjcczForm::prepare(const countrecharge::Member &member)
 
 void ThyjcczForm::showTotal()
 {
-    double total = 0;
+    num::Money total;
     ui::guarded(this, [&] { total = countrecharge::feeTotal(m_ctx.db); });
-    m_total->setText(num::yuan(total));
+    m_total->setText(total.yuanText());
 }
 
 void ThyjcczForm::topUp()
@@ -433,11 +432,12 @@ void ThytcczForm::choose()
     m_picker->prepare();
     if (m_picker->exec() != QDialog::Accepted)
         return;
-    std::optional<countrecharge::Chosen> c;
-    if (!ui::guarded(this, [&] { c = countrecharge::choosePackage(m_ctx.db, m_picker->chosen()); }) || !c)
+    countrecharge::Choice c;
+    if (!ui::guarded(this, [&] { c = countrecharge::choosePackage(m_ctx.db, m_picker->chosen()); })
+        || !ui::present(this, c.outcome) || !c.package)
         return;
-    m_chosen = c;
-    m_packageLabel->setText(QStringLiteral("本次套餐：") + c->name);
+    m_chosen = c.package;
+    m_packageLabel->setText(QStringLiteral("本次套餐：") + c.package->name);
     m_choose->setEnabled(false);  // one package per confirm
     reloadItems();
 }

@@ -25,13 +25,13 @@ report::Document countFrame(const Counts &r, const QString &title, const QString
     d.title = {receipts::fittedLine(d, report::Line::centred(r.shop.name, kShopPt, true)),
                left(d, QStringLiteral("会员卡号：") + r.card),
                left(d, nameLine),
-               left(d, QStringLiteral("交费金额：￥") + num::twoDecimals(r.amount) + QStringLiteral("(") + r.payment
+               left(d, QStringLiteral("交费金额：￥") + r.amount.twoDecimals() + QStringLiteral("(") + r.payment
                            + QStringLiteral(")")),
                left(d, QStringLiteral("交费时间：") + r.at.toString(kTimeShown)),
                left(d, QStringLiteral("收 款 人：") + r.op),
-               report::Line::rule()};
+               report::Line::dottedRule()};
     d.summary = {left(d, QStringLiteral("地址：") + r.shop.address), left(d, QStringLiteral("电话：") + r.shop.phone),
-                 report::Line::centred(kThanks), report::Line::rule()};
+                 report::Line::centred(kThanks), report::Line::dottedRule()};
     return d;
 }
 
@@ -46,9 +46,9 @@ report::Document rechargeReceipt(const Recharge &r)
     d.title = {receipts::fittedLine(d, report::Line::centred(r.shop.name, kShopPt, true)),
                left(d, QStringLiteral("会员卡号：") + r.card),
                left(d, QStringLiteral("会员姓名：") + r.name),
-               left(d, QStringLiteral("交费金额：￥") + num::twoDecimals(r.paid)),
-               left(d, QStringLiteral("实际到账：￥") + num::twoDecimals(r.credited)),
-               left(d, QStringLiteral("卡内余额：￥") + num::twoDecimals(r.balance)),
+               left(d, QStringLiteral("交费金额：￥") + r.paid.twoDecimals()),
+               left(d, QStringLiteral("实际到账：￥") + r.credited.twoDecimals()),
+               left(d, QStringLiteral("卡内余额：￥") + r.balance.twoDecimals()),
                left(d, QStringLiteral("付款方式：") + r.payment),
                left(d, QStringLiteral("续费时间：") + r.at.toString(kTimeShown)),
                left(d, QStringLiteral("收 款 人：") + r.op),
@@ -66,7 +66,7 @@ report::Document countReceipt(const Counts &r)
                  {QStringLiteral("次数"), kCountsMm, Qt::AlignRight},
                  {QStringLiteral("金额"), kFeeMm, Qt::AlignRight}};
     for (const Item &i : r.items)
-        d.rows << QStringList{i.name, QString::number(i.counts), num::twoDecimals(i.fee)};
+        d.rows << QStringList{i.name, QString::number(i.counts), i.fee.twoDecimals()};
     receipts::fitToOnePage(d);
     return d;
 }

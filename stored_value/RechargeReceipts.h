@@ -4,6 +4,7 @@
 // margins 3). They go through the print preview after the commit.
 
 #include "consumption/Receipts.h"
+#include "core/Money.h"
 #include "reports/ReportLayout.h"
 
 #include <QDateTime>
@@ -19,7 +20,7 @@ inline const QString kPackageTitle = QStringLiteral("会员套餐单据");
 struct Recharge {
     receipts::Shop shop;
     QString card, name;
-    double paid = 0, credited = 0, balance = 0;
+    num::Money paid, credited, balance;
     QString payment, op;
     QDateTime at;
 };
@@ -28,13 +29,13 @@ report::Document rechargeReceipt(const Recharge &r);
 struct Item {
     QString name;     // 服务名称
     qint64 counts = 0;  // 本次次数
-    double fee = 0;     // 本次交费
+    num::Money fee;     // 本次交费
 };
 struct Counts {
     receipts::Shop shop;
     QString card, name;
     QString package;   // the package's name; empty on a count receipt
-    double amount = 0; // the fee total or the package price
+    num::Money amount; // the fee total or the package price
     QString payment, op;
     QDateTime at;
     QList<Item> items;  // every scratch row, also those with nothing bought

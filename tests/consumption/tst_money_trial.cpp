@@ -337,7 +337,7 @@ private:
         in.all = pick(4) == 0;
         in.amount = in.all ? QString() : moneyText(std::max<qint64>(before.cents(), 1));
         in.target = to;
-        const Outcome o = cards::transfer(db, in, [](const QString &, const QString &, const QString &) { return true; });
+        const Outcome o = cards::transfer(db, schema::kSuperUser, in, [](const QString &, const QString &, const QString &) { return true; });
         const Money after = Money::fromStored(db.scalar(
             QStringLiteral("select [卡内余额] from [会员信息] where [会员卡号]=:k"), {{"k", from}}));
         const Money targetAfter = Money::fromStored(db.scalar(

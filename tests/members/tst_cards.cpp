@@ -1,6 +1,7 @@
 // Card loss and its cancelling, a new card number, and stored-value transfer.
 
 #include "core/AppContext.h"
+#include "core/Numbers.h"
 #include "core/Password.h"
 #include "members/CardForms.h"
 #include "members/CardOperations.h"
@@ -20,7 +21,11 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
+
+const QString kOp = QStringLiteral("超级用户");
 
 void addMember(db::Database &db, const QString &card, double balance, const QString &state = members::kUsable,
                const QString &plainPassword = {}, const QString &introducer = {})
@@ -34,6 +39,14 @@ void addMember(db::Database &db, const QString &card, double balance, const QStr
 double balance(db::Database &db, const QString &card)
 {
     return db.scalar(QStringLiteral("select [卡内余额] from [会员信息] where [会员卡号]=:k"), {{"k", card}}).toDouble();
+}
+
+// The stored balance as written: exactly the number of a whole count of cents.
+num::Money storedBalance(db::Database &db, const QString &card)
+{
+    const double v = balance(db, card);
+    const num::Money m = num::Money::fromStored(v);
+    return v == m.toStoredDouble() ? m : num::Money::fromCents(std::numeric_limits<qint64>::min());
 }
 
 QString state(db::Database &db, const QString &card)
@@ -93,6 +106,9 @@ private slots:
     void transfer_data();
     void transfer();
     void transferOutOfALostCardIsRefused();
+    void transferToACardDeletedAfterPicking();
+    void commandsCheckTheGrant_data();
+    void commandsCheckTheGrant();
     void lossAndCancel();
     void changeMovesEverything();
     void changeRefusals_data();
@@ -112,33 +128,40 @@ void TestCards::transfer_data()
     QTest::addColumn<QString>("targetState");
     QTest::addColumn<bool>("password");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<double>("sourceAfter");
-    QTest::addColumn<double>("targetAfter");
+    QTest::addColumn<QString>("sourceAfter");
+    QTest::addColumn<QString>("targetAfter");
     const QString ok = QStringLiteral("会员转帐成功！");
     const QString usable = members::kUsable;
-    QTest::newRow("all of 250.50") << 250.50 << true << "" << "2002" << usable << true << ok << 0.0 << 260.50;
-    QTest::newRow("given all exactly") << 250.50 << false << "250.50" << "2002" << usable << true << ok << 0.0 << 260.50;
-    QTest::newRow("given part") << 250.50 << false << "100.25" << "2002" << usable << true << ok << 150.25 << 110.25;
+    QTest::newRow("all of 250.50") << 250.50 << true << "" << "2002" << usable << true << ok << "0" << "260.5";
+    QTest::newRow("given all exactly") << 250.50 << false << "250.50" << "2002" << usable << true << ok << "0" << "260.5";
+    QTest::newRow("given part") << 250.50 << false << "100.25" << "2002" << usable << true << ok << "150.25" << "110.25";
     QTest::newRow("given a cent too much") << 250.50 << false << "250.51" << "2002" << usable << true
-                                           << "指定转入的金额超出卡内余额，不能转帐！" << 250.50 << 10.0;
-    QTest::newRow("zero balance") << 0.0 << true << "" << "2002" << usable << true << "没有多余的金额可以转帐！" << 0.0
-                                  << 10.0;
+                                           << "指定转入的金额超出卡内余额，不能转帐！" << "250.5" << "10";
+    QTest::newRow("zero balance") << 0.0 << true << "" << "2002" << usable << true << "没有多余的金额可以转帐！" << "0"
+                                  << "10";
     QTest::newRow("negative balance") << -5.0 << true << "" << "2002" << usable << true << "没有多余的金额可以转帐！"
-                                      << -5.0 << 10.0;
-    QTest::newRow("given zero") << 250.50 << false << "0" << "2002" << usable << true << "转帐金额不能是零！" << 250.50
-                                << 10.0;
+                                      << "-5" << "10";
+    QTest::newRow("given zero") << 250.50 << false << "0" << "2002" << usable << true << "转帐金额不能是零！" << "250.5"
+                                << "10";
     QTest::newRow("given not a number") << 250.50 << false << "abc" << "2002" << usable << true << "转入金额必须是数字！"
-                                        << 250.50 << 10.0;
+                                        << "250.5" << "10";
     QTest::newRow("given past any bound") << 250.50 << false << "1e308" << "2002" << usable << true
-                                          << num::outOfRange("转入金额") << 250.50 << 10.0;
-    QTest::newRow("no target") << 250.50 << true << "" << "" << usable << true << "请选择转入的会员卡号！" << 250.50
-                               << 10.0;
-    QTest::newRow("same card") << 250.50 << true << "" << "1001" << usable << true << "同一卡号不能相互转帐！" << 250.50
-                               << 10.0;
+                                          << num::outOfRange("转入金额") << "250.5" << "10";
+    QTest::newRow("no target") << 250.50 << true << "" << "" << usable << true << "请选择转入的会员卡号！" << "250.5"
+                               << "10";
+    QTest::newRow("same card") << 250.50 << true << "" << "1001" << usable << true << "同一卡号不能相互转帐！" << "250.5"
+                               << "10";
     QTest::newRow("wrong password") << 250.50 << true << "" << "2002" << usable << false
-                                    << "会员密码不正确，无法正常转帐！" << 250.50 << 10.0;
-    QTest::newRow("a lost card receives") << 250.50 << true << "" << "2002" << members::kNotUsable << true << ok << 0.0
-                                          << 260.50;
+                                    << "会员密码不正确，无法正常转帐！" << "250.5" << "10";
+    QTest::newRow("129.26 less 29.26") << 129.26 << false << "29.26" << "2002" << usable << true << ok << "100"
+                                       << "39.26";
+    QTest::newRow("0.1 and then 0.2") << 0.3 << false << "0.2" << "2002" << usable << true << ok << "0.1" << "10.2";
+    QTest::newRow("given a third of a cent") << 10.0 << false << "3.333" << "2002" << usable << true << ok << "6.67"
+                                             << "13.33";
+    QTest::newRow("target gone") << 250.50 << true << "" << "9999" << usable << true << cards::kTargetGone << "250.5"
+                                 << "10";
+    QTest::newRow("a lost card receives") << 250.50 << true << "" << "2002" << members::kNotUsable << true << ok << "0"
+                                          << "260.5";
 }
 
 void TestCards::transfer()
@@ -150,23 +173,23 @@ void TestCards::transfer()
     QFETCH(QString, targetState);
     QFETCH(bool, password);
     QFETCH(QString, message);
-    QFETCH(double, sourceAfter);
-    QFETCH(double, targetAfter);
+    QFETCH(QString, sourceAfter);
+    QFETCH(QString, targetAfter);
     TestDatabase t;
     auto &d = t.db();
     addMember(d, "1001", source);
     addMember(d, "2002", 10, targetState);
     const cards::TransferView v = cards::transferView(d, "1001");
     QVERIFY(v.outcome.ok);
-    QCOMPARE(v.balanceText, num::twoDecimals(source) + "元");
+    QCOMPARE(v.balanceText, num::Money::fromStored(source).twoDecimals() + "元");
     ScriptedCheck check;
     check.answer = password;
     QSignalSpy changed(&d.changes(), &Changes::member);
-    const Outcome o = cards::transfer(d, {"1001", v.balance, all, amount, target}, check.check());
+    const Outcome o = cards::transfer(d, kOp, {"1001", v.balance, all, amount, target}, check.check());
     QCOMPARE(o.notice.text, message);
     QCOMPARE(o.ok, message == "会员转帐成功！");
-    QCOMPARE(balance(d, "1001"), sourceAfter);
-    QCOMPARE(balance(d, "2002"), targetAfter);
+    QCOMPARE(storedBalance(d, "1001"), num::Money::parse(sourceAfter).value());
+    QCOMPARE(storedBalance(d, "2002"), num::Money::parse(targetAfter).value());
     QCOMPARE(changed.size(), o.ok ? 2 : 0);
     // nothing else is recorded
     QCOMPARE(d.scalar("select count(*) from [会员充值]").toInt(), 0);
@@ -183,30 +206,100 @@ void TestCards::transferOutOfALostCardIsRefused()
     QVERIFY(!cards::transferView(t.db(), "9999").outcome.hasMessage());  // gone: nothing happens
 }
 
+void TestCards::transferToACardDeletedAfterPicking()
+{
+    TestDatabase t;
+    auto &d = t.db();
+    addMember(d, "1001", 250.50);
+    addMember(d, "2002", 10);
+    const cards::TransferView v = cards::transferView(d, "1001");
+    QCOMPARE(cards::targetView(d, "2002").card, QString("2002"));  // picked
+    // Deleted by another desk while the password is asked.
+    const cards::PasswordCheck check = [&d](const QString &, const QString &, const QString &) {
+        d.exec("delete from [会员信息] where [会员卡号]='2002'");
+        return true;
+    };
+    QSignalSpy changed(&d.changes(), &Changes::changed);
+    const Outcome o = cards::transfer(d, kOp, {"1001", v.balance, true, {}, "2002"}, check);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.notice.text, cards::kTargetGone);
+    QCOMPARE(storedBalance(d, "1001"), num::Money::fromCents(25050));
+    QCOMPARE(d.scalar("select count(*) from [会员信息] where [卡内余额]<>0").toInt(), 1);
+    QCOMPARE(changed.size(), 0);
+}
+
+void TestCards::commandsCheckTheGrant_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("loss") << "loss";
+    QTest::newRow("cancel loss") << "cancel";
+    QTest::newRow("change card") << "change";
+    QTest::newRow("transfer") << "transfer";
+}
+
+// Called without the menu, by an operator whose 其它操作 is off: refused at the
+// command's door, no password asked, nothing written.
+void TestCards::commandsCheckTheGrant()
+{
+    QFETCH(QString, command);
+    TestDatabase t;
+    auto &d = t.db();
+    d.exec("insert into [操作人员] ([操作人员],[操作密码]) values('小王','')");
+    d.exec("insert into [工作人员操作权限] ([操作人员],[系统功能名称],[操作权限]) values('小王','其它操作',0)");
+    addMember(d, "1001", 80, command == "cancel" ? members::kNotUsable : members::kUsable);
+    addMember(d, "2002", 10);
+    rowInEveryTable(d, "1001");
+    const QString before = dump(d);
+    ScriptedCheck check;
+    Outcome o;
+    if (command == "loss" || command == "cancel")
+        o = cards::setLost(d, "小王", "1001", command == "loss", check.check());
+    else if (command == "change")
+        o = cards::changeCard(d, "小王", {"1001", "5005", "", "", ""});
+    else
+        o = cards::transfer(d, "小王", {"1001", num::Money::yuan(80), true, {}, "2002"}, check.check());
+    QVERIFY(!o.ok);
+    QCOMPARE(o.notice.text, QString("对不起，您无权进行会员其它操作！"));
+    QCOMPARE(o.notice.icon, Icon::Error);
+    QVERIFY(check.titles.isEmpty());
+    QCOMPARE(dump(d), before);
+
+    // With the grant the same call goes through.
+    d.exec("update [工作人员操作权限] set [操作权限]=1 where [操作人员]='小王'");
+    if (command == "loss" || command == "cancel")
+        o = cards::setLost(d, "小王", "1001", command == "loss", check.check());
+    else if (command == "change")
+        o = cards::changeCard(d, "小王", {"1001", "5005", "", "", ""});
+    else
+        o = cards::transfer(d, "小王", {"1001", num::Money::yuan(80), true, {}, "2002"}, check.check());
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+    QVERIFY(dump(d) != before);
+}
+
 void TestCards::lossAndCancel()
 {
     TestDatabase t;
     auto &d = t.db();
     addMember(d, "1001", 0);
     ScriptedCheck check;
-    Outcome o = cards::setLost(d, "1001", false, check.check());
+    Outcome o = cards::setLost(d, kOp, "1001", false, check.check());
     QCOMPARE(o.notice.text, QString("该会员卡未被挂失！"));
     QVERIFY(check.titles.isEmpty());
 
     check.answer = false;  // password dialog cancelled: nothing written, nothing said
-    o = cards::setLost(d, "1001", true, check.check());
+    o = cards::setLost(d, kOp, "1001", true, check.check());
     QVERIFY(!o.ok);
     QVERIFY(!o.hasMessage());
     QCOMPARE(state(d, "1001"), members::kUsable);
 
     check.answer = true;  // asked even without a password
-    o = cards::setLost(d, "1001", true, check.check());
+    o = cards::setLost(d, kOp, "1001", true, check.check());
     QCOMPARE(o.notice.text, QString("会员卡挂失成功！"));
     QCOMPARE(state(d, "1001"), members::kNotUsable);
-    o = cards::setLost(d, "1001", true, check.check());
+    o = cards::setLost(d, kOp, "1001", true, check.check());
     QCOMPARE(o.notice.text, QString("该会员卡已挂失！"));
 
-    o = cards::setLost(d, "1001", false, check.check());
+    o = cards::setLost(d, kOp, "1001", false, check.check());
     QCOMPARE(o.notice.text, QString("会员卡取消挂失成功！"));
     QCOMPARE(state(d, "1001"), members::kUsable);
     QCOMPARE(check.titles, (QStringList{"会员卡挂失", "会员卡挂失", "会员卡取消挂失"}));
@@ -225,7 +318,7 @@ void TestCards::changeMovesEverything()
     QCOMPARE(v.spent, QString("12.50元"));
     QSignalSpy members(&d.changes(), &Changes::members);
 
-    const Outcome o = cards::changeCard(d, {"1001", " 5005 ", "old", "new1", "new1"});
+    const Outcome o = cards::changeCard(d, kOp, {"1001", " 5005 ", "old", "new1", "new1"});
     QCOMPARE(o.notice.text, QString("会员换卡成功！"));
     QCOMPARE(members.size(), 1);
     QVERIFY(members::read(d, "1001").isEmpty());
@@ -241,7 +334,7 @@ void TestCards::changeMovesEverything()
     QCOMPARE(state(d, "5005"), members::kUsable);
 
     // An empty new password removes the password.
-    QVERIFY(cards::changeCard(d, {"5005", "6006", "new1", "", ""}).ok);
+    QVERIFY(cards::changeCard(d, kOp, {"5005", "6006", "new1", "", ""}).ok);
     QCOMPARE(members::checkPassword(d, "6006", ""), members::PasswordCheck::Right);
 }
 
@@ -277,7 +370,7 @@ void TestCards::changeRefusals()
     addMember(d, "2002", 0);
     rowInEveryTable(d, "1001");
     const QString before = dump(d);
-    const Outcome o = cards::changeCard(d, {card, newCard, oldPassword, newPassword, confirm});
+    const Outcome o = cards::changeCard(d, kOp, {card, newCard, oldPassword, newPassword, confirm});
     QVERIFY(!o.ok);
     QCOMPARE(o.notice.text, message);
     QCOMPARE(o.focus, focus);
@@ -314,9 +407,9 @@ void TestCards::injectedFailureLeavesNothing()
     ScriptedCheck check;
     try {
         if (change)
-            cards::changeCard(d, {"1001", "5005", "", "", ""});
+            cards::changeCard(d, kOp, {"1001", "5005", "", "", ""});
         else
-            cards::transfer(d, {"1001", num::Fixed4::fromDouble(80), true, {}, "2002"}, check.check());
+            cards::transfer(d, kOp, {"1001", num::Money::yuan(80), true, {}, "2002"}, check.check());
         QFAIL("the injected failure did not stop the command");
     } catch (const db::Error &e) {
         QVERIFY(e.text().contains("injected"));

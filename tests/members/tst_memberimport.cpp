@@ -107,15 +107,19 @@ void TestMemberImport::badFileImportsNothing_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("twice");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("op");
     QTest::newRow("date that is no date")
-        << fixture("bad_date.xlsx") << false << "第3行G列（出生日期）的“1990-13-45”不是日期，没有导入任何会员！";
+        << fixture("bad_date.xlsx") << false << "第3行G列（出生日期）的“1990-13-45”不是日期，没有导入任何会员！" << kOp;
     QTest::newRow("card twice in the file")
-        << fixture("duplicate_card.csv") << false << "第5行A列（会员卡号）的“1002”已存在，没有导入任何会员！";
+        << fixture("duplicate_card.csv") << false << "第5行A列（会员卡号）的“1002”已存在，没有导入任何会员！" << kOp;
     QTest::newRow("card already a member")
-        << fixture("good.xls") << true << "第2行A列（会员卡号）的“1001”已存在，没有导入任何会员！";
+        << fixture("good.xls") << true << "第2行A列（会员卡号）的“1001”已存在，没有导入任何会员！" << kOp;
     QTest::newRow("missing file") << fixture("absent.xlsx") << false
-                                  << QStringLiteral("找不到文件“%1”！").arg(fixture("absent.xlsx"));
-    QTest::newRow("no file chosen") << " " << false << "请选择导入会员的文件！";
+                                  << QStringLiteral("找不到文件“%1”！").arg(fixture("absent.xlsx")) << kOp;
+    QTest::newRow("no file chosen") << " " << false << "请选择导入会员的文件！" << kOp;
+    // Another caller than the member page: the command checks the grant itself.
+    QTest::newRow("operator without 添加会员") << fixture("good.xlsx") << false << "对不起，您无权进行添加会员操作！"
+                                             << "小王";
 }
 
 void TestMemberImport::badFileImportsNothing()
@@ -123,8 +127,11 @@ void TestMemberImport::badFileImportsNothing()
     QFETCH(QString, file);
     QFETCH(bool, twice);
     QFETCH(QString, message);
+    QFETCH(QString, op);
     TestDatabase t;
     db::Database &db = t.db();
+    db.exec("insert into [操作人员] ([操作人员],[操作密码]) values('小王','')");
+    db.exec("insert into [工作人员操作权限] ([操作人员],[系统功能名称],[操作权限]) values('小王','添加会员',0)");
     if (twice)
         QVERIFY(memberimport::importFile(db, file, kOp, {}, kNow).ok);
     const qint64 members = count(db, "select count(*) from [会员信息]");
@@ -132,7 +139,7 @@ void TestMemberImport::badFileImportsNothing()
     const qint64 reminders = count(db, "select count(*) from [事件提醒]");
     int announced = 0;
     connect(&db.changes(), &Changes::changed, this, [&] { ++announced; });
-    const Outcome o = memberimport::importFile(db, file, kOp, {}, kNow);
+    const Outcome o = memberimport::importFile(db, file, op, {}, kNow);
     QVERIFY(!o.ok);
     QCOMPARE(o.notice.text, message);
     QCOMPARE(count(db, "select count(*) from [会员信息]"), members);

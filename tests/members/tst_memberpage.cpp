@@ -166,7 +166,7 @@ void TestMemberPage::depositNoticeReachesTheGateway()
     ThyxxForm *form = members::memberForm(f.ctx, &main);
     QVERIFY(form->rechargeNotice);
     BoxCatcher boxes;
-    form->rechargeNotice(&main, "会员甲", "0009", "13800000000", 180);
+    form->rechargeNotice(&main, "会员甲", "0009", "13800000000", num::Money::yuan(180));
     QCOMPARE(boxes.texts(), QStringList{"短信发送成功！"});
     QCOMPARE(gateway.requests.size(), 1);
     const QString body = QStringDecoder("GBK").decode(gateway.requests[0].body);

@@ -53,11 +53,22 @@ qint64 rowsOf(db::Database &db, const QString &table, const QString &card)
                  {{QStringLiteral("hykh"), card}});
 }
 
-void addCountItem(db::Database &db, const QString &number, const QString &name, int counts, double fee)
+// Count items are bought of goods in the catalogue.
+void addService(db::Database &db, const QString &number, const QString &name)
 {
-    const Outcome o = countitems::addItem(db, {number, name, QString::number(counts), QString::number(fee)});
-    QVERIFY(o.ok);
+    db.exec("insert into [商品信息] ([商品编号],[商品名称],[预售单价],[所属类别]) "
+            "select :no,:name,10,'服务类' where not exists (select 1 from [商品信息] where [商品编号]=:no)",
+            {{"no", number}, {"name", name}});
 }
+
+void addCountItem(db::Database &db, const QString &number, const QString &name, int counts, const QString &fee)
+{
+    addService(db, number, name);
+    const Outcome o = countitems::addItem(db, {number, name, QString::number(counts), fee});
+    QVERIFY2(o.ok, qPrintable(o.notice.text));
+}
+
+num::Money money(const QString &text) { return num::Money::parse(text).value(); }
 
 }  // namespace
 
@@ -67,6 +78,7 @@ private slots:
     void addWithoutMoneyAsksNothingButFilesTheBirthdayReminder();
     void addWithDepositAndCountsBooksEveryRecharge();
     void countItemWithoutCountsOnlyRaisesTheAmount();
+    void countItemOfDeletedGoodsIsRefused();
     void birthdayForms_data();
     void birthdayForms();
     void referralReward_data();
@@ -132,11 +144,12 @@ void TestMembers::addWithoutMoneyAsksNothingButFilesTheBirthdayReminder()
 void TestMembers::addWithDepositAndCountsBooksEveryRecharge()
 {
     TestDatabase t;
-    addCountItem(t.db(), "0005", "面部护理", 10, 50);
-    addCountItem(t.db(), "0007", "肩颈按摩", 4, 30);
+    // Amounts whose sum a double does not hold exactly.
+    addCountItem(t.db(), "0005", "面部护理", 10, "50.1");
+    addCountItem(t.db(), "0007", "肩颈按摩", 4, "30.2");
     ScriptedAsker asker;
     members::MemberInput in = newMember();
-    in.deposit = QStringLiteral("100");
+    in.deposit = QStringLiteral("99.7");
     const QDateTime now(QDate(2026, 3, 7), QTime(14, 5, 0));
     QVERIFY(members::add(t.db(), kOperator, sms::State{}, in, asker, now).outcome.ok);
 
@@ -145,30 +158,30 @@ void TestMembers::addWithDepositAndCountsBooksEveryRecharge()
     const db::Rows r = t.db().query("select * from [会员充值] where [会员卡号]='1001' order by rowid");
     QCOMPARE(r.count(), 3);
     QCOMPARE(r.text(0, "充值类型"), QStringLiteral("储值充值"));
-    QCOMPARE(r.number(0, "交费金额"), 100.0);
-    QCOMPARE(r.number(0, "实际到账"), 100.0);
+    QCOMPARE(r.money(0, "交费金额"), money("99.7"));
+    QCOMPARE(r.money(0, "实际到账"), money("99.7"));
     QCOMPARE(r.text(0, "交费日期"), QStringLiteral("2026-03-07 14:05:00"));
     QCOMPARE(r.text(0, "操作员"), kOperator);
     QCOMPARE(r.text(0, "付款方式"), QStringLiteral("现金"));
     QCOMPARE(r.text(0, "会员卡等级"), QStringLiteral("普通会员"));
     QCOMPARE(r.text(1, "充值类型"), QStringLiteral("计次充值"));
-    QCOMPARE(r.number(1, "交费金额"), 50.0);
+    QCOMPARE(r.money(1, "交费金额"), money("50.1"));
     QCOMPARE(r.number(1, "实际到账"), 0.0);
     QCOMPARE(r.text(1, "备注"), QStringLiteral("计次交费，项目：面部护理，次数：10"));
     QCOMPARE(r.text(2, "备注"), QStringLiteral("计次交费，项目：肩颈按摩，次数：4"));
-    QCOMPARE(r.number(2, "交费金额"), 30.0);
+    QCOMPARE(r.money(2, "交费金额"), money("30.2"));
 
     const db::Rows c = t.db().query("select * from [会员计次充值] where [会员卡号]='1001' order by [服务编号]");
     QCOMPARE(c.count(), 2);
     QCOMPARE(c.text(0, "服务名称"), QStringLiteral("面部护理"));
     QCOMPARE(c.integer(0, "可用次数"), 10);
-    QCOMPARE(c.number(0, "交费金额"), 50.0);
+    QCOMPARE(c.money(0, "交费金额"), money("50.1"));
     QCOMPARE(c.text(0, "交费日期"), r.text(1, "交费日期"));  // the item's own time, also on its recharge row
     QCOMPARE(c.integer(1, "可用次数"), 4);
 
     const db::Rows m = members::read(t.db(), "1001");
     QCOMPARE(m.integer(0, "剩余次数"), 14);
-    QCOMPARE(m.number(0, "卡内余额"), 100.0);
+    QCOMPARE(m.money(0, "卡内余额"), money("99.7"));
     QCOMPARE(m.integer(0, "会员积分"), 0);  // no points for the deposit
 }
 
@@ -177,9 +190,10 @@ void TestMembers::countItemWithoutCountsOnlyRaisesTheAmount()
     // A fee for no counts would be asked for and booked nowhere: the count
     // item dialog refuses it, so the new member pays only what is booked.
     TestDatabase t;
+    addService(t.db(), "0005", "面部护理");
     const Outcome refused = countitems::addItem(t.db(), {"0005", "面部护理", "0", "20"});
     QCOMPARE(refused.notice.text, countitems::kFeeWithoutCounts);
-    addCountItem(t.db(), "0007", "修眉", 0, 0);
+    addCountItem(t.db(), "0007", "修眉", 0, "0");
     ScriptedAsker asker;
     members::MemberInput in = newMember();
     in.payment = QStringLiteral("微信");
@@ -194,6 +208,23 @@ void TestMembers::countItemWithoutCountsOnlyRaisesTheAmount()
     QCOMPARE(rowsOf(t.db(), "会员充值", "1001"), 0);
     QCOMPARE(rowsOf(t.db(), "会员计次充值", "1001"), 0);
     QCOMPARE(members::read(t.db(), "1001").integer(0, "剩余次数"), 0);
+}
+
+void TestMembers::countItemOfDeletedGoodsIsRefused()
+{
+    TestDatabase t;
+    addCountItem(t.db(), "0005", "面部护理", 10, "50");
+    t.db().exec("delete from [商品信息] where [商品编号]='0005'");
+    ScriptedAsker asker;
+    members::MemberInput in = newMember();
+    in.deposit = QStringLiteral("100");
+    const members::AddResult r = members::add(t.db(), kOperator, sms::State{}, in, asker);
+    QVERIFY(!r.outcome.ok);
+    QCOMPARE(r.outcome.notice.text, countitems::serviceGone("面部护理"));
+    QCOMPARE(members::read(t.db(), "1001").count(), 0);
+    QCOMPARE(count(t.db(), "select count(*) from [会员充值]"), 0);
+    QCOMPARE(count(t.db(), "select count(*) from [会员计次充值]"), 0);
+    QCOMPARE(count(t.db(), "select count(*) from [事件提醒]"), 0);
 }
 
 void TestMembers::birthdayForms_data()
@@ -343,7 +374,7 @@ void TestMembers::addRefusals()
         else if (key == "valid") in.validDate = value;
         else if (key == "deposit") in.deposit = value;
         else if (key == "points") in.points = value;
-        else if (key == "count") QVERIFY(countitems::addItem(t.db(), {"0005", "面部护理", "1", "999999999"}).ok);
+        else if (key == "count") addCountItem(t.db(), "0005", "面部护理", 1, "999999999");
         else if (key == "sms") s.rechargeSms = true;
         else if (key == "cancel") asker.answers = {false};
     }
@@ -363,7 +394,7 @@ void TestMembers::failurePartWayLeavesNothing()
 {
     TestDatabase t;
     db::Database &db = t.db();
-    addCountItem(db, "0005", "面部护理", 10, 50);
+    addCountItem(db, "0005", "面部护理", 10, "50");
     db.exec("update [积分设置] set [推荐奖励]=1,[推荐分数]=10");
     ScriptedAsker asker;
     QVERIFY(members::add(db, kOperator, sms::State{}, newMember("0801"), asker).outcome.ok);
@@ -422,7 +453,7 @@ void TestMembers::rechargeNotice()
         QCOMPARE(r.notice->card, QStringLiteral("1001"));
         QCOMPARE(r.notice->name, QStringLiteral("王丽"));
         QCOMPARE(r.notice->mobile, QStringLiteral("13800000000"));
-        QCOMPARE(r.notice->amount, 88.5);
+        QCOMPARE(r.notice->amount, money("88.5"));
     }
 }
 

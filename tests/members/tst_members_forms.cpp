@@ -126,8 +126,8 @@ void TestMemberForms::addThroughTheDialog()
     sms.rechargeSms = true;
     ThyxxForm form(f.ctx);
     QStringList notices;
-    form.rechargeNotice = [&](QWidget *, const QString &name, const QString &card, const QString &mobile, double amount) {
-        notices << QStringLiteral("%1|%2|%3|%4").arg(name, card, mobile).arg(amount);
+    form.rechargeNotice = [&](QWidget *, const QString &name, const QString &card, const QString &mobile, num::Money amount) {
+        notices << QStringLiteral("%1|%2|%3|%4").arg(name, card, mobile, amount.shortest());
     };
     QVERIFY(form.prepareAdd(sms));
     form.show();

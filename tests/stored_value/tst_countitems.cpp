@@ -45,6 +45,15 @@ void answerNextBox(QString *text)
     });
 }
 
+// The services the tests buy counts of.
+void addServices(db::Database &db)
+{
+    addGoods(db, "0005", "面部护理", 120);
+    addGoods(db, "0007", "肩颈按摩", 80);
+}
+
+num::Money money(const QString &text) { return num::Money::parse(text).value(); }
+
 }  // namespace
 
 class TestCountItems : public QObject {
@@ -61,13 +70,14 @@ private slots:
 void TestCountItems::itemsMergeByNumber()
 {
     TestDatabase t;
-    double fee = 0;
+    addServices(t.db());
+    num::Money fee;
     const QDateTime first(QDate(2026, 3, 7), QTime(10, 0));
-    QVERIFY(countitems::addItem(t.db(), {" 0005 ", "面部护理", "10", "100"}, &fee, first).ok);
-    QCOMPARE(fee, 100.0);
+    QVERIFY(countitems::addItem(t.db(), {" 0005 ", "面部护理", "10", "0.1"}, &fee, first).ok);
+    QCOMPARE(fee, money("0.1"));
     QVERIFY(countitems::addItem(t.db(), {"0007", "", "2", "30.5"}, &fee).ok);
-    QVERIFY(countitems::addItem(t.db(), {"0005", "面部护理", "3", "25"}, &fee).ok);
-    QCOMPARE(fee, 25.0);
+    QVERIFY(countitems::addItem(t.db(), {"0005", "面部护理", "3", "0.2"}, &fee).ok);
+    QCOMPARE(fee, money("0.2"));
 
     const db::Rows r = countitems::scratchRows(t.db());
     QCOMPARE(r.count(), 2);
@@ -75,15 +85,17 @@ void TestCountItems::itemsMergeByNumber()
     QCOMPARE(r.text(0, "服务编号"), QStringLiteral("0005"));
     QCOMPARE(r.integer(0, "剩余次数"), 13);
     QCOMPARE(r.integer(0, "本次次数"), 13);
-    QCOMPARE(r.number(0, "本次交费"), 125.0);
+    // 0.1 + 0.2 summed in cents, not by the engine's REAL addition.
+    QVERIFY(r.value(0, "本次交费").toDouble() == 0.3);
     QCOMPARE(r.text(0, "交费日期"), QStringLiteral("2026-03-07 10:00:00"));  // the time it was first put in
-    QCOMPARE(r.text(1, "服务名称"), QString());  // typed without the search: no name
-    QCOMPARE(r.number(1, "本次交费"), 30.5);
+    QCOMPARE(r.text(1, "服务名称"), QStringLiteral("肩颈按摩"));  // typed without the search: the goods' name
+    QCOMPARE(r.money(1, "本次交费"), money("30.5"));
+    QCOMPARE(countitems::feeTotal(t.db()), money("30.8"));
 
     // A top-up that would carry the item past nine digits is refused and changes nothing.
-    const Outcome over = countitems::addItem(t.db(), {"0005", "面部护理", "1", "999999999"});
+    const Outcome over = countitems::addItem(t.db(), {"0005", "面部护理", "1", "999999999.99"});
     QCOMPARE(over.notice.text, num::outOfRange("此次交费"));
-    QCOMPARE(countitems::scratchRows(t.db()).number(0, "本次交费"), 125.0);
+    QCOMPARE(countitems::scratchRows(t.db()).money(0, "本次交费"), money("0.3"));
 
     countitems::clearScratch(t.db());
     QVERIFY(countitems::scratchRows(t.db()).isEmpty());
@@ -99,6 +111,8 @@ void TestCountItems::inputs_data()
     QTest::addColumn<qint64>("storedCounts");
     QTest::addColumn<double>("storedFee");
     QTest::newRow("empty number") << "  " << "5" << "10" << "服务项目不能为空！" << "serviceNumberEdit" << qint64(0) << 0.0;
+    QTest::newRow("a number not in the goods") << "0404" << "5" << "10" << countitems::kUnknownService
+                                               << "serviceNumberEdit" << qint64(0) << 0.0;
     QTest::newRow("empty counts become 0") << "0005" << "" << "0" << "" << "" << qint64(0) << 0.0;
     QTest::newRow("a fee for no counts") << "0005" << "" << "20" << "可用次数为零时不能收取此次交费！" << "countsEdit"
                                          << qint64(0) << 0.0;
@@ -127,7 +141,8 @@ void TestCountItems::inputs()
     QFETCH(qint64, storedCounts);
     QFETCH(double, storedFee);
     TestDatabase t;
-    double feeAdded = -1;
+    addServices(t.db());
+    num::Money feeAdded = num::Money::fromCents(-1);
     const Outcome o = countitems::addItem(t.db(), {number, "", counts, fee}, &feeAdded);
     QCOMPARE(o.ok, message.isEmpty());
     QCOMPARE(o.notice.text, message);
@@ -136,14 +151,15 @@ void TestCountItems::inputs()
     QCOMPARE(r.count(), message.isEmpty() ? 1 : 0);
     if (!r.isEmpty()) {
         QCOMPARE(r.integer(0, "本次次数"), storedCounts);
-        QCOMPARE(r.number(0, "本次交费"), storedFee);
-        QCOMPARE(feeAdded, storedFee);  // what the dialog's fee total rises by
+        QCOMPARE(r.money(0, "本次交费"), num::Money::fromStored(storedFee));
+        QCOMPARE(feeAdded, num::Money::fromStored(storedFee));  // what the dialog's fee total rises by
     }
 }
 
 void TestCountItems::removeAsksFirst()
 {
     TestDatabase t;
+    addServices(t.db());
     QVERIFY(countitems::addItem(t.db(), {"0005", "面部护理", "10", "100"}).ok);
     QVERIFY(countitems::addItem(t.db(), {"0007", "肩颈按摩", "2", "30"}).ok);
     ScriptedAsker no(false);
@@ -151,9 +167,9 @@ void TestCountItems::removeAsksFirst()
     QCOMPARE(no.asked, QStringList{QStringLiteral("您确定删除本记录吗？")});
     QCOMPARE(countitems::scratchRows(t.db()).count(), 2);
     ScriptedAsker yes(true);
-    double fee = 0;
+    num::Money fee;
     QVERIFY(countitems::removeItem(t.db(), "0005", yes, &fee).ok);
-    QCOMPARE(fee, 100.0);
+    QCOMPARE(fee, money("100"));
     const db::Rows r = countitems::scratchRows(t.db());
     QCOMPARE(r.count(), 1);
     QCOMPARE(r.text(0, "服务编号"), QStringLiteral("0007"));
@@ -188,7 +204,7 @@ void TestCountItems::dialogSearchTakesNumberAndName()
     QTest::keyClicks(form.feeEdit(), "300");
     QTest::mouseClick(form.findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
     QCOMPARE(form.result(), int(QDialog::Accepted));
-    QCOMPARE(form.addedFee(), 300.0);
+    QCOMPARE(form.addedFee(), money("300"));
     const db::Rows r = countitems::scratchRows(t.db());
     QCOMPARE(r.count(), 1);
     QCOMPARE(r.text(0, "服务编号"), QStringLiteral("0105"));

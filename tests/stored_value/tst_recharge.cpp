@@ -80,6 +80,15 @@ QString snapshot(db::Database &db)
     return out;
 }
 
+num::Money money(const QString &text) { return num::Money::parse(text).value(); }
+
+// A stored amount: exactly the number a whole count of cents is written as.
+bool wholeCents(const QVariant &stored)
+{
+    const double v = stored.toDouble();
+    return v == num::Money::fromStored(v).toStoredDouble();
+}
+
 db::Rows recharges(db::Database &db)
 {
     return db.query("select [会员卡号],[会员姓名],[会员卡等级],[交费日期],[付款方式],[交费金额],[实际到账],[操作员],"
@@ -107,6 +116,8 @@ private slots:
     void packageWithoutChoiceAndModify();
     void packageSaveChecks_data();
     void packageSaveChecks();
+    void valuesThatBookNothing_data();
+    void valuesThatBookNothing();
     void failureLeavesNothing_data();
     void failureLeavesNothing();
     void smsLoginRefusedBeforeWriting_data();
@@ -115,29 +126,30 @@ private slots:
 
 void TestRecharge::proposedBonus_data()
 {
-    QTest::addColumn<double>("multiplier");
-    QTest::addColumn<double>("paid");
-    QTest::addColumn<double>("bonus");
-    QTest::addColumn<double>("credited");
-    QTest::newRow("1.15 × 33") << 1.15 << 33.0 << 4.95 << 37.95;
-    QTest::newRow("1.1 × 1000") << 1.1 << 1000.0 << 100.0 << 1100.0;
-    QTest::newRow("不优惠") << 1.0 << 500.0 << 0.0 << 500.0;
-    QTest::newRow("1.2 × 999") << 1.2 << 999.0 << 199.8 << 1198.8;
-    QTest::newRow("kind 2: M = 0") << 0.0 << 500.0 << -500.0 << 0.0;
-    QTest::newRow("a half cent rounds away from zero") << 1.005 << 1.0 << 0.01 << 1.01;
-    QTest::newRow("a negative correction") << 1.15 << -33.0 << -4.95 << -37.95;
-    QTest::newRow("nine digits") << 1.1 << 900000000.0 << 90000000.0 << 990000000.0;
+    QTest::addColumn<double>("multiplier");  // as the column stores it
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("bonus");
+    QTest::addColumn<QString>("credited");
+    QTest::newRow("1.15 × 33") << 1.15 << "33" << "4.95" << "37.95";
+    QTest::newRow("1.1 × 1000") << 1.1 << "1000" << "100" << "1100";
+    QTest::newRow("不优惠") << 1.0 << "500" << "0" << "500";
+    QTest::newRow("1.2 × 999") << 1.2 << "999" << "199.8" << "1198.8";
+    QTest::newRow("kind 2: M = 0") << 0.0 << "500" << "-500" << "0";
+    QTest::newRow("a half cent rounds away from zero") << 1.005 << "1" << "0.01" << "1.01";
+    QTest::newRow("a negative correction") << 1.15 << "-33" << "-4.95" << "-37.95";
+    QTest::newRow("nine digits") << 1.1 << "900000000" << "90000000" << "990000000";
+    QTest::newRow("1.1 × 0.35: a double's 0.035 is below the half") << 1.1 << "0.35" << "0.04" << "0.39";
 }
 
 void TestRecharge::proposedBonus()
 {
     QFETCH(double, multiplier);
-    QFETCH(double, paid);
-    QFETCH(double, bonus);
-    QFETCH(double, credited);
-    const double b = recharge::proposedBonus(paid, multiplier);
-    QCOMPARE(qRound64(b * 100), qRound64(bonus * 100));
-    QCOMPARE(qRound64(recharge::credited(paid, b) * 100), qRound64(credited * 100));
+    QFETCH(QString, paid);
+    QFETCH(QString, bonus);
+    QFETCH(QString, credited);
+    const num::Money b = recharge::proposedBonus(money(paid), num::Rate::fromStored(multiplier));
+    QCOMPARE(b, money(bonus));
+    QCOMPARE(recharge::credited(money(paid), b), money(credited));
 }
 
 void TestRecharge::openingChecks_data()
@@ -185,9 +197,9 @@ void TestRecharge::openingChecks()
     else if (!message.isEmpty())
         QCOMPARE(o.outcome.notice.icon, Icon::Warning);
     if (opens) {
-        QCOMPARE(o.member->multiplier, 1.1);
+        QCOMPARE(o.member->multiplier, num::Rate::fromMicro(1100000));
         QCOMPARE(o.member->methodDescription, QStringLiteral("实际款=所付存款*1.1"));
-        QCOMPARE(o.member->balance, 12.5);
+        QCOMPARE(o.member->balance, money("12.5"));
         QCOMPARE(o.member->level, QStringLiteral("普通会员"));
     }
 
@@ -217,6 +229,9 @@ void TestRecharge::confirmRefusals_data()
     QTest::newRow("nothing credited") << "0" << "0" << 0.0 << false << "续费金额不能是零！" << "paidEdit";
     QTest::newRow("zero comes before the SMS login") << "0.00" << "" << 0.0 << true << "续费金额不能是零！" << "paidEdit";
     QTest::newRow("bonus cancels the payment") << "100" << "-100" << 0.0 << false << "续费金额不能是零！" << "paidEdit";
+    QTest::newRow("bonus below zero takes from the payment") << "100" << "-1" << 0.0 << false << "赠送金额不能小于零！"
+                                                              << "bonusEdit";
+    QTest::newRow("bonus below zero alone") << "0" << "-20" << 50.0 << false << "赠送金额不能小于零！" << "bonusEdit";
     QTest::newRow("paid not a number") << "12a" << "0" << 0.0 << false << "交费金额必须是数字！" << "paidEdit";
     QTest::newRow("bonus not a number") << "100" << "." << 0.0 << false << "赠送金额必须是数字！" << "bonusEdit";
     QTest::newRow("paid too large") << "1000000000" << "0" << 0.0 << false
@@ -261,18 +276,32 @@ void TestRecharge::credits_data()
     QTest::addColumn<int>("rule");
     QTest::addColumn<double>("base");
     QTest::addColumn<double>("balanceBefore");
-    QTest::addColumn<double>("credited");
+    QTest::addColumn<QString>("credited");
+    QTest::addColumn<QString>("balanceAfter");
     QTest::addColumn<qint64>("pointsGained");
-    QTest::newRow("不优惠 500, base 10") << 1.0 << "500" << "" << true << 0 << 10.0 << 0.0 << 500.0 << qint64(50);
-    QTest::newRow("1.2 × 999, base 100") << 1.2 << "999" << "" << true << 0 << 100.0 << 0.0 << 1198.8 << qint64(11);
-    QTest::newRow("bonus overwritten") << 1.0 << "1000" << "50" << true << 0 << 10.0 << 0.0 << 1050.0 << qint64(105);
-    QTest::newRow("bonus alone") << 1.0 << "0" << "20" << true << 0 << 10.0 << 0.0 << 20.0 << qint64(2);
-    QTest::newRow("kind 2 with a typed bonus") << 0.0 << "500" << "30" << true << 0 << 10.0 << 0.0 << 530.0 << qint64(53);
-    QTest::newRow("base 0 counts as 1") << 1.0 << "95" << "" << true << 0 << 0.0 << 0.0 << 95.0 << qint64(95);
-    QTest::newRow("points at consumption") << 1.0 << "500" << "" << true << 1 << 10.0 << 0.0 << 500.0 << qint64(0);
-    QTest::newRow("points off") << 1.0 << "500" << "" << false << 0 << 10.0 << 0.0 << 500.0 << qint64(0);
-    QTest::newRow("a correction") << 1.0 << "-100" << "" << true << 0 << 10.0 << 300.0 << -100.0 << qint64(-10);
-    QTest::newRow("1.15 × 33 in cents") << 1.15 << "33" << "" << false << 0 << 10.0 << 0.1 << 37.95 << qint64(0);
+    QTest::newRow("不优惠 500, base 10") << 1.0 << "500" << "" << true << 0 << 10.0 << 0.0 << "500" << "500" << qint64(50);
+    QTest::newRow("1.2 × 999, base 100") << 1.2 << "999" << "" << true << 0 << 100.0 << 0.0 << "1198.8" << "1198.8"
+                                         << qint64(11);
+    QTest::newRow("bonus overwritten") << 1.0 << "1000" << "50" << true << 0 << 10.0 << 0.0 << "1050" << "1050"
+                                       << qint64(105);
+    QTest::newRow("bonus alone") << 1.0 << "0" << "20" << true << 0 << 10.0 << 0.0 << "20" << "20" << qint64(2);
+    QTest::newRow("kind 2 with a typed bonus") << 0.0 << "500" << "30" << true << 0 << 10.0 << 0.0 << "530" << "530"
+                                               << qint64(53);
+    QTest::newRow("base 0 counts as 1") << 1.0 << "95" << "" << true << 0 << 0.0 << 0.0 << "95" << "95" << qint64(95);
+    QTest::newRow("points at consumption") << 1.0 << "500" << "" << true << 1 << 10.0 << 0.0 << "500" << "500"
+                                           << qint64(0);
+    QTest::newRow("points off") << 1.0 << "500" << "" << false << 0 << 10.0 << 0.0 << "500" << "500" << qint64(0);
+    QTest::newRow("a correction") << 1.0 << "-100" << "" << true << 0 << 10.0 << 300.0 << "-100" << "200" << qint64(-10);
+    QTest::newRow("a correction takes its bonus back") << 1.1 << "-100" << "-10" << false << 0 << 10.0 << 300.0
+                                                       << "-110" << "190" << qint64(0);
+    QTest::newRow("1.15 × 33 in cents") << 1.15 << "33" << "" << false << 0 << 10.0 << 0.1 << "37.95" << "38.05"
+                                        << qint64(0);
+    // Sums and quotients a double gets wrong.
+    QTest::newRow("0.1 on 0.2") << 1.0 << "0.1" << "" << false << 0 << 10.0 << 0.2 << "0.1" << "0.3" << qint64(0);
+    QTest::newRow("129.26 less 29.26") << 1.0 << "-29.26" << "" << false << 0 << 10.0 << 129.26 << "-29.26" << "100"
+                                       << qint64(0);
+    QTest::newRow("0.30 at a base of 0.10 is 3 points") << 1.0 << "0.2" << "0.1" << true << 0 << 0.1 << 0.0 << "0.3"
+                                                        << "0.3" << qint64(3);
 }
 
 void TestRecharge::credits()
@@ -284,7 +313,8 @@ void TestRecharge::credits()
     QFETCH(int, rule);
     QFETCH(double, base);
     QFETCH(double, balanceBefore);
-    QFETCH(double, credited);
+    QFETCH(QString, credited);
+    QFETCH(QString, balanceAfter);
     QFETCH(qint64, pointsGained);
     TestDatabase t;
     auto &db = t.db();
@@ -293,20 +323,20 @@ void TestRecharge::credits()
     addMember(db, "0002", "方式", 7, 3);  // another card stays as it was
     setPoints(db, pointsOn, rule, base);
     const recharge::Member m = opened(db, "0001");
-    const QString typedBonus =
-        bonus.isEmpty() ? QString::number(recharge::proposedBonus(paid.toDouble(), m.multiplier), 'f', 2) : bonus;
+    const QString typedBonus = bonus.isEmpty() ? recharge::proposedBonus(money(paid), m.multiplier).twoDecimals() : bonus;
 
     QSignalSpy member(&db.changes(), &Changes::member);
     QSignalSpy rows(&db.changes(), &Changes::recharges);
     const recharge::Result r = recharge::confirm(db, "收银员甲", sms::State{}, m, {paid, typedBonus, "微信", " 备注 "}, kNow);
     QVERIFY2(r.outcome.ok, qPrintable(r.outcome.notice.text));
     QVERIFY(r.done);
-    QCOMPARE(num::cents(r.done->credited), num::cents(credited));
-    QCOMPARE(num::cents(r.done->balance), num::cents(balanceBefore + credited));
+    QCOMPARE(r.done->credited, money(credited));
+    QCOMPARE(r.done->balance, money(balanceAfter));
     QCOMPARE(r.done->points, 20 + pointsGained);
 
     const db::Rows after = db.query("select [卡内余额],[会员积分],[会员卡等级] from [会员信息] where [会员卡号]='0001'");
-    QCOMPARE(num::cents(after.number(0, "卡内余额")), num::cents(balanceBefore + credited));
+    QCOMPARE(after.money(0, "卡内余额"), money(balanceAfter));
+    QVERIFY(wholeCents(after.value(0, "卡内余额")));
     QCOMPARE(after.integer(0, "会员积分"), 20 + pointsGained);
     const db::Rows other = db.query("select [卡内余额],[会员积分] from [会员信息] where [会员卡号]='0002'");
     QCOMPARE(other.number(0, "卡内余额"), 7.0);
@@ -318,8 +348,9 @@ void TestRecharge::credits()
     QCOMPARE(h.text(0, "会员姓名"), QStringLiteral("会员0001"));
     QCOMPARE(h.text(0, "交费日期"), QStringLiteral("2026-03-07 14:05:00"));
     QCOMPARE(h.text(0, "付款方式"), QStringLiteral("微信"));
-    QCOMPARE(num::cents(h.number(0, "交费金额")), num::cents(paid.toDouble()));
-    QCOMPARE(num::cents(h.number(0, "实际到账")), num::cents(credited));
+    QCOMPARE(h.money(0, "交费金额"), money(paid));
+    QCOMPARE(h.money(0, "实际到账"), money(credited));
+    QVERIFY(wholeCents(h.value(0, "交费金额")) && wholeCents(h.value(0, "实际到账")));
     QCOMPARE(h.text(0, "操作员"), QStringLiteral("收银员甲"));
     QCOMPARE(h.text(0, "备注"), QStringLiteral("备注"));
     QCOMPARE(h.text(0, "充值类型"), QStringLiteral("储值充值"));
@@ -377,8 +408,10 @@ void TestRecharge::countTopUpAndAdd()
     QVERIFY(countitems::addItem(db, {"0005", "面部护理", "6", "60"}, nullptr, kNow).ok);
     QVERIFY(countitems::addItem(db, {"0005", "面部护理", "4", "40"}, nullptr, kNow).ok);
     QVERIFY(countitems::addItem(db, {"0007", "肩颈按摩", "2", "30.5"}, nullptr, kNow.addSecs(60)).ok);
+    addGoods(db, "0009", "修眉");
     QVERIFY(countitems::addItem(db, {"0009", "", "0", "0"}, nullptr, kNow).ok);  // nothing bought
-    QCOMPARE(countrecharge::feeTotal(db), 130.5);
+    QCOMPARE(countrecharge::feeTotal(db), money("130.5"));
+    QCOMPARE(countitems::scratchRows(db).text(2, "服务名称"), QStringLiteral("修眉"));  // named from the goods
 
     ScriptedAsker no(false);
     const QString before = snapshot(db);
@@ -394,7 +427,7 @@ void TestRecharge::countTopUpAndAdd()
     QVERIFY(r.done);
     QCOMPARE(r.done->counts, 12);
     QCOMPARE(r.done->remaining, 15);
-    QCOMPARE(r.done->smsAmount, 130.5);
+    QCOMPARE(r.done->smsAmount, money("130.5"));
     QVERIFY(r.done->notice);
     QCOMPARE(r.done->items.count(), 3);  // the receipt lists every row
 
@@ -426,6 +459,7 @@ void TestRecharge::countDeleteOnlyNewItems()
 {
     TestDatabase t;
     auto &db = t.db();
+    addGoods(db, "0007", "肩颈按摩");
     addMember(db, "0001", "不优惠", 0, 0, true, "可用", 3);
     holdCounts(db, "0001", "0005", "面部护理", 3, 50);
     holdCounts(db, "0001", "0006", "修眉", 0, 10);  // used up: deletable like a new one
@@ -442,7 +476,7 @@ void TestRecharge::countDeleteOnlyNewItems()
     const db::Rows s = countitems::scratchRows(db);
     QCOMPARE(s.count(), 1);
     QCOMPARE(s.text(0, "服务编号"), QStringLiteral("0005"));
-    QCOMPARE(countrecharge::feeTotal(db), 0.0);
+    QCOMPARE(countrecharge::feeTotal(db), num::Money());
 }
 
 void TestRecharge::countNothingBought()
@@ -490,9 +524,10 @@ void TestRecharge::packageSoldOntoCard()
     holdCounts(db, "0001", "C01", "修眉", 1, 20);
     const countrecharge::Opening o = countrecharge::open(db, kOp, countrecharge::kPackageFunction, "0001", kNow);
     QVERIFY(o.member);
-    const auto chosen = countrecharge::choosePackage(db, "T01", kNow);
+    const auto chosen = countrecharge::choosePackage(db, "T01", kNow).package;
     QVERIFY(chosen);
     QCOMPARE(chosen->name, QStringLiteral("洗护套餐"));
+    QCOMPARE(chosen->price, money("300"));
     const db::Rows s = countitems::scratchRows(db);
     QCOMPARE(s.count(), 3);
     QCOMPARE(s.text(0, "服务编号"), QStringLiteral("A01"));
@@ -626,6 +661,78 @@ void TestRecharge::packageSaveChecks()
         QCOMPARE(countrecharge::packages(db).text(0, "套餐名称"), QStringLiteral("原套餐"));
 }
 
+void TestRecharge::valuesThatBookNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("count item of no goods") << "unknown item" << countitems::kUnknownService;
+    QTest::newRow("goods deleted before the count confirm") << "goods gone, counts" << countitems::serviceGone("脱毛");
+    QTest::newRow("goods deleted before the package confirm") << "goods gone, package" << countitems::serviceGone("脱毛");
+    QTest::newRow("package item of 0 uses") << "put 0" << countrecharge::kZeroCounts;
+    QTest::newRow("package saved with an item of 0 uses") << "save 0" << countrecharge::itemWithoutCounts("脱毛");
+    QTest::newRow("package sold with an item of 0 uses") << "sell 0" << countrecharge::itemWithoutCounts("脱毛");
+}
+
+// Each is refused with its message and leaves the card, its counts, its
+// recharges, the scratch rows and the packages as they were.
+void TestRecharge::valuesThatBookNothing()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    TestDatabase t;
+    auto &db = t.db();
+    addGoods(db, "A01", "洗发");
+    addGoods(db, "B01", "脱毛");
+    addMember(db, "0001", "不优惠", 10, 0, true, "可用", 3);
+    holdCounts(db, "0001", "A01", "洗发", 3, 30);
+    countrecharge::clearPackageItems(db);
+    QVERIFY(countrecharge::putPackageItem(db, "A01", "洗发", "5", true).ok);
+    QVERIFY(countrecharge::putPackageItem(db, "B01", "脱毛", "2", true).ok);
+    QVERIFY(countrecharge::savePackage(db, {"T01", "洗护套餐", "300"}, true).ok);
+    const countrecharge::Opening o = countrecharge::open(db, kOp, countrecharge::kCountFunction, "0001", kNow);
+    QVERIFY(o.member);
+    std::optional<countrecharge::Chosen> chosen;
+    if (command == "goods gone, counts")
+        QVERIFY(countitems::addItem(db, {"B01", "脱毛", "2", "20"}).ok);
+    if (command == "goods gone, package")
+        QVERIFY((chosen = countrecharge::choosePackage(db, "T01", kNow).package));
+    if (command.startsWith("goods gone"))
+        db.exec("delete from [商品信息] where [商品编号]='B01'");
+    if (command == "sell 0")  // as an older version could save it
+        db.exec("update [套餐项目] set [可用次数]=0 where [项目编号]='B01'");
+    if (command == "save 0") {
+        countrecharge::loadPackageItems(db, "T01");
+        db.exec("update [临时套餐项目] set [可用次数]=0 where [项目编号]='B01'");
+    }
+    const auto packageRows = [&] {
+        QString out;
+        for (const char *sql : {"select * from [套餐信息]", "select * from [套餐项目] order by [项目编号]",
+                                "select * from [临时计次充值] order by rowid"})
+            for (const QVariantList &row : db.query(QString::fromUtf8(sql)).rows)
+                for (const QVariant &v : row)
+                    out += v.toString() + '|';
+        return out;
+    };
+    const QString before = snapshot(db) + packageRows();
+    ScriptedAsker yes(true);
+    Outcome out;
+    if (command == "unknown item")
+        out = countitems::addItem(db, {"C09", "", "2", "20"});
+    else if (command == "goods gone, counts")
+        out = countrecharge::confirmCounts(db, kOp, {}, *o.member, "现金", yes, kNow).outcome;
+    else if (command == "goods gone, package")
+        out = countrecharge::confirmPackage(db, kOp, {}, *o.member, chosen, "现金", yes, kNow).outcome;
+    else if (command == "put 0")
+        out = countrecharge::putPackageItem(db, "B01", "脱毛", "0", false);
+    else if (command == "save 0")
+        out = countrecharge::savePackage(db, {"T01", "洗护套餐", "300"}, false);
+    else
+        out = countrecharge::choosePackage(db, "T01", kNow).outcome;
+    QVERIFY(!out.ok);
+    QCOMPARE(out.notice.text, message);
+    QCOMPARE(snapshot(db) + packageRows(), before);
+}
+
 void TestRecharge::failureLeavesNothing_data()
 {
     QTest::addColumn<QString>("command");
@@ -673,7 +780,7 @@ void TestRecharge::failureLeavesNothing()
         QVERIFY(countitems::addItem(db, {"A01", "洗发", "2", "20"}).ok);
         QVERIFY(countitems::addItem(db, {"B01", "脱毛", "1", "15"}).ok);
     } else if (command == "package") {
-        QVERIFY(countrecharge::choosePackage(db, "T01", kNow));
+        QVERIFY(countrecharge::choosePackage(db, "T01", kNow).package);
     }
     const QString before = snapshot(db);
     db.exec(trigger);
@@ -686,7 +793,7 @@ void TestRecharge::failureLeavesNothing()
         else if (command == "counts")
             countrecharge::confirmCounts(db, kOp, {}, *o.member, "现金", yes, kNow);
         else
-            countrecharge::confirmPackage(db, kOp, {}, *o.member, countrecharge::Chosen{"T01", "洗护套餐", 300}, "现金",
+            countrecharge::confirmPackage(db, kOp, {}, *o.member, countrecharge::Chosen{"T01", "洗护套餐", money("300")}, "现金",
                                           yes, kNow);
     } catch (const db::Error &e) {
         failed = e.text().contains("injected");
@@ -712,6 +819,7 @@ void TestRecharge::smsLoginRefusedBeforeWriting()
     TestDatabase t;
     auto &db = t.db();
     addMember(db, "0001");
+    addGoods(db, "A01", "洗发");
     const countrecharge::Opening o = countrecharge::open(db, kOp, countrecharge::kCountFunction, "0001", kNow);
     QVERIFY(countitems::addItem(db, {"A01", "洗发", "2", "20"}).ok);
     const QString before = snapshot(db);

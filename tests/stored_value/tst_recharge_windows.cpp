@@ -468,11 +468,18 @@ void TestRechargeWindows::receiptsReadBack()
     const QDateTime at(QDate(2026, 3, 7), QTime(14, 5));
     report::Document doc;
     if (kind == "recharge") {
-        doc = rechargereceipts::rechargeReceipt({shop, "0008", "会员甲", 1000, 1100, 1120, "微信", "收银员甲", at});
+        doc = rechargereceipts::rechargeReceipt({shop, "0008", "会员甲", num::Money::yuan(1000), num::Money::yuan(1100),
+                                                 num::Money::yuan(1120), "微信", "收银员甲", at});
     } else {
-        rechargereceipts::Counts c{shop, "0008", "会员甲", kind == "package" ? "护理套餐" : "",
-                                   kind == "package" ? 300.0 : 130.0, kind == "package" ? "支付宝" : "现金", "收银员甲",
-                                   at, {{"面部护理", 10, 100}, {"肩颈按摩", 0, 0}}};
+        rechargereceipts::Counts c{shop,
+                                   "0008",
+                                   "会员甲",
+                                   kind == "package" ? "护理套餐" : "",
+                                   num::Money::yuan(kind == "package" ? 300 : 130),
+                                   kind == "package" ? "支付宝" : "现金",
+                                   "收银员甲",
+                                   at,
+                                   {{"面部护理", 10, num::Money::yuan(100)}, {"肩颈按摩", 0, {}}}};
         doc = kind == "package" ? rechargereceipts::packageReceipt(c) : rechargereceipts::countReceipt(c);
     }
     QCOMPARE(doc.marginsMm, QMarginsF(3, 3, 3, 3));
