@@ -2,7 +2,8 @@
 // Qt's own Chinese translations (qt6-translations-l10n), so the standard
 // dialogs (print, page set-up, file chooser, colour, message box buttons)
 // speak Chinese like the rest of the program. The program's own texts are
-// not translated: they are Chinese already.
+// not translated: they are Chinese already. The default locale becomes
+// zh_CN whatever the environment's, so dates and file types read Chinese too.
 
 class QCoreApplication;
 

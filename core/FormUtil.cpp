@@ -1,11 +1,21 @@
 #include "core/FormUtil.h"
 
 #include "core/InputMethod.h"
+#include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
+#include "core/Settings.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -44,12 +54,66 @@ protected:
     }
 };
 
+bool isEnter(const QKeyEvent *e)
+{
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+           (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Qt's own dialogs (message boxes, file and print choosers) keep their keys.
+bool ownDialog(const QDialog *d)
+{
+    const char *name = d->metaObject()->className();
+    return !(name[0] == 'Q' && name[1] >= 'A' && name[1] <= 'Z');
+}
+
+// Sees Enter once it has come up to a dialog unhandled: the focused widget
+// and the filters on it did not take it.
+class DialogKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !isEnter(static_cast<QKeyEvent *>(event)))
+            return false;
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog || !ownDialog(dialog))
+            return false;
+        QWidget *focus = dialog->focusWidget();
+        if (!focus || focus->window() != dialog || !focus->isEnabled())
+            return false;
+        if (qobject_cast<QPushButton *>(focus) || qobject_cast<QToolButton *>(focus)) {
+            static_cast<QAbstractButton *>(focus)->click();
+            return true;
+        }
+        if (auto *list = qobject_cast<QAbstractItemView *>(focus)) {
+            const QModelIndex current = list->currentIndex();
+            if (!current.isValid())
+                return false;
+            emit list->doubleClicked(current);
+            return true;
+        }
+        return false;  // QDialog presses its default button
+    }
+};
+
 void restrict(QLineEdit *edit, const QString &pattern)
 {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
 }
 
 }  // namespace
+
+void installDialogKeys(QApplication &app)
+{
+    static DialogKeys *keys = nullptr;
+    if (keys)
+        return;
+    keys = new DialogKeys(&app);
+    app.installEventFilter(keys);
+}
 
 void enterMovesFocus(QWidget *window)
 {
@@ -139,6 +203,22 @@ void fitColumns(QTableView *view)
             h->resizeSection(c, h->sectionSize(c) + 14);
 }
 
+int exactRow(const RowsModel &model, const QString &codeColumn, const QString &typed)
+{
+    const QString code = typed.trimmed();
+    if (code.isEmpty())
+        return -1;
+    int found = -1;
+    for (int r = 0; r < model.rows().count(); ++r) {
+        if (model.sourceValue(r, codeColumn).toString() != code)
+            continue;
+        if (found >= 0)
+            return -1;  // the same code twice: the operator chooses
+        found = r;
+    }
+    return found;
+}
+
 int currentRow(const QTableView *view)
 {
     const int count = view->model() ? view->model()->rowCount() : 0;
@@ -152,6 +232,56 @@ bool runCommand(QWidget *window, const std::function<Outcome()> &command)
 {
     Outcome o;
     return ui::guarded(window, [&] { o = command(); }) && ui::present(window, o);
+}
+
+namespace {
+QString g_folderSettings;
+
+QSettings folderSettings()
+{
+    return QSettings(g_folderSettings.isEmpty() ? settings::iniPath() : g_folderSettings, QSettings::IniFormat);
+}
+}  // namespace
+
+void setFolderSettings(const QString &iniPath) { g_folderSettings = iniPath; }
+
+QString lastFolder(const QString &kind, const QString &fallback)
+{
+    const QString folder = folderSettings().value(QStringLiteral("folders/") + kind).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : fallback;
+}
+
+void rememberFolder(const QString &kind, const QString &fileOrFolder)
+{
+    if (fileOrFolder.isEmpty())
+        return;
+    const QFileInfo fi(fileOrFolder);
+    const QString folder = fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath();
+    QSettings s = folderSettings();
+    s.setValue(QStringLiteral("folders/") + kind, folder);
+    s.sync();
+    // The settings file may hold the data file's key: its owner's only.
+    QFile::setPermissions(s.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString openFileName(QWidget *parent, const QString &caption, const QString &kind, const QString &fallback,
+                     const QString &filter)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, caption, lastFolder(kind, fallback), filter, nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+    rememberFolder(kind, path);
+    return path;
+}
+
+QString saveFileName(QWidget *parent, const QString &caption, const QString &kind, const QString &fallbackPath,
+                     const QString &filter, QString *chosenFilter)
+{
+    const QFileInfo proposed(fallbackPath);
+    const QString start = QDir(lastFolder(kind, proposed.absolutePath())).filePath(proposed.fileName());
+    const QString path = QFileDialog::getSaveFileName(parent, caption, start, filter, chosenFilter,
+                                                      QFileDialog::DontUseNativeDialog);
+    rememberFolder(kind, path);
+    return path;
 }
 
 }  // namespace formutil

@@ -784,6 +784,10 @@ TmrtxForm::TmrtxForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     m_picture->setPixmap(bellPicture(96));
     m_picture->setFixedSize(110, 110);
     m_picture->setAlignment(Qt::AlignCenter);
+    // Blinking hides the bell; its place stays, so the lists do not jump under the pointer.
+    QSizePolicy keepPlace = m_picture->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_picture->setSizePolicy(keepPlace);
     auto *side = new QVBoxLayout;
     side->addWidget(m_picture);
     side->addStretch();
