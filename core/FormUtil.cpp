@@ -32,6 +32,8 @@ namespace formutil {
 
 namespace {
 
+const char *const kOwnEnter = "formutilOwnEnter";
+
 class EnterFilter : public QObject {
 public:
     using QObject::QObject;
@@ -45,6 +47,8 @@ protected:
         auto *w = qobject_cast<QWidget *>(watched);
         if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !w)
             return false;
+        if (w->property(kOwnEnter).toBool())
+            return false;  // the input's own Enter (enterRuns)
         if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view()->isVisible())
             return false;  // Enter picks from the open list
         // The window's own Tab: the next enabled, visible input that takes focus.
@@ -126,6 +130,32 @@ void enterMovesFocus(QWidget *window)
 }
 
 void enterMovesOn(QWidget *input) { input->installEventFilter(new EnterFilter(input)); }
+
+namespace {
+class EnterAction : public QObject {
+public:
+    EnterAction(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !isEnter(static_cast<QKeyEvent *>(event)))
+            return false;
+        const auto action = m_action;  // the action may end the window
+        action();
+        return true;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+}  // namespace
+
+void enterRuns(QWidget *input, std::function<void()> action)
+{
+    input->setProperty(kOwnEnter, true);
+    input->installEventFilter(new EnterAction(input, std::move(action)));
+}
 
 void decimalsOnly(QLineEdit *edit) { restrict(edit, QStringLiteral("[0-9.]*")); }
 

@@ -32,6 +32,8 @@ void installDialogKeys(QApplication &app);
 void enterMovesFocus(QWidget *window);
 // The same for one input.
 void enterMovesOn(QWidget *input);
+// Enter in input runs action instead (a code field's look-up); enterMovesFocus leaves it alone.
+void enterRuns(QWidget *input, std::function<void()> action);
 
 // Inputs that take only what their field can hold; the value is checked when used.
 void decimalsOnly(QLineEdit *edit);               // digits and decimal points

@@ -58,6 +58,11 @@ IntroducerPicker::IntroducerPicker(db::Database &db, QWidget *parent) : QDialog(
             return members::cardOrNameContains(card, m.sourceValue(row, QStringLiteral("会员姓名")).toString(), text);
         });
     });
+    // The first member left after each narrowing is highlighted: Enter takes it.
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        if (m_model->shownCount() > 0)
+            m_list->selectRow(0);
+    });
     connect(ok, &QPushButton::clicked, this, &IntroducerPicker::take);
     connect(m_list, &QTableView::doubleClicked, this, &IntroducerPicker::take);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

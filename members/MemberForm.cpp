@@ -313,6 +313,7 @@ void ThyxxForm::build()
     connect(m_password, &QLineEdit::textEdited, this, [this] { placeholderEdited(m_password); });
     connect(m_confirm, &QLineEdit::textEdited, this, [this] { placeholderEdited(m_confirm); });
     connect(find, &QPushButton::clicked, this, &ThyxxForm::findIntroducer);
+    formutil::enterRuns(m_introducer, [this] { findIntroducer(); });
     connect(clear, &QPushButton::clicked, m_introducer, &QLineEdit::clear);
     connect(addReminder, &QPushButton::clicked, this, [this] { openReminder(false); });
     connect(modifyReminder, &QPushButton::clicked, this, [this] { openReminder(true); });

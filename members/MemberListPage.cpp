@@ -189,9 +189,9 @@ void MemberListPage::importMembers()
 {
     if (!m_ctx.allowed(window(), QStringLiteral("添加会员")))
         return;
-    const QString path = QFileDialog::getOpenFileName(
-        window(), QStringLiteral("导入会员"), QFileInfo(memberimport::templatePath()).absolutePath(),
-        QStringLiteral("会员文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
+    const QString path = formutil::openFileName(
+        window(), QStringLiteral("导入会员"), QStringLiteral("memberImport"),
+        QFileInfo(memberimport::templatePath()).absolutePath(), QStringLiteral("会员文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
     if (!path.isEmpty())
         importFrom(path);
 }
