@@ -9,6 +9,9 @@ class QCoreApplication;
 
 namespace translations {
 
+// Before the application object exists: the system locale becomes zh_CN
+// for Qt, whatever LANG says.
+void chineseEnvironment();
 // Installs qtbase_zh_CN from Qt's translations folder; false when it is missing.
 bool installQt(QCoreApplication &app);
 

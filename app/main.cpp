@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "app/ReminderWindows.h"
 #include "app/Startup.h"
+#include "app/Translations.h"
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
 #include "core/LoginForm.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char **argv)
 {
+    translations::chineseEnvironment();
     QApplication app(argc, argv);
     application::prepare(app);
 

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QToolButton>
+#include <QTreeView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -273,6 +274,27 @@ QSettings folderSettings()
 }
 }  // namespace
 
+// Qt's own chooser, its date column wide enough for a Chinese date and time.
+QString runChooser(QWidget *parent, const QString &caption, const QString &start, const QString &filter,
+                   QFileDialog::AcceptMode mode, QString *chosenFilter = nullptr)
+{
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (chosenFilter && !chosenFilter->isEmpty())
+        dialog.selectNameFilter(*chosenFilter);
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        details->header()->setMinimumSectionSize(60);
+        details->header()->resizeSection(3, 150);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    if (chosenFilter)
+        *chosenFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
 void setFolderSettings(const QString &iniPath) { g_folderSettings = iniPath; }
 
 QString lastFolder(const QString &kind, const QString &fallback)
@@ -297,8 +319,7 @@ void rememberFolder(const QString &kind, const QString &fileOrFolder)
 QString openFileName(QWidget *parent, const QString &caption, const QString &kind, const QString &fallback,
                      const QString &filter)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, caption, lastFolder(kind, fallback), filter, nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString path = runChooser(parent, caption, lastFolder(kind, fallback), filter, QFileDialog::AcceptOpen);
     rememberFolder(kind, path);
     return path;
 }
@@ -308,8 +329,7 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &kin
 {
     const QFileInfo proposed(fallbackPath);
     const QString start = QDir(lastFolder(kind, proposed.absolutePath())).filePath(proposed.fileName());
-    const QString path = QFileDialog::getSaveFileName(parent, caption, start, filter, chosenFilter,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString path = runChooser(parent, caption, start, filter, QFileDialog::AcceptSave, chosenFilter);
     rememberFolder(kind, path);
     return path;
 }
