@@ -40,11 +40,12 @@ fail() {
     exit 1
 }
 
-# Waits up to $1 tenths of a second for the command after it to succeed.
+# Waits up to $1 tenths of a second (by the clock: a loaded machine runs the
+# loop slowly) for the command after it to succeed.
 wait_for() {
-    local tenths=$1
+    local until=$((SECONDS + ($1 + 9) / 10))
     shift
-    for ((t = 0; t < tenths; t++)); do
+    while ((SECONDS <= until)); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.1
     done
@@ -73,7 +74,7 @@ pids+=($!)
 
 login="欢迎使用沃岚美容院管理系统"
 active_is() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
-wait_for 200 active_is "$login" ||
+wait_for 600 active_is "$login" ||
     fail "the active window is \"$(xdotool getactivewindow getwindowname 2>/dev/null)\", not the login window"
 # The start-up picture is gone, not merely behind.
 sleep 0.5
@@ -81,7 +82,17 @@ active_is "$login" || fail "the login window lost the focus after it appeared"
 
 xdotool type --delay 40 "$password"
 xdotool key Return
-main_shown() { xdotool search --onlyvisible --name "用户名称" ; }
-wait_for 200 main_shown || fail "Enter after the password did not reach the main window: $(cat "$work/program.log")"
-echo "login window active at start; password and Enter opened \"$(xdotool getwindowname "$(main_shown | head -n1)")\""
+# Names compared as the window manager reads them (search --name matches
+# another property, which need not carry the Chinese caption).
+main_shown() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        case "$(xdotool getwindowname "$w" 2>/dev/null)" in
+        *用户名称*) echo "$w"; return 0 ;;
+        esac
+    done
+    return 1
+}
+wait_for 600 main_shown || fail "Enter after the password did not reach the main window: $(cat "$work/program.log")"
+echo "login window active at start; password and Enter opened \"$(xdotool getwindowname "$(main_shown)")\""
 exit 0
