@@ -192,7 +192,9 @@ void TmainForm::buildCommands()
     withIcon(addCommand(QStringLiteral("换班登录"),
                         [this] {
                             m_relogin->prepare();
-                            m_relogin->exec();
+                            // The next shift needs the day's reminders most (when the window is switched on).
+                            if (m_relogin->exec() == QDialog::Accepted)
+                                runOpener(Window::DailyReminders);
                         }),
              Glyph::Shift);
     withIcon(addCommand(QStringLiteral("退出系统"), [this] { exitSystem(); }), Glyph::Power);

@@ -50,7 +50,7 @@ public:
         DataRestore,
         DataCompaction,
         DataCleanup,
-        DailyReminders,     // run after every successful login, once the window is shown
+        DailyReminders,     // run after every successful login and 换班登录, once the window is shown
     };
 
     TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent = nullptr);

@@ -1,7 +1,7 @@
 // Start-up: splash, the one connection, every window once (login first),
 // the input-method setting, then the event loop.
 
-#include "app/Icons.h"
+#include "app/Application.h"
 #include "app/MainForm.h"
 #include "app/ReminderWindows.h"
 #include "app/Startup.h"
@@ -18,13 +18,9 @@
 
 int main(int argc, char **argv)
 {
+    translations::chineseEnvironment();
     QApplication app(argc, argv);
-    // Only the name: a display name would be appended to every window caption.
-    app.setApplicationName(QStringLiteral("沃岚美容院管理系统"));
-    app.setWindowIcon(icons::appIcon());
-    app.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
-    app.setQuitOnLastWindowClosed(false);  // the login window ends the program
-    translations::installQt(app);          // a missing package leaves Qt's dialogs in English
+    application::prepare(app);
 
     auto *splash = new TsplashForm;
     splash->show();

@@ -1,11 +1,22 @@
 #include "core/FormUtil.h"
 
 #include "core/InputMethod.h"
+#include "core/ListModel.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
+#include "core/Settings.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+#include <QToolButton>
+#include <QTreeView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -22,6 +33,8 @@ namespace formutil {
 
 namespace {
 
+const char *const kOwnEnter = "formutilOwnEnter";
+
 class EnterFilter : public QObject {
 public:
     using QObject::QObject;
@@ -35,6 +48,8 @@ protected:
         auto *w = qobject_cast<QWidget *>(watched);
         if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !w)
             return false;
+        if (w->property(kOwnEnter).toBool())
+            return false;  // the input's own Enter (enterRuns)
         if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view()->isVisible())
             return false;  // Enter picks from the open list
         // The window's own Tab: the next enabled, visible input that takes focus.
@@ -44,12 +59,66 @@ protected:
     }
 };
 
+bool isEnter(const QKeyEvent *e)
+{
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+           (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Qt's own dialogs (message boxes, file and print choosers) keep their keys.
+bool ownDialog(const QDialog *d)
+{
+    const char *name = d->metaObject()->className();
+    return !(name[0] == 'Q' && name[1] >= 'A' && name[1] <= 'Z');
+}
+
+// Sees Enter once it has come up to a dialog unhandled: the focused widget
+// and the filters on it did not take it.
+class DialogKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !isEnter(static_cast<QKeyEvent *>(event)))
+            return false;
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog || !ownDialog(dialog))
+            return false;
+        QWidget *focus = dialog->focusWidget();
+        if (!focus || focus->window() != dialog || !focus->isEnabled())
+            return false;
+        if (qobject_cast<QPushButton *>(focus) || qobject_cast<QToolButton *>(focus)) {
+            static_cast<QAbstractButton *>(focus)->click();
+            return true;
+        }
+        if (auto *list = qobject_cast<QAbstractItemView *>(focus)) {
+            const QModelIndex current = list->currentIndex();
+            if (!current.isValid())
+                return false;
+            emit list->doubleClicked(current);
+            return true;
+        }
+        return false;  // QDialog presses its default button
+    }
+};
+
 void restrict(QLineEdit *edit, const QString &pattern)
 {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
 }
 
 }  // namespace
+
+void installDialogKeys(QApplication &app)
+{
+    static DialogKeys *keys = nullptr;
+    if (keys)
+        return;
+    keys = new DialogKeys(&app);
+    app.installEventFilter(keys);
+}
 
 void enterMovesFocus(QWidget *window)
 {
@@ -62,6 +131,32 @@ void enterMovesFocus(QWidget *window)
 }
 
 void enterMovesOn(QWidget *input) { input->installEventFilter(new EnterFilter(input)); }
+
+namespace {
+class EnterAction : public QObject {
+public:
+    EnterAction(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !isEnter(static_cast<QKeyEvent *>(event)))
+            return false;
+        const auto action = m_action;  // the action may end the window
+        action();
+        return true;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+}  // namespace
+
+void enterRuns(QWidget *input, std::function<void()> action)
+{
+    input->setProperty(kOwnEnter, true);
+    input->installEventFilter(new EnterAction(input, std::move(action)));
+}
 
 void decimalsOnly(QLineEdit *edit) { restrict(edit, QStringLiteral("[0-9.]*")); }
 
@@ -139,6 +234,22 @@ void fitColumns(QTableView *view)
             h->resizeSection(c, h->sectionSize(c) + 14);
 }
 
+int exactRow(const RowsModel &model, const QString &codeColumn, const QString &typed)
+{
+    const QString code = typed.trimmed();
+    if (code.isEmpty())
+        return -1;
+    int found = -1;
+    for (int r = 0; r < model.rows().count(); ++r) {
+        if (model.sourceValue(r, codeColumn).toString() != code)
+            continue;
+        if (found >= 0)
+            return -1;  // the same code twice: the operator chooses
+        found = r;
+    }
+    return found;
+}
+
 int currentRow(const QTableView *view)
 {
     const int count = view->model() ? view->model()->rowCount() : 0;
@@ -152,6 +263,75 @@ bool runCommand(QWidget *window, const std::function<Outcome()> &command)
 {
     Outcome o;
     return ui::guarded(window, [&] { o = command(); }) && ui::present(window, o);
+}
+
+namespace {
+QString g_folderSettings;
+
+QSettings folderSettings()
+{
+    return QSettings(g_folderSettings.isEmpty() ? settings::iniPath() : g_folderSettings, QSettings::IniFormat);
+}
+}  // namespace
+
+// Qt's own chooser, its date column wide enough for a Chinese date and time.
+QString runChooser(QWidget *parent, const QString &caption, const QString &start, const QString &filter,
+                   QFileDialog::AcceptMode mode, QString *chosenFilter = nullptr)
+{
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (chosenFilter && !chosenFilter->isEmpty())
+        dialog.selectNameFilter(*chosenFilter);
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        details->header()->setMinimumSectionSize(60);
+        details->header()->resizeSection(3, 150);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    if (chosenFilter)
+        *chosenFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
+void setFolderSettings(const QString &iniPath) { g_folderSettings = iniPath; }
+
+QString lastFolder(const QString &kind, const QString &fallback)
+{
+    const QString folder = folderSettings().value(QStringLiteral("folders/") + kind).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : fallback;
+}
+
+void rememberFolder(const QString &kind, const QString &fileOrFolder)
+{
+    if (fileOrFolder.isEmpty())
+        return;
+    const QFileInfo fi(fileOrFolder);
+    const QString folder = fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath();
+    QSettings s = folderSettings();
+    s.setValue(QStringLiteral("folders/") + kind, folder);
+    s.sync();
+    // The settings file may hold the data file's key: its owner's only.
+    QFile::setPermissions(s.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString openFileName(QWidget *parent, const QString &caption, const QString &kind, const QString &fallback,
+                     const QString &filter)
+{
+    const QString path = runChooser(parent, caption, lastFolder(kind, fallback), filter, QFileDialog::AcceptOpen);
+    rememberFolder(kind, path);
+    return path;
+}
+
+QString saveFileName(QWidget *parent, const QString &caption, const QString &kind, const QString &fallbackPath,
+                     const QString &filter, QString *chosenFilter)
+{
+    const QFileInfo proposed(fallbackPath);
+    const QString start = QDir(lastFolder(kind, proposed.absolutePath())).filePath(proposed.fileName());
+    const QString path = runChooser(parent, caption, start, filter, QFileDialog::AcceptSave, chosenFilter);
+    rememberFolder(kind, path);
+    return path;
 }
 
 }  // namespace formutil

@@ -8,13 +8,23 @@
 #include <functional>
 #include <initializer_list>
 
+class QApplication;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
+class RowsModel;
 class QTableView;
 class QWidget;
 
 namespace formutil {
+
+// The keyboard rule of every dialog of the program, installed once on the
+// application. When Enter reaches a dialog that nothing before it handled:
+// on a focused button it presses that button; in a list it takes the
+// highlighted row, as a double click does; anywhere else the dialog's
+// default button (if it has one) is pressed. Inputs marked with
+// enterMovesFocus() move on instead, before the dialog sees the key.
+void installDialogKeys(QApplication &app);
 
 // Enter in an input of window moves the focus to the next input, as Tab
 // does, instead of pressing a button. Inputs are the line edits, drop-downs,
@@ -22,6 +32,8 @@ namespace formutil {
 void enterMovesFocus(QWidget *window);
 // The same for one input.
 void enterMovesOn(QWidget *input);
+// Enter in input runs action instead (a code field's look-up); enterMovesFocus leaves it alone.
+void enterRuns(QWidget *input, std::function<void()> action);
 
 // Inputs that take only what their field can hold; the value is checked when used.
 void decimalsOnly(QLineEdit *edit);               // digits and decimal points
@@ -44,6 +56,11 @@ void holdsMoney(QLineEdit *edit);
 // Read-only inputs look it.
 void setLocked(QLineEdit *edit, bool locked);
 
+// The exact-code rule of the pickers: a typed code (trimmed) that is the code
+// of exactly one loaded row is taken without the picker; the picker opens only
+// when the text matches several rows or none. The source row, or -1.
+int exactRow(const RowsModel &model, const QString &codeColumn, const QString &typed);
+
 // Columns as wide as their contents, with some air.
 void fitColumns(QTableView *view);
 // The row a list's commands work on: the current row, or the first when
@@ -54,5 +71,18 @@ int currentRow(const QTableView *view);
 // otherwise the outcome's message is shown and its input focused. True when
 // the command went through.
 bool runCommand(QWidget *window, const std::function<Outcome()> &command);
+
+// File choosers that open in the folder last used for their kind of file
+// ("backup", "workbook", "photo", "export", ...), remembered in the settings
+// file ([folders]); fallback when nothing is remembered or the folder is gone.
+// Empty when the chooser was cancelled.
+QString openFileName(QWidget *parent, const QString &caption, const QString &kind, const QString &fallback,
+                     const QString &filter);
+QString saveFileName(QWidget *parent, const QString &caption, const QString &kind, const QString &fallbackPath,
+                     const QString &filter, QString *chosenFilter = nullptr);
+QString lastFolder(const QString &kind, const QString &fallback);
+void rememberFolder(const QString &kind, const QString &fileOrFolder);
+// The settings file the folders are kept in (the program's INI file unless set).
+void setFolderSettings(const QString &iniPath);
 
 }  // namespace formutil

@@ -76,7 +76,21 @@ void TloginForm::showEvent(QShowEvent *e)
         r.moveCenter(s->availableGeometry().center());
         move(r.topLeft());
     }
+    // The start-up picture ends as the login window appears: under a window
+    // manager it would stay on top of it and keep the keyboard.
+    dismissSplash();
+    raise();
+    activateWindow();
     m_password->setFocus();
+}
+
+void TloginForm::dismissSplash()
+{
+    if (!m_splash)
+        return;
+    m_splash->hide();
+    m_splash->deleteLater();
+    m_splash = nullptr;
 }
 
 void TloginForm::keyPressEvent(QKeyEvent *e)
@@ -102,11 +116,7 @@ void TloginForm::login()
         return;
     }
     m_password->clear();
-    if (m_splash) {
-        m_splash->hide();
-        m_splash->deleteLater();
-        m_splash = nullptr;
-    }
+    dismissSplash();
     hide();
     m_ctx.currentOperator = op;
     if (m_main)
@@ -117,7 +127,6 @@ void TloginForm::closeEvent(QCloseEvent *e)
 {
     m_ctx.db.close();
     e->accept();
-    if (m_splash)
-        m_splash->close();
+    dismissSplash();
     QApplication::quit();
 }

@@ -33,6 +33,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    void dismissSplash();
     AppContext &m_ctx;
     TsplashForm *m_splash;
     LoginTarget *m_main = nullptr;

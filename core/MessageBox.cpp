@@ -47,8 +47,13 @@ bool ask(QWidget *parent, const QString &text, const QString &caption)
 
 bool present(QWidget *window, const Outcome &o)
 {
-    if (o.hasMessage())
-        show(window, o.notice);
+    if (o.hasMessage()) {
+        Notice n = o.notice;
+        // A command that went through reports a success: the information icon, whatever it carried.
+        if (o.ok && n.icon == Icon::Warning)
+            n.icon = Icon::Information;
+        show(window, n);
+    }
     if (!o.focus.isEmpty() && window) {
         if (auto *w = window->findChild<QWidget *>(o.focus)) {
             w->setFocus();

@@ -18,6 +18,7 @@ void information(QWidget *parent, const QString &text, const QString &caption = 
 bool ask(QWidget *parent, const QString &text, const QString &caption = kCaption);
 
 // Shows an outcome's message and focuses its input (a child of window by object name).
+// The message of an outcome that went through is a success: information icon.
 // Returns outcome.ok.
 bool present(QWidget *window, const Outcome &o);
 

@@ -7,7 +7,7 @@
 #include <QScreen>
 
 TsplashForm::TsplashForm(QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TsplashForm"));
     setFixedSize(500, 228);

@@ -419,9 +419,9 @@ void TdrspxxForm::prepare()
 
 void TdrspxxForm::choose()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("选择Execl文件"),
-                                                      goodsimport::templateFolder(),
-                                                      QStringLiteral("Excel文件 (*.xlsx *.xls)"));
+    const QString path = formutil::openFileName(this, QStringLiteral("选择Execl文件"), QStringLiteral("goodsImport"),
+                                                goodsimport::templateFolder(),
+                                                QStringLiteral("Excel文件 (*.xlsx *.xls)"));
     if (!path.isEmpty())
         m_file->setText(QDir::toNativeSeparators(path));
 }

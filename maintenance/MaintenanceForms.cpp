@@ -271,9 +271,8 @@ void TdatarestoreForm::prepare(const QStringList &folders)
 
 void TdatarestoreForm::chooseFile()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("选择文件"), m_folder,
-                                                        QStringLiteral("*.wlb"), nullptr,
-                                                        QFileDialog::DontUseNativeDialog);
+    const QString chosen = formutil::openFileName(this, QStringLiteral("选择文件"), QStringLiteral("restore"), m_folder,
+                                                  QStringLiteral("*.wlb"));
     if (!chosen.isEmpty())
         m_file->setText(QDir::toNativeSeparators(chosen));
 }

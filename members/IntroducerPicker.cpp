@@ -38,6 +38,7 @@ IntroducerPicker::IntroducerPicker(db::Database &db, QWidget *parent) : QDialog(
     lay->addWidget(m_list, 1);
 
     auto *ok = formutil::pushButton(this, QStringLiteral("确定"), QStringLiteral("okButton"), 0, false);
+    ok->setDefault(true);  // Enter in the search takes the highlighted member
     auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), QStringLiteral("cancelButton"), 0, false);
     auto *buttons = formutil::buttonRow({ok, cancel});
     lay->addLayout(buttons);
@@ -56,6 +57,11 @@ IntroducerPicker::IntroducerPicker(db::Database &db, QWidget *parent) : QDialog(
                 return card.contains(text);
             return members::cardOrNameContains(card, m.sourceValue(row, QStringLiteral("会员姓名")).toString(), text);
         });
+    });
+    // The first member left after each narrowing is highlighted: Enter takes it.
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        if (m_model->shownCount() > 0)
+            m_list->selectRow(0);
     });
     connect(ok, &QPushButton::clicked, this, &IntroducerPicker::take);
     connect(m_list, &QTableView::doubleClicked, this, &IntroducerPicker::take);
@@ -89,6 +95,15 @@ bool IntroducerPicker::load(const std::function<db::Rows()> &rows, const QString
         m_list->selectRow(0);
     m_search->setFocus();
     return ok;
+}
+
+bool IntroducerPicker::takeExact(const QString &typed)
+{
+    const int row = formutil::exactRow(*m_model, QStringLiteral("会员卡号"), typed);
+    if (row < 0)
+        return false;
+    m_chosen = m_model->sourceValue(row, QStringLiteral("会员卡号")).toString();
+    return true;
 }
 
 void IntroducerPicker::take()

@@ -20,7 +20,10 @@ public:
     bool prepare();
     // The transfer's target: every card, narrowed to numbers containing cardText.
     bool prepareTargets(const QString &cardText);
-    // The card number taken by "确定" or a double click.
+    // After prepare(): a typed card number that is exactly one member's is
+    // taken at once (chosen() gives it) and the picker is not needed.
+    bool takeExact(const QString &typed);
+    // The card number taken by "确定", Enter or a double click.
     QString chosen() const { return m_chosen; }
     QLineEdit *searchEdit() const { return m_search; }
     QTableView *list() const { return m_list; }

@@ -108,42 +108,44 @@ void ThyxxForm::build()
     g->addWidget(label(info, QStringLiteral("会员姓名：")), 0, 2);
     g->addWidget(m_name, 0, 3);
 
-    m_level = choice(info, members::field::level);
-    m_method = choice(info, members::field::method);
-    g->addWidget(label(info, QStringLiteral("会员等级：")), 1, 0);
-    g->addWidget(m_level, 1, 1);
-    g->addWidget(label(info, QStringLiteral("优惠方式：")), 1, 2);
-    g->addWidget(m_method, 1, 3);
-
-    m_password = lineEdit(info, members::field::password);
-    m_password->setEchoMode(QLineEdit::Password);
-    m_confirm = lineEdit(info, QStringLiteral("confirmEdit"));
-    m_confirm->setEchoMode(QLineEdit::Password);
-    g->addWidget(label(info, QStringLiteral("会员密码：")), 2, 0);
-    g->addWidget(m_password, 2, 1);
-    g->addWidget(label(info, QStringLiteral("确认密码：")), 2, 2);
-    g->addWidget(m_confirm, 2, 3);
-
-    m_points = lineEdit(info, members::field::points);
-    m_points->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_points));
-    m_discount = lineEdit(info, members::field::discount);
-    m_discount->setReadOnly(true);
-    m_discount->setFocusPolicy(Qt::NoFocus);
-    g->addWidget(label(info, QStringLiteral("会员积分：")), 3, 0);
-    g->addWidget(m_points, 3, 1);
-    g->addWidget(label(info, QStringLiteral("会员折扣：")), 3, 2);
-    g->addWidget(m_discount, 3, 3);
-
+    // The opening deposit comes right after the card and the name: it is among
+    // the first things typed for a new member.
     m_deposit = lineEdit(info, members::field::deposit);
     m_deposit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}(\\.[0-9]{0,2})?")), m_deposit));
     m_payment = choice(info, QStringLiteral("paymentBox"),
                        {QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("支付宝")});
     m_paymentLabel = label(info, QStringLiteral("付款方式："));
-    g->addWidget(label(info, QStringLiteral("储值金额：")), 4, 0);
-    g->addWidget(m_deposit, 4, 1);
-    g->addWidget(m_paymentLabel, 4, 2);
-    g->addWidget(m_payment, 4, 3);
+    g->addWidget(label(info, QStringLiteral("储值金额：")), 1, 0);
+    g->addWidget(m_deposit, 1, 1);
+    g->addWidget(m_paymentLabel, 1, 2);
+    g->addWidget(m_payment, 1, 3);
+
+    m_level = choice(info, members::field::level);
+    m_method = choice(info, members::field::method);
+    g->addWidget(label(info, QStringLiteral("会员等级：")), 2, 0);
+    g->addWidget(m_level, 2, 1);
+    g->addWidget(label(info, QStringLiteral("优惠方式：")), 2, 2);
+    g->addWidget(m_method, 2, 3);
+
+    m_password = lineEdit(info, members::field::password);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_confirm = lineEdit(info, QStringLiteral("confirmEdit"));
+    m_confirm->setEchoMode(QLineEdit::Password);
+    g->addWidget(label(info, QStringLiteral("会员密码：")), 3, 0);
+    g->addWidget(m_password, 3, 1);
+    g->addWidget(label(info, QStringLiteral("确认密码：")), 3, 2);
+    g->addWidget(m_confirm, 3, 3);
+
+    m_points = lineEdit(info, members::field::points);
+    m_points->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_points));
+    m_discount = lineEdit(info, members::field::discount);
+    m_discount->setReadOnly(true);
+    m_discount->setFocusPolicy(Qt::NoFocus);
+    g->addWidget(label(info, QStringLiteral("会员积分：")), 4, 0);
+    g->addWidget(m_points, 4, 1);
+    g->addWidget(label(info, QStringLiteral("会员折扣：")), 4, 2);
+    g->addWidget(m_discount, 4, 3);
 
     m_remark = lineEdit(info, QStringLiteral("remarkEdit"), true);
     g->addWidget(label(info, QStringLiteral("备    注：")), 5, 0);
@@ -167,6 +169,12 @@ void ThyxxForm::build()
     checks->addWidget(m_usable);
     checks->addStretch();
     g->addLayout(checks, 6, 0, 1, 4);
+    // Tab and Enter go through the fields as they read, row by row.
+    const QList<QWidget *> order{m_cardEdit, m_name,   m_deposit,   m_payment,     m_level,     m_method,
+                                 m_password, m_confirm, m_points,   m_remark,      m_autoUpgrade, m_validUntil,
+                                 m_validDate, m_usable};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     lay->addWidget(info);
@@ -214,8 +222,6 @@ void ThyxxForm::build()
     m_joinDate->setReadOnly(true);
     m_joinDate->setFocusPolicy(Qt::NoFocus);
     m_introducer = lineEdit(details, QStringLiteral("introducerEdit"));
-    m_introducer->setReadOnly(true);
-    m_introducer->setFocusPolicy(Qt::NoFocus);
     m_introducer->setPlaceholderText(QStringLiteral("请点击下面查找按钮进行确认"));
     d->addWidget(label(details, QStringLiteral("加入日期：")), 6, 0);
     d->addWidget(m_joinDate, 6, 1);
@@ -307,6 +313,7 @@ void ThyxxForm::build()
     connect(m_password, &QLineEdit::textEdited, this, [this] { placeholderEdited(m_password); });
     connect(m_confirm, &QLineEdit::textEdited, this, [this] { placeholderEdited(m_confirm); });
     connect(find, &QPushButton::clicked, this, &ThyxxForm::findIntroducer);
+    formutil::enterRuns(m_introducer, [this] { findIntroducer(); });
     connect(clear, &QPushButton::clicked, m_introducer, &QLineEdit::clear);
     connect(addReminder, &QPushButton::clicked, this, [this] { openReminder(false); });
     connect(modifyReminder, &QPushButton::clicked, this, [this] { openReminder(true); });
@@ -618,10 +625,18 @@ void ThyxxForm::deleteCountItem()
         reloadCountItems();
 }
 
+// A typed card number that is exactly one member's is taken as it is; any
+// other text opens the picker narrowed by it.
 void ThyxxForm::findIntroducer()
 {
+    const QString typed = m_introducer->text().trimmed();
     if (!m_picker->prepare())
         return;
+    if (m_picker->takeExact(typed)) {
+        m_introducer->setText(m_picker->chosen());
+        return;
+    }
+    m_picker->searchEdit()->setText(typed);
     if (m_picker->exec() == QDialog::Accepted && !m_picker->chosen().isEmpty())
         m_introducer->setText(m_picker->chosen());
 }

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +114,29 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     });
     bl->addWidget(m_list);
     lay->addWidget(box, 1);
+
+    // The member worked on stays selected when the list is read again after a
+    // recharge or a card operation.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
+        if (i.isValid())
+            m_current = m_model->text(i.row(), QStringLiteral("会员卡号"));
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &MemberListPage::keepCurrent);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &MemberListPage::keepCurrent);
+}
+
+void MemberListPage::keepCurrent()
+{
+    if (m_current.isEmpty())
+        return;
+    const QModelIndex at = m_list->currentIndex();
+    if (at.isValid() && m_model->text(at.row(), QStringLiteral("会员卡号")) == m_current)
+        return;
+    const int row = m_model->shownRowOf(m_current);
+    if (row < 0)
+        return;
+    m_list->selectRow(row);
+    m_list->scrollTo(m_model->index(row, 0));
 }
 
 void MemberListPage::reload()
@@ -165,9 +189,9 @@ void MemberListPage::importMembers()
 {
     if (!m_ctx.allowed(window(), QStringLiteral("添加会员")))
         return;
-    const QString path = QFileDialog::getOpenFileName(
-        window(), QStringLiteral("导入会员"), QFileInfo(memberimport::templatePath()).absolutePath(),
-        QStringLiteral("会员文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
+    const QString path = formutil::openFileName(
+        window(), QStringLiteral("导入会员"), QStringLiteral("memberImport"),
+        QFileInfo(memberimport::templatePath()).absolutePath(), QStringLiteral("会员文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
     if (!path.isEmpty())
         importFrom(path);
 }

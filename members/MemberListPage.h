@@ -53,7 +53,9 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    void keepCurrent();
     AppContext &m_ctx;
+    QString m_current;  // card of the member last made current
     sms::State *m_sms = nullptr;
     QLineEdit *m_search;
     QTableView *m_list;

@@ -1,5 +1,7 @@
 #include "members/PhotoWindow.h"
 
+#include "core/FormUtil.h"
+
 #include "core/MessageBox.h"
 
 #include <QContextMenuEvent>
@@ -78,8 +80,8 @@ void PhotoBox::resizeEvent(QResizeEvent *e)
 void PhotoBox::browse()
 {
     const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择会员照片"), start,
-                                                      QStringLiteral("图片文件 (*.jpg *.jpeg *.png *.bmp *.gif);;所有文件 (*)"));
+    const QString file = formutil::openFileName(this, QStringLiteral("选择会员照片"), QStringLiteral("photo"), start,
+                                                QStringLiteral("图片文件 (*.jpg *.jpeg *.png *.bmp *.gif);;所有文件 (*)"));
     if (!file.isEmpty())
         setPath(file);
 }

@@ -134,6 +134,16 @@ void MemberPickList::prepare(const QString &text)
     formutil::fitColumns(m_list);
 }
 
+bool MemberPickList::takeExact(const QString &text)
+{
+    const int row = formutil::exactRow(*m_model, QStringLiteral("会员卡号"), text);
+    if (row < 0)
+        return false;
+    m_card = m_model->sourceValue(row, QStringLiteral("会员卡号")).toString();
+    m_name = m_model->sourceValue(row, QStringLiteral("会员姓名")).toString();
+    return true;
+}
+
 void MemberPickList::choose()
 {
     const int row = formutil::currentRow(m_list);
@@ -377,7 +387,7 @@ void TtxnrForm::kindChosen()
 void TtxnrForm::searchMember()
 {
     m_pick->prepare(m_search->text());
-    if (m_pick->exec() != QDialog::Accepted)
+    if (!m_pick->takeExact(m_search->text()) && m_pick->exec() != QDialog::Accepted)
         return;
     m_card = m_pick->card();
     m_name = m_pick->name();
@@ -784,6 +794,10 @@ TmrtxForm::TmrtxForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     m_picture->setPixmap(bellPicture(96));
     m_picture->setFixedSize(110, 110);
     m_picture->setAlignment(Qt::AlignCenter);
+    // Blinking hides the bell; its place stays, so the lists do not jump under the pointer.
+    QSizePolicy keepPlace = m_picture->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_picture->setSizePolicy(keepPlace);
     auto *side = new QVBoxLayout;
     side->addWidget(m_picture);
     side->addStretch();

@@ -35,6 +35,9 @@ public:
     explicit MemberPickList(AppContext &ctx, QWidget *parent = nullptr);
     // Loads the members whose card or name contains text.
     void prepare(const QString &text);
+    // After prepare(): a typed card number that is exactly one member's is
+    // taken at once (card(), name()) and the list is not needed.
+    bool takeExact(const QString &text);
     void choose();  // "确定", double click
     QString card() const { return m_card; }
     QString name() const { return m_name; }

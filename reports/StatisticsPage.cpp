@@ -432,7 +432,7 @@ QString askSavePath(QWidget *parent, const QString &proposed, const QString &fil
 {
     if (saveHook())
         return saveHook()(proposed);
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("导出"), proposed, filters, chosenFilter);
+    return formutil::saveFileName(parent, QStringLiteral("导出"), QStringLiteral("export"), proposed, filters, chosenFilter);
 }
 
 void exportWithDialog(QWidget *parent, const RowsModel &model, const QTableView *view, const QString &name)

@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QGraphicsView>
 #include <QPrintPreviewWidget>
+#include <QScrollBar>
+#include <QTimer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
@@ -144,6 +147,12 @@ void TVarnPreview::showEvent(QShowEvent *e)
     if (m_firstShow) {
         m_firstShow = false;
         setSliderZoom(m_slider->value());  // the view may have refitted on its first showing
+        // The view centres the page; a report opens at the top of its first
+        // page, with its title, once the view has its size.
+        QTimer::singleShot(0, this, [this] {
+            if (auto *pages = m_view->findChild<QGraphicsView *>())
+                pages->verticalScrollBar()->setValue(pages->verticalScrollBar()->minimum());
+        });
     }
 }
 

@@ -195,9 +195,19 @@ void ThyqktjForm::drawChart()
     m_view->setMinimumWidth(bars.size() > 24 ? 120 + 34 * int(bars.size()) : 0);
     x->setLabelsFont(QFont(report::kFontFamily, bars.size() > 24 ? 7 : 9));
     QValueAxis *y = m_axisY;
+    // Counts: every tick a whole number (a step of 1, 2 or 5 times a power of
+    // ten, at most ten steps), so no label repeats.
+    const qint64 wanted = std::max<qint64>(1, highest + highest / 8 + 1);
+    qint64 step = 1;
+    for (qint64 scale = 1; wanted > 10 * step; scale *= 10)
+        for (const qint64 f : {1, 2, 5})
+            if (wanted > 10 * step)
+                step = f * scale;
+    const qint64 top = (wanted + step - 1) / step * step;
     y->setLabelFormat(QStringLiteral("%d"));
-    y->setRange(0, std::max<qint64>(1, highest + highest / 8 + 1));
-    y->applyNiceNumbers();
+    y->setRange(0, double(top));
+    y->setTickCount(int(top / step) + 1);
+    y->setMinorTickCount(0);
     series->attachAxis(x);
     series->attachAxis(y);
     for (const QString &c : {QStringLiteral("打印"), QStringLiteral("保存图片")})

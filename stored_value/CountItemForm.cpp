@@ -97,6 +97,12 @@ TjcxfForm::TjcxfForm(db::Database &db, QWidget *parent) : QDialog(parent), m_db(
     setFixedWidth(400);
 
     connect(m_searchButton, &QPushButton::clicked, this, &TjcxfForm::openSearch);
+    formutil::enterRuns(m_number, [this] {
+        if (!m_number->isReadOnly())
+            openSearch();
+        else
+            m_counts->setFocus();
+    });
     connect(take, &QPushButton::clicked, this, &TjcxfForm::takeService);
     connect(m_list, &QTableView::doubleClicked, this, &TjcxfForm::takeService);
     connect(close, &QPushButton::clicked, this, &TjcxfForm::hideSearch);
@@ -140,6 +146,16 @@ void TjcxfForm::openSearch()
     const QString text = m_number->text().trimmed();
     if (!ui::guarded(this, [&] { m_model->setRows(countitems::serviceItems(m_db)); }))
         return;
+    // A service number typed exactly is taken without the list.
+    if (const int exact = formutil::exactRow(*m_model, QStringLiteral("服务编号"), text); exact >= 0) {
+        m_number->setText(m_model->sourceValue(exact, QStringLiteral("服务编号")).toString());
+        m_name->setText(m_model->sourceValue(exact, QStringLiteral("服务名称")).toString());
+        m_number->setReadOnly(true);
+        hideSearch();
+        m_counts->setFocus();
+        m_counts->selectAll();
+        return;
+    }
     m_model->setFilter([text](const RowsModel &m, int row) {
         return countitems::serviceMatches(m.sourceValue(row, QStringLiteral("服务编号")).toString(),
                                           m.sourceValue(row, QStringLiteral("服务名称")).toString(), text);

@@ -28,6 +28,10 @@ void TestTranslations::standardButtonsAreChinese()
     QCOMPARE(box.windowTitle(), QStringLiteral("提示信息"));
     QDialogButtonBox buttons(QDialogButtonBox::Save | QDialogButtonBox::Close);
     QCOMPARE(buttons.button(QDialogButtonBox::Close)->text(), QStringLiteral("关闭"));
+    // Whatever the environment's locale (the test runs under LANG=C): the
+    // default locale is Chinese and the file chooser's type column too.
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QStringLiteral("文件夹"));
 }
 
 QTEST_MAIN(TestTranslations)

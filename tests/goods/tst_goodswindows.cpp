@@ -263,7 +263,7 @@ void TestGoodsWindows::importThroughTheDialog()
     QCOMPARE(noFile.icon, QMessageBox::Warning);
     QVERIFY(refused.text.startsWith(QStringLiteral("第3行F列")));
     QCOMPARE(done.text, QStringLiteral("数据导入成功！"));
-    QCOMPARE(done.icon, QMessageBox::Warning);
+    QCOMPARE(done.icon, QMessageBox::Information);  // a success
     QCOMPARE(shown(&page, "goodsList"), 4);
     QCOMPARE(changed.count(), 1);
 }

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with a window manager (openbox): once started,
+# the login window is the active one with the keyboard in the password field,
+# and typing the password and Enter reaches the main window.
+# usage: wm_start.sh <wolan-salon> <delivered rir.wld> [password]
+set -uo pipefail
+
+program=$1
+datafile=$2
+password=${3:-admin}
+
+for tool in Xvfb openbox xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "FAIL: $tool is missing (salon.sh installs it)" >&2
+        exit 1
+    fi
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "windows on screen:" >&2
+        for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+            echo "  $(xdotool getwindowname "$w" 2>/dev/null)" >&2
+        done
+    fi
+    exit 1
+}
+
+# Waits up to $1 tenths of a second (by the clock: a loaded machine runs the
+# loop slowly) for the command after it to succeed.
+wait_for() {
+    local until=$((SECONDS + ($1 + 9) / 10))
+    shift
+    while ((SECONDS <= until)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# A display number nobody uses: the server picks it and tells us.
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+# openbox is up once it owns the window manager selection; xdotool's
+# getactivewindow answers only when a manager keeps _NET_ACTIVE_WINDOW.
+wait_for 100 xdotool getactivewindow || sleep 1
+
+# The program beside its own copy of the delivered data file, away from the build.
+mkdir -p "$work/app/data" "$work/home"
+cp "$program" "$work/app/wolan-salon"
+cp "$datafile" "$work/app/data/rir.wld"
+(cd "$work/app" && env -u WOLAN_DB_KEY HOME="$work/home" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
+    ./wolan-salon >"$work/program.log" 2>&1) &
+pids+=($!)
+
+login="欢迎使用沃岚美容院管理系统"
+active_is() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
+wait_for 600 active_is "$login" ||
+    fail "the active window is \"$(xdotool getactivewindow getwindowname 2>/dev/null)\", not the login window"
+# The start-up picture is gone, not merely behind.
+sleep 0.5
+active_is "$login" || fail "the login window lost the focus after it appeared"
+
+xdotool type --delay 40 "$password"
+xdotool key Return
+# Names compared as the window manager reads them (search --name matches
+# another property, which need not carry the Chinese caption).
+main_shown() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        case "$(xdotool getwindowname "$w" 2>/dev/null)" in
+        *用户名称*) echo "$w"; return 0 ;;
+        esac
+    done
+    return 1
+}
+wait_for 600 main_shown || fail "Enter after the password did not reach the main window: $(cat "$work/program.log")"
+echo "login window active at start; password and Enter opened \"$(xdotool getwindowname "$(main_shown)")\""
+exit 0
