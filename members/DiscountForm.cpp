@@ -121,8 +121,8 @@ void TyhfsForm::prepareAdd()
     formutil::setLocked(m_number, false);
     formutil::setLocked(m_name, false);
     m_multiplier->setText(QStringLiteral("1"));
-    m_step->setText(num::twoDecimals(0));
-    m_cash->setText(num::twoDecimals(0));
+    m_step->setText(num::Money().twoDecimals());
+    m_cash->setText(num::Money().twoDecimals());
     m_kind->setCurrentIndex(0);
     showKind();
     m_number->setFocus();

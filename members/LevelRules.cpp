@@ -178,8 +178,8 @@ std::optional<DiscountInput> discountForEdit(const db::Database &db, const QStri
     in.number = r.text(0, "编号");
     in.name = r.text(0, "优惠名称");
     in.multiplier = QStringLiteral("1");
-    in.step = num::twoDecimals(0);
-    in.cash = num::twoDecimals(0);
+    in.step = num::Money().twoDecimals();
+    in.cash = num::Money().twoDecimals();
     const QString kind = r.text(0, "优惠种类");
     if (kind == kDepositKind) {
         in.kind = Kind::Deposit;

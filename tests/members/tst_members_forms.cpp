@@ -387,6 +387,7 @@ void TestMemberForms::countItemsPage()
 {
     Fixture f;
     f.ctx.db.exec("insert into [商品信息] ([商品编号],[商品名称],[预售单价]) values('0005','面部护理',120)");
+    f.ctx.db.exec("insert into [商品信息] ([商品编号],[商品名称],[预售单价]) values('0009','修眉',40)");
     f.ctx.db.exec("insert into [临时计次充值] ([服务编号],[本次交费],[本次次数]) values('left','9','9')");  // from an earlier dialog
     sms::State sms;
     ThyxxForm form(f.ctx);

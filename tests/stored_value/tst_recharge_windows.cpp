@@ -129,6 +129,35 @@ QString plain(QString s)
     return s;
 }
 
+// Bands of pixel rows that are dotted rules across the page: many short dark
+// runs spread from margin to margin, none long (a text row always has a long
+// stroke, a solid rule is one run).
+int dottedRules(const QImage &page)
+{
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < page.height(); ++y) {
+        int runs = 0, run = 0, longest = 0, first = -1, last = -1;
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 128) {
+                run += 1;
+                if (run == 1)
+                    ++runs;
+                longest = std::max(longest, run);
+                first = first < 0 ? x : first;
+                last = x;
+            } else {
+                run = 0;
+            }
+        }
+        const bool dotted = runs >= 30 && longest <= 6 && last - first > page.width() * 0.8;
+        if (dotted && !inBand)
+            ++bands;
+        inBand = dotted;
+    }
+    return bands;
+}
+
 }  // namespace
 
 class TestRechargeWindows : public QObject {
@@ -495,6 +524,11 @@ void TestRechargeWindows::receiptsReadBack()
     }
     if (kind == "package")
         QVERIFY(!text.contains("100.00"));  // no amount column
+    // The count and package receipts rule off the title and the end with dotted rules.
+    run("pdftoppm", {"-r", "200", "-png", "-singlefile", file, dir.path() + "/r"});
+    const QImage page(dir.path() + "/r.png");
+    QVERIFY(!page.isNull());
+    QCOMPARE(dottedRules(page), kind == "recharge" ? 0 : 2);
     const QString info = run("pdfinfo", {file});
     const auto pages = QRegularExpression("Pages:\\s+(\\d+)").match(info);
     const auto size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+) pts").match(info);
