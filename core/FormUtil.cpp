@@ -3,6 +3,7 @@
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
+#include "core/Money.h"
 #include "core/Numbers.h"
 #include "core/Settings.h"
 
@@ -207,8 +208,8 @@ QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
 void holdsMoney(QLineEdit *edit)
 {
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
-        if (const auto v = num::parseNumber(edit->text()))
-            edit->setText(num::twoDecimals(num::moneyField(*v)));
+        if (const auto v = num::Money::parse(edit->text()))
+            edit->setText(v->twoDecimals());
     });
 }
 

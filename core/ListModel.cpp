@@ -1,6 +1,7 @@
 #include "core/ListModel.h"
 
 #include "core/GridDelegate.h"
+#include "core/Money.h"
 #include "core/Numbers.h"
 
 #include <QHeaderView>
@@ -114,7 +115,7 @@ QString RowsModel::displayText(int row, int column) const
         return {};
     switch (format(column)) {
     case Format::Money:
-        return num::twoDecimals(v.toDouble());
+        return num::Money::fromStored(v).twoDecimals();
     case Format::Date:
         return v.toString().left(10);
     case Format::DateTime:

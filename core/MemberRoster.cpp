@@ -141,8 +141,8 @@ MemberRoster::Row MemberRoster::makeRow(const db::RowView &v)
     r.born = roster::dayOf(v, int(Field::Born));
     r.points = v.integer(int(Field::Points));
     r.counts = qint32(v.integer(int(Field::Counts)));
-    r.cumulative = num::cents(v.number(int(Field::Cumulative)));
-    r.balance = num::cents(v.number(int(Field::Balance)));
+    r.cumulative = v.money(int(Field::Cumulative)).cents();
+    r.balance = v.money(int(Field::Balance)).cents();
     return r;
 }
 
@@ -243,7 +243,7 @@ QString MemberRoster::display(int row, Field f) const
     case Field::Points:
     case Field::Counts: return QString::number(number(row, f));
     case Field::Cumulative:
-    case Field::Balance: return num::twoDecimals(double(number(row, f)) / 100.0);
+    case Field::Balance: return num::Money::fromCents(number(row, f)).twoDecimals();
     default: return string(row, f);
     }
 }

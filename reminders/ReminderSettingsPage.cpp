@@ -26,7 +26,7 @@ Values load(const db::Database &db)
     if (r.isEmpty())
         return {};
     return {r.flag(0, QStringLiteral("生日提醒")), int(r.integer(0, QStringLiteral("生日提醒天数"))),
-            r.flag(0, QStringLiteral("余额提醒")), r.number(0, QStringLiteral("余额提醒金额")),
+            r.flag(0, QStringLiteral("余额提醒")), r.money(0, QStringLiteral("余额提醒金额")),
             r.flag(0, QStringLiteral("每日提醒"))};
 }
 
@@ -151,7 +151,7 @@ void ReminderSettingsPage::loadSettings(const QDate &today)
     m_birthday->setChecked(v.birthday);
     m_days->setText(QString::number(v.birthdayDays));
     m_balance->setChecked(v.balance);
-    m_amount->setText(num::twoDecimals(v.balanceAmount));
+    m_amount->setText(v.balanceAmount.twoDecimals());
     m_daily->setChecked(v.daily);
     for (QCheckBox *c : {m_clearConsumption, m_clearExchange, m_clearPoints})
         c->setChecked(false);

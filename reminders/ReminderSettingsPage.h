@@ -1,6 +1,8 @@
 #pragma once
 // Settings page: the reminder settings (提醒项目) and the selective clean-up block.
 
+#include "core/Money.h"
+
 #include <QDate>
 #include <QWidget>
 
@@ -16,7 +18,7 @@ struct Values {
     bool birthday = false;     // 生日提醒
     int birthdayDays = 0;      // 生日提醒天数
     bool balance = false;      // 余额提醒
-    double balanceAmount = 0;  // 余额提醒金额
+    num::Money balanceAmount;  // 余额提醒金额
     bool daily = false;        // 每日提醒
 };
 Values load(const db::Database &db);

@@ -1,5 +1,6 @@
 #include "sms/Notice.h"
 
+#include "core/Money.h"
 #include "core/Numbers.h"
 #include "sms/Gateway.h"
 #include "sms/SmsState.h"
@@ -28,8 +29,8 @@ QString minusOne(const QString &remaining)
 {
     if (auto n = num::parseInteger(remaining))
         return QString::number(*n - 1);
-    if (auto v = num::parseNumber(remaining))
-        return QString::number(num::truncPoints(*v) - 1);
+    if (auto v = num::Quantity::parse(remaining))
+        return QString::number(v->wholePart() - 1);
     return remaining;
 }
 }  // namespace

@@ -1,5 +1,6 @@
 // Money, number and date text.
 
+#include "core/Money.h"
 #include "core/Numbers.h"
 
 #include <QtTest>
@@ -9,10 +10,6 @@
 class TestNumbers : public QObject {
     Q_OBJECT
 private slots:
-    void centsRoundHalfToEven_data();
-    void centsRoundHalfToEven();
-    void moneyFieldRoundsHalfAway_data();
-    void moneyFieldRoundsHalfAway();
     void shortestForm_data();
     void shortestForm();
     void twoDecimals();
@@ -21,47 +18,11 @@ private slots:
     void moneyRule_data();
     void moneyRule();
     void dates();
-    void fixed4_data();
-    void fixed4();
 };
 
-void TestNumbers::centsRoundHalfToEven_data()
-{
-    QTest::addColumn<double>("price");
-    QTest::addColumn<double>("rate");
-    QTest::addColumn<double>("expected");
-    QTest::newRow("0.125 at 1 -> 0.12") << 0.125 << 1.0 << 0.12;
-    QTest::newRow("0.375 at 1 -> 0.38") << 0.375 << 1.0 << 0.38;
-    QTest::newRow("0.135 at 1 -> 0.14") << 0.135 << 1.0 << 0.14;
-    QTest::newRow("88 at 0.85") << 88.0 << 0.85 << 74.8;
-    QTest::newRow("negative half") << -0.125 << 1.0 << -0.12;
-}
 
-void TestNumbers::centsRoundHalfToEven()
-{
-    QFETCH(double, price);
-    QFETCH(double, rate);
-    QFETCH(double, expected);
-    // (100 x p) x d, the factor order of a bill line
-    QCOMPARE(num::centsHalfEven((100 * price) * rate), expected);
-}
 
-void TestNumbers::moneyFieldRoundsHalfAway_data()
-{
-    QTest::addColumn<double>("in");
-    QTest::addColumn<double>("out");
-    QTest::newRow("0.125") << 0.125 << 0.13;
-    QTest::newRow("2.5 cents up") << 10.005 << 10.01;
-    QTest::newRow("negative") << -0.125 << -0.13;
-    QTest::newRow("plain") << 35.5 << 35.5;
-}
 
-void TestNumbers::moneyFieldRoundsHalfAway()
-{
-    QFETCH(double, in);
-    QFETCH(double, out);
-    QCOMPARE(num::moneyField(in), out);
-}
 
 void TestNumbers::shortestForm_data()
 {
@@ -88,9 +49,6 @@ void TestNumbers::twoDecimals()
     QCOMPARE(num::twoDecimals(35.5), QString("35.50"));
     QCOMPARE(num::twoDecimals(0), QString("0.00"));
     QCOMPARE(num::twoDecimals(-0.001), QString("0.00"));
-    QCOMPARE(num::yuan(12.5), QString("12.5元"));
-    QCOMPARE(num::truncPoints(9.99), qint64(9));
-    QCOMPARE(num::truncPoints(-9.99), qint64(-9));
 }
 
 void TestNumbers::parsing_data()
@@ -122,31 +80,28 @@ void TestNumbers::moneyRule_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<double>("value");
-    QTest::newRow("cents") << "88.5" << true << 88.5;
-    QTest::newRow("rounded to the cent") << "100.123456" << true << 100.12;
-    QTest::newRow("half away from zero") << "0.125" << true << 0.13;
-    QTest::newRow("negative kept") << "-12" << true << -12.0;
-    QTest::newRow("nine digits") << "999999999.99" << true << 999999999.99;
-    QTest::newRow("ten digits") << "1000000000" << false << 0.0;
-    QTest::newRow("rounds past the bound") << "999999999.999" << false << 0.0;
-    QTest::newRow("huge") << "100000000000000000" << false << 0.0;
-    QTest::newRow("1e308") << "1e308" << false << 0.0;
-    QTest::newRow("not a number") << "abc" << false << 0.0;
+    QTest::addColumn<qint64>("cents");
+    QTest::newRow("cents") << "88.5" << true << qint64(8850);
+    QTest::newRow("rounded to the cent") << "100.123456" << true << qint64(10012);
+    QTest::newRow("half away from zero") << "0.125" << true << qint64(13);
+    QTest::newRow("negative kept") << "-12" << true << qint64(-1200);
+    QTest::newRow("nine digits") << "999999999.99" << true << qint64(99999999999);
+    QTest::newRow("ten digits") << "1000000000" << false << qint64(0);
+    QTest::newRow("rounds past the bound") << "999999999.999" << false << qint64(0);
+    QTest::newRow("huge") << "100000000000000000" << false << qint64(0);
+    QTest::newRow("1e308") << "1e308" << false << qint64(0);
+    QTest::newRow("not a number") << "abc" << false << qint64(0);
 }
 
 void TestNumbers::moneyRule()
 {
     QFETCH(QString, text);
     QFETCH(bool, ok);
-    QFETCH(double, value);
-    const auto v = num::parseMoney(text);
+    QFETCH(qint64, cents);
+    const auto v = num::Money::parse(text);
     QCOMPARE(v.has_value(), ok);
-    if (ok) {
-        QCOMPARE(*v, value);
-        QCOMPARE(num::cents(*v), qint64(std::llround(value * 100)));
-    }
-    QVERIFY(!num::money(std::numeric_limits<double>::infinity()));
+    if (ok)
+        QCOMPARE(v->cents(), cents);
     QVERIFY(!num::quantity(1e308));
     QCOMPARE(*num::quantity(-2), -2.0);
 }
@@ -162,29 +117,7 @@ void TestNumbers::dates()
     QVERIFY(!num::parseInteger("1.5").has_value());
 }
 
-void TestNumbers::fixed4_data()
-{
-    QTest::addColumn<QString>("a");
-    QTest::addColumn<QString>("b");
-    QTest::addColumn<QString>("sum");
-    QTest::newRow("tenths add exactly") << "0.1" << "0.2" << "0.3";
-    QTest::newRow("four places") << "100.0001" << "-0.0001" << "100";
-    QTest::newRow("negative") << "-5.5" << "2" << "-3.5";
-}
 
-void TestNumbers::fixed4()
-{
-    QFETCH(QString, a);
-    QFETCH(QString, b);
-    QFETCH(QString, sum);
-    const auto x = num::Fixed4::parse(a), y = num::Fixed4::parse(b);
-    QVERIFY(x && y);
-    QCOMPARE((*x + *y).toString(), sum);
-    QVERIFY(!num::Fixed4::parse("1.00001").has_value());
-    QVERIFY(!num::Fixed4::parse("abc").has_value());
-    QVERIFY(!num::Fixed4::parse(".").has_value());
-    QCOMPARE(num::Fixed4::fromDouble(0.1 + 0.2).toString(), QString("0.3"));
-}
 
 QTEST_GUILESS_MAIN(TestNumbers)
 #include "tst_numbers.moc"

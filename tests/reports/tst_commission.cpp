@@ -163,17 +163,17 @@ void TestCommission::summaryOverTwoEmployees()
     QCOMPARE(s.size(), 2);
     // In the order the employees first occur in the range.
     QCOMPARE(s[0].employee, QStringLiteral("张敏"));
-    QCOMPARE(num::cents(s[0].service), qint64(13333));
-    QCOMPARE(num::cents(s[0].commission), qint64(1333));  // 10 + 3.333 -> 13.33
+    QCOMPARE(num::Money::fromStored(s[0].service).cents(), qint64(13333));
+    QCOMPARE(num::Money::fromStored(s[0].commission).cents(), qint64(1333));  // 10 + 3.333 -> 13.33
     QCOMPARE(s[1].employee, QStringLiteral("李娜"));
-    QCOMPARE(num::cents(s[1].service), qint64(24000));
-    QCOMPARE(num::cents(s[1].commission), qint64(1500));
+    QCOMPARE(num::Money::fromStored(s[1].service).cents(), qint64(24000));
+    QCOMPARE(num::Money::fromStored(s[1].commission).cents(), qint64(1500));
 
     // A second computation replaces the first.
     stats::buildCommissionSummary(tdb.db(), {kTo, kTo});
     const QList<Summary> again = summaryOf(tdb.db());
     QCOMPARE(again.size(), 1);
-    QCOMPARE(num::cents(again[0].commission), qint64(333));
+    QCOMPARE(num::Money::fromStored(again[0].commission).cents(), qint64(333));
 }
 
 void TestCommission::runningCommissionStaysInCents()
@@ -187,9 +187,9 @@ void TestCommission::runningCommissionStaysInCents()
     stats::buildCommissionSummary(tdb.db(), {kFrom, kFrom});
     const QList<Summary> s = summaryOf(tdb.db());
     QCOMPARE(s.size(), 2);
-    QCOMPARE(num::cents(s[0].commission), qint64(0));
-    QCOMPARE(num::cents(s[0].service * 10), qint64(1200));  // service total unrounded: 1.2
-    QCOMPARE(num::cents(s[1].commission), qint64(1));
+    QCOMPARE(num::Money::fromStored(s[0].commission).cents(), qint64(0));
+    QCOMPARE(num::Money::fromStored(s[0].service * 10).cents(), qint64(1200));  // service total unrounded: 1.2
+    QCOMPARE(num::Money::fromStored(s[1].commission).cents(), qint64(1));
 }
 
 void TestCommission::sumsAreExactCents()
