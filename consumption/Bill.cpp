@@ -482,10 +482,6 @@ std::optional<QString> rateForPrice(num::Money price, num::Money listPrice)
 
 num::Money unitAfterDiscount(num::Money price, num::Rate rate) { return price.times(rate, Round::HalfEven); }
 
-double unitAfterDiscount(double price, double rate)
-{
-    return unitAfterDiscount(Money::fromStored(price), Rate::fromStored(rate)).toStoredDouble();
-}
 
 num::Money lineAmount(num::Money price, num::Rate rate, num::Quantity quantity)
 {

@@ -171,8 +171,6 @@ std::optional<QString> rateForPrice(num::Money price, num::Money listPrice);
 
 // A line's 折后单价: 单价 × 折扣率, exact, rounded once to the cent, ties to even.
 num::Money unitAfterDiscount(num::Money price, num::Rate rate);
-// The same for callers that still hold doubles (the return dialog's lines).
-double unitAfterDiscount(double price, double rate);
 // A line's 合计金额: 单价 × 折扣率 × 数量, exact, rounded once, ties to even.
 num::Money lineAmount(num::Money price, num::Rate rate, num::Quantity quantity);
 

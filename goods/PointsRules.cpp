@@ -180,9 +180,4 @@ qint64 rechargePoints(const Settings &s, num::Money credited)
     return credited.wholeUnitsOf(base);
 }
 
-qint64 rechargePoints(const Settings &s, double credited)
-{
-    return rechargePoints(s, num::Money::fromStored(credited));
-}
-
 }  // namespace points

@@ -94,9 +94,6 @@ qint64 specialLinePoints(qint64 itemPoints, num::Quantity quantity);
 
 // Points earned by a stored-value recharge of the credited amount.
 qint64 rechargePoints(const Settings &s, num::Money credited);
-// The same for a caller that still holds the amount as a double (the recharge
-// command); the amount is taken to the cent first.
-qint64 rechargePoints(const Settings &s, double credited);
 
 namespace msg {
 inline const QString kBaseZero = QStringLiteral("消费积分设置错误，请重新设置！");

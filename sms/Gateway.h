@@ -38,7 +38,7 @@ struct Reply {
     }
 };
 
-// The gateway as the commands use it; tests and callers may put a double in.
+// The gateway as the commands use it; tests put a fake one in.
 class Gateway {
 public:
     virtual ~Gateway() = default;

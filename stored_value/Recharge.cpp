@@ -68,19 +68,6 @@ void insertRechargeRow(db::Database &db, const RechargeRow &r)
     db.changed(Changes::Kind::Recharges, r.card);
 }
 
-namespace {
-
-// trunc(C / K) with the base K = 消费积分 (0 counts as 1), toward zero both ways.
-qint64 rechargePoints(const db::Database &db, num::Money credited)
-{
-    num::Money base = num::Money::fromStored(db.scalar(QStringLiteral("select [消费积分] from [积分设置]")));
-    if (base.isZero())
-        base = num::Money::yuan(1);
-    const qint64 n = credited.abs().wholeUnitsOf(base.abs());
-    return credited.isNegative() != base.isNegative() ? -n : n;
-}
-
-}  // namespace
 
 Result confirm(db::Database &db, const QString &op, const sms::State &sms, const Member &member, const Input &in,
                const QDateTime &now)
@@ -128,7 +115,7 @@ Result confirm(db::Database &db, const QString &op, const sms::State &sms, const
     d.paid = paid;
     d.credited = c;
     d.balance = after;
-    d.points = earns ? pointsBefore + rechargePoints(db, c) : pointsBefore;
+    d.points = earns ? pointsBefore + points::rechargePoints(ps, c) : pointsBefore;
     d.payment = in.payment.trimmed();
     d.at = now;
     db.exec(QStringLiteral("update [会员信息] set [卡内余额]=:knye,[会员积分]=:hyjf where [会员卡号]=:hykh"),
