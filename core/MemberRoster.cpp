@@ -251,7 +251,7 @@ QString MemberRoster::display(int row, Field f) const
 QVariant MemberRoster::value(int row, Field f) const
 {
     if (roster::isMoney(f))
-        return double(number(row, f)) / 100.0;
+        return num::Money::fromCents(number(row, f)).toStored();  // as the column holds it
     if (f == Field::Points || f == Field::Counts)
         return number(row, f);
     if (f == Field::Joined || f == Field::Born)
