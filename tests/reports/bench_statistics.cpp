@@ -57,6 +57,7 @@ private slots:
     void rangeQueriesUseTheirDateIndex_data();
     void rangeQueriesUseTheirDateIndex();
     void memberStatisticsOpens();
+    void memberStatisticsJoinRange();
     void memberChart_data();
     void memberChart();
     void consumptionYear_data();
@@ -140,6 +141,23 @@ void BenchStatistics::memberStatisticsOpens()
         form.table()->view()->viewport()->repaint();
     }
     QVERIFY(form.table()->model()->shownCount() > 100000);
+}
+
+void BenchStatistics::memberStatisticsJoinRange()
+{
+    ThyqktjForm form(*m_ctx);
+    form.show();
+    form.prepare();
+    StatisticsPage *t = form.table();
+    // The generator's members joined from 2021 to 2023.
+    t->dateInput("jrsj1")->setText("2022-01-01");
+    t->dateInput("jrsj2")->setText("2022-12-31");
+    QBENCHMARK {
+        QVERIFY(t->runQuery());
+        t->view()->viewport()->repaint();
+    }
+    qInfo("%d rows", t->model()->shownCount());
+    QVERIFY(t->model()->shownCount() > 0);
 }
 
 void BenchStatistics::memberChart_data()
