@@ -36,7 +36,7 @@ const QString kYearFrom = QStringLiteral("2024-01-01");
 const QString kYearTo = QStringLiteral("2024-12-31");
 
 // Runs the page's "查询" for the year, paints the list once and takes the
-// sums the report prints.
+// sums the report prints. A refused query fails the benchmark that called it.
 void queryYear(StatisticsPage *p)
 {
     p->rangeFrom()->setText(kYearFrom);
@@ -79,7 +79,8 @@ void BenchStatistics::initTestCase()
     const QString key = largedata::benchFile(path, TestDatabase::kKey, TestDatabase::kAdminPassword);
     QVERIFY2(!key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
     m_ctx = std::make_unique<AppContext>(m_dir.path() + "/bench.INI");
-    m_ctx->db.open(path, key);
+    QString why;
+    QVERIFY2(largedata::openBenchFile(m_ctx->db, path, key, &why), qPrintable(why));
     m_ctx->currentOperator = schema::kSuperUser;
     db::Database &db = m_ctx->db;
     schema::upgrade(db);  // a file of an earlier version gains its indexes, as at start-up
@@ -197,6 +198,8 @@ void BenchStatistics::consumptionYear()
     StatisticsPage *p = form.page(ThyxftjForm::PageIndex(page));
     QBENCHMARK {
         queryYear(p);
+        if (QTest::currentTestFailed())
+            return;
     }
     QVERIFY(p->model()->shownCount() > 1000);
     QVERIFY(stats::sumMoney(*p->model(), sum) > num::Money());
@@ -208,6 +211,8 @@ void BenchStatistics::rechargesYear()
     form.show();
     QBENCHMARK {
         queryYear(form.page());
+        if (QTest::currentTestFailed())
+            return;
     }
     QVERIFY(form.page()->model()->shownCount() > 30000);
 }
@@ -228,6 +233,8 @@ void BenchStatistics::commissionYear()
     form.show();
     QBENCHMARK {
         queryYear(form.page());
+        if (QTest::currentTestFailed())
+            return;
     }
     QCOMPARE(form.page()->model()->shownCount(), 20);
     QVERIFY(form.detail()->shownCount() > 1000);
@@ -277,6 +284,8 @@ void BenchStatistics::goodsYear()
     form->show();
     QBENCHMARK {
         queryYear(p);
+        if (QTest::currentTestFailed())
+            return;
         if (p->model()->format(p->model()->columnIndex(sum)) == RowsModel::Format::Money)
             stats::sumMoney(*p->model(), sum);
         else
