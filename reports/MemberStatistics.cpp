@@ -1,5 +1,7 @@
 #include "reports/MemberStatistics.h"
 
+#include "reports/Statistics.h"
+
 #include <QDate>
 #include <QMap>
 
@@ -14,11 +16,12 @@ const QStringList &memberChartChoices()
 
 QString birthYearKey(const QVariant &birthDate)
 {
-    const QString t = birthDate.toString().trimmed();
-    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid() || d.year() < 1000)
+    // The stored text's first four digits; nothing parsed per member.
+    QString keep;
+    const QStringView day = cellDay(birthDate, keep);
+    if (day.isEmpty() || day.front() == QLatin1Char('0'))
         return kNotFilled;
-    return QString::number(d.year());
+    return day.first(4).toString();
 }
 
 namespace {

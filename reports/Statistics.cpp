@@ -110,9 +110,13 @@ QStringView cellDay(const QVariant &v, QString &keep)
             return {};
     if (t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
         return {};
-    const int month = (t[5].unicode() - '0') * 10 + (t[6].unicode() - '0');
-    const int day = (t[8].unicode() - '0') * 10 + (t[9].unicode() - '0');
-    if (month < 1 || month > 12 || day < 1 || day > 31)
+    auto number = [&](int from, int to) {
+        int n = 0;
+        for (int i = from; i < to; ++i)
+            n = n * 10 + (t[i].unicode() - '0');
+        return n;
+    };
+    if (!QDate::isValid(number(0, 4), number(5, 7), number(8, 10)))
         return {};
     return t.first(10);
 }

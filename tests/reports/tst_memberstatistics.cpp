@@ -226,6 +226,10 @@ void TestMemberStatistics::birthYearKey_data()
     QTest::newRow("empty") << QVariant("") << "未填";
     QTest::newRow("null") << QVariant() << "未填";
     QTest::newRow("not a date") << QVariant("unknown") << "未填";
+    QTest::newRow("no such day") << QVariant("1985-02-30 00:00:00") << "未填";
+    QTest::newRow("year below 1000") << QVariant("0999-05-01 00:00:00") << "未填";
+    QTest::newRow("spaces around") << QVariant(" 1979-07-08 00:00:00 ") << "1979";
+    QTest::newRow("stored as a date") << QVariant(QDate(1992, 4, 3)) << "1992";
 }
 
 void TestMemberStatistics::birthYearKey()
