@@ -14,11 +14,11 @@ const QStringList &memberChartChoices()
 
 namespace {
 
-// The year of a stored date "yyyy-MM-dd…" (text or its UTF-8 bytes), read
-// from its digits; 0 when it is no date or the year is below 1000.
 int code(QChar c) { return c.unicode(); }
 int code(char c) { return uchar(c); }
 
+// The year of a stored date "yyyy-MM-dd…" (text or its UTF-8 bytes), read
+// from its digits; 0 when it is no date or the year is below 1000.
 template <typename Text>
 int yearOf(Text t)
 {
