@@ -12,13 +12,42 @@ const QStringList &memberChartChoices()
     return l;
 }
 
+namespace {
+
+int code(QChar c) { return c.unicode(); }
+int code(char c) { return uchar(c); }
+
+// The year of a stored date "yyyy-MM-dd…" (text or its UTF-8 bytes), read
+// from its digits; 0 when it is no date or the year is below 1000.
+template <typename Text>
+int yearOf(Text t)
+{
+    t = t.trimmed();
+    if (t.size() < 10 || code(t[4]) != '-' || code(t[7]) != '-')
+        return 0;
+    int n[3] = {0, 0, 0};
+    const int parts[3][2] = {{0, 4}, {5, 7}, {8, 10}};
+    for (int p = 0; p < 3; ++p)
+        for (int i = parts[p][0]; i < parts[p][1]; ++i) {
+            const int c = code(t[i]);
+            if (c < '0' || c > '9')
+                return 0;
+            n[p] = n[p] * 10 + (c - '0');
+        }
+    if (n[0] < 1000 || !QDate::isValid(n[0], n[1], n[2]))
+        return 0;
+    return n[0];
+}
+
+QString keyOf(int year) { return year > 0 ? QString::number(year) : kNotFilled; }
+
+}  // namespace
+
 QString birthYearKey(const QVariant &birthDate)
 {
-    const QString t = birthDate.toString().trimmed();
-    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid() || d.year() < 1000)
-        return kNotFilled;
-    return QString::number(d.year());
+    if (birthDate.typeId() == QMetaType::QDate || birthDate.typeId() == QMetaType::QDateTime)
+        return keyOf(birthDate.toDate().year() >= 1000 ? birthDate.toDate().year() : 0);
+    return keyOf(yearOf(QStringView(birthDate.toString())));
 }
 
 namespace {
@@ -48,10 +77,15 @@ QList<Bar> grouped(const db::Database &db, const QString &column)
 
 QList<Bar> birthYears(db::Database &db)
 {
+    // Counted by year straight from the statement: nothing parsed or
+    // allocated per member. A plain table scan: the order of the members
+    // does not change the counts.
+    QMap<int, qint64> years;
+    db.forEach(QStringLiteral("select [出生日期] from [会员信息]"), {},
+               [&](const db::RowView &row) { ++years[yearOf(row.utf8(0))]; });
     QMap<QString, qint64> counts;
-    const db::Rows members = db.query(QStringLiteral("select [出生日期] from [会员信息] order by [会员卡号]"));
-    for (const QVariantList &row : members.rows)
-        ++counts[birthYearKey(row.value(0))];
+    for (auto it = years.cbegin(); it != years.cend(); ++it)
+        counts[keyOf(it.key())] += it.value();
 
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [出生日期统计]"));

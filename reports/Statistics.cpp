@@ -57,19 +57,19 @@ void Filter::containsAny(const QStringList &columns, const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty() || columns.isEmpty())
         return;
-    m_conditions.append({Kind::Contains, columns.first(), t, {}, columns.mid(1)});
+    m_conditions.append({Kind::Contains, columns.first(), t, columns.mid(1)});
 }
 
 void Filter::onOrAfter(const QString &column, const std::optional<QDate> &date)
 {
     if (date)
-        m_conditions.append({Kind::OnOrAfter, column, {}, num::dayStart(*date)});
+        m_conditions.append({Kind::OnOrAfter, column, num::dateShown(*date), {}});
 }
 
 void Filter::onOrBefore(const QString &column, const std::optional<QDate> &date)
 {
     if (date)
-        m_conditions.append({Kind::OnOrBefore, column, {}, num::dayEnd(*date)});
+        m_conditions.append({Kind::OnOrBefore, column, num::dateShown(*date), {}});
 }
 
 QString cellText(const QVariant &v)
@@ -82,47 +82,88 @@ QString cellText(const QVariant &v)
     return v.toString();
 }
 
-namespace {
-// Stored dates are "yyyy-MM-dd HH:mm:ss"; a bare day is read as its midnight.
-std::optional<QDateTime> cellDateTime(const QVariant &v)
+QStringView cellDay(const QVariant &v, QString &keep)
 {
-    const QString t = cellText(v).trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-        if (!d.isValid())
-            return std::nullopt;
-        dt = QDateTime(d, QTime(0, 0, 0));
+    QStringView t;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        t = *static_cast<const QString *>(v.constData());
+        break;
+    case QMetaType::QDateTime:  // rows made by a command, not read from a file
+        keep = db::dateTimeText(v.toDateTime());
+        t = keep;
+        break;
+    case QMetaType::QDate:
+        keep = db::dateText(v.toDate());
+        t = keep;
+        break;
+    default:
+        keep = cellText(v);
+        t = keep;
     }
-    return dt;
+    t = t.trimmed();
+    if (t.size() < 10 || (t.size() > 10 && t[10] != QLatin1Char(' ') && t[10] != QLatin1Char('T')))
+        return {};
+    auto digit = [&](int i) { return t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); };
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!digit(i))
+            return {};
+    if (t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
+        return {};
+    auto number = [&](int from, int to) {
+        int n = 0;
+        for (int i = from; i < to; ++i)
+            n = n * 10 + (t[i].unicode() - '0');
+        return n;
+    };
+    if (!QDate::isValid(number(0, 4), number(5, 7), number(8, 10)))
+        return {};
+    return t.first(10);
 }
-}  // namespace
 
-bool Filter::matches(const RowsModel &model, int sourceRow) const
+QList<int> Filter::columnsIn(const QStringList &columns) const
 {
+    QList<int> out;
     for (const Condition &c : m_conditions) {
-        const QVariant v = model.sourceValue(sourceRow, c.column);
+        out << int(columns.indexOf(c.column));
+        for (const QString &also : c.alsoColumns)
+            out << int(columns.indexOf(also));
+    }
+    return out;
+}
+
+bool Filter::matchesRow(const QVariantList &row, const QList<int> &columns) const
+{
+    static const QVariant none;
+    auto cell = [&](int i) -> const QVariant & {
+        const int c = columns.at(i);
+        return c >= 0 && c < row.size() ? row.at(c) : none;
+    };
+    int at = 0;
+    for (const Condition &c : m_conditions) {
+        const int first = at;
+        at += 1 + int(c.alsoColumns.size());
         switch (c.kind) {
         case Kind::Equals:
-            if (cellText(v).compare(c.text, Qt::CaseInsensitive) != 0)
+            if (cellText(cell(first)).compare(c.text, Qt::CaseInsensitive) != 0)
                 return false;
             break;
         case Kind::Contains: {
-            bool found = cellText(v).contains(c.text, Qt::CaseInsensitive);
-            for (int i = 0; !found && i < c.alsoColumns.size(); ++i)
-                found = cellText(model.sourceValue(sourceRow, c.alsoColumns[i])).contains(c.text, Qt::CaseInsensitive);
+            bool found = false;
+            for (int i = first; !found && i < at; ++i)
+                found = cellText(cell(i)).contains(c.text, Qt::CaseInsensitive);
             if (!found)
                 return false;
             break;
         }
         case Kind::OnOrAfter:
         case Kind::OnOrBefore: {
-            const auto dt = cellDateTime(v);
-            if (!dt)
+            QString keep;
+            const QStringView day = cellDay(cell(first), keep);
+            if (day.isEmpty())
                 return false;
-            if (c.kind == Kind::OnOrAfter ? *dt < c.bound : *dt > c.bound)
+            const int order = day.compare(c.text);
+            if (c.kind == Kind::OnOrAfter ? order < 0 : order > 0)
                 return false;
             break;
         }
@@ -131,11 +172,28 @@ bool Filter::matches(const RowsModel &model, int sourceRow) const
     return true;
 }
 
+bool Filter::matches(const RowsModel &model, int sourceRow) const
+{
+    if (sourceRow < 0 || sourceRow >= model.rows().count())
+        return matchesRow({}, columnsIn(model.rows().columns));
+    return matchesRow(model.rows().rows.at(sourceRow), columnsIn(model.rows().columns));
+}
+
 RowsModel::Predicate Filter::predicate() const
 {
     if (m_conditions.isEmpty())
         return {};
-    return [f = *this](const RowsModel &model, int row) { return f.matches(model, row); };
+    // The columns are looked up again only when the model holds other rows.
+    return [f = *this, names = QStringList(), columns = QList<int>()](const RowsModel &model, int row) mutable {
+        const db::Rows &rows = model.rows();
+        if (columns.isEmpty() || names != rows.columns) {
+            names = rows.columns;
+            columns = f.columnsIn(names);
+        }
+        if (row < 0 || row >= rows.count())
+            return f.matchesRow({}, columns);
+        return f.matchesRow(rows.rows.at(row), columns);
+    };
 }
 
 namespace {

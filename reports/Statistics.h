@@ -61,7 +61,8 @@ public:
     // The same over several columns: any of them may contain the text.
     void containsAny(const QStringList &columns, const QString &text);
     // Date bounds: the column's day on or after / on or before the date.
-    // A row whose column holds no date fails an active bound.
+    // A row whose column holds no date fails an active bound. Stored dates
+    // are "yyyy-MM-dd HH:mm:ss", so the day is compared as text.
     void onOrAfter(const QString &column, const std::optional<QDate> &date);
     void onOrBefore(const QString &column, const std::optional<QDate> &date);
 
@@ -69,6 +70,7 @@ public:
     int size() const { return int(m_conditions.size()); }
     bool matches(const RowsModel &model, int sourceRow) const;
     // A predicate for RowsModel::setFilter; empty when there is no condition.
+    // It finds its columns once per set of loaded rows.
     RowsModel::Predicate predicate() const;
 
 private:
@@ -76,12 +78,19 @@ private:
     struct Condition {
         Kind kind;
         QString column;
-        QString text;
-        QDateTime bound;
+        QString text;             // the day "yyyy-MM-dd" of a bound
         QStringList alsoColumns;  // Contains: any of these may hold the text instead
     };
+    // Column indexes of every condition: its column, then its alsoColumns.
+    QList<int> columnsIn(const QStringList &columns) const;
+    bool matchesRow(const QVariantList &row, const QList<int> &columns) const;
     QList<Condition> m_conditions;
 };
+
+// The day of a stored date or date and time: its first ten characters
+// "yyyy-MM-dd", or empty when the cell holds no date. No date is parsed.
+// keep holds the text when the cell is not one.
+QStringView cellDay(const QVariant &v, QString &keep);
 
 // Cell text of a loaded row as the filters compare it.
 QString cellText(const QVariant &v);

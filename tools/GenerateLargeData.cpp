@@ -197,6 +197,19 @@ QString benchFile(const QString &path, const QString &key, const QString &adminP
     return key;
 }
 
+bool openBenchFile(db::Database &db, const QString &path, const QString &key, QString *why)
+{
+    try {
+        db.open(path, key);
+        db.scalar(QStringLiteral("select count(*) from [会员信息]"));
+        return true;
+    } catch (const db::Error &e) {
+        if (why)
+            *why = path + QStringLiteral(": ") + e.text();
+        return false;
+    }
+}
+
 }  // namespace largedata
 
 #ifndef SALON_LARGE_DATA_NO_MAIN

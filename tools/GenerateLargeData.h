@@ -38,4 +38,8 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed = 20240305);
 // here with sizes and key. Returns the file's key; empty when the copy failed.
 QString benchFile(const QString &path, const QString &key, const QString &adminPassword, const Sizes &sizes = {});
 
+// Opens the file benchFile gave; false with the engine's text (a wrong key,
+// not a data file) instead of an exception that would end the benchmark.
+bool openBenchFile(db::Database &db, const QString &path, const QString &key, QString *why);
+
 }  // namespace largedata

@@ -27,6 +27,9 @@ public:
     bool verify(const QString &, const QString &) override { return true; }
 };
 
+// Said with a failed check: the benchmark names the generator's cards and goods.
+const QString kForeignFile = QStringLiteral("a file not made by salon-generate-large-data?");
+
 }  // namespace
 
 class BenchLookup : public QObject {
@@ -43,6 +46,8 @@ private slots:
 
 private:
     void lookupWithLists(const QString &entry);
+    // The new bill of a member, or a failed check (opened stays empty).
+    void openBill(const QString &card, std::optional<Bill> &opened);
     QTemporaryDir m_dir;
     db::Database m_db;
     largedata::Sizes m_sizes;
@@ -53,17 +58,29 @@ void BenchLookup::initTestCase()
     const QString path = m_dir.path() + "/large.wld";
     const QString key = largedata::benchFile(path, TestDatabase::kKey, TestDatabase::kAdminPassword, m_sizes);
     QVERIFY2(!key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
-    m_db.open(path, key);
+    QString why;
+    QVERIFY2(largedata::openBenchFile(m_db, path, key, &why), qPrintable(why));
     QVERIFY(m_db.scalar("select count(*) from [消费商品]").toLongLong() >= 1000000);
     QVERIFY(m_db.scalar("select count(*) from [会员信息]").toLongLong() >= 100000);
 }
 
+// A check that fails here stops the benchmark that called it: see stopped().
 void BenchLookup::lookupWithLists(const QString &entry)
 {
     const Lookup l = lookup(m_db, entry);
-    QVERIFY(l.customer);
+    QVERIFY2(l.customer, qPrintable(entry + ": nobody has this card or telephone (" + kForeignFile + ")"));
     const MemberLists lists = memberLists(m_db, l.customer->card);
     QVERIFY(lists.history.count() >= 0);
+}
+
+void BenchLookup::openBill(const QString &card, std::optional<Bill> &opened)
+{
+    const std::optional<Customer> c = readCustomer(m_db, card);
+    QVERIFY2(c, qPrintable(card + ": no such member (" + kForeignFile + ")"));
+    NoPassword pw;
+    BillOpening o = openNewBill(m_db, schema::kSuperUser, *c, pw);
+    QVERIFY2(o.bill, qPrintable(card + ": no bill opened: " + o.outcome.notice.text));
+    opened = std::move(o.bill);
 }
 
 void BenchLookup::lookupByCard()
@@ -71,6 +88,8 @@ void BenchLookup::lookupByCard()
     int i = 0;
     QBENCHMARK {
         lookupWithLists(largedata::cardOf(2 + (i++ * 7919) % (m_sizes.members - 1)));
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
@@ -79,6 +98,8 @@ void BenchLookup::lookupByTelephone()
     int i = 0;
     QBENCHMARK {
         lookupWithLists(largedata::phoneOf(2 + (i++ * 7919) % (m_sizes.members - 1)));
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
@@ -87,24 +108,32 @@ void BenchLookup::lookupRegularCustomer()
     QCOMPARE(historyRows(m_db, largedata::cardOf(1)).count(), m_sizes.heavyRecords);
     QBENCHMARK {
         lookupWithLists(largedata::cardOf(1));
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
 void BenchLookup::addLine()
 {
-    NoPassword pw;
-    Bill b = *openNewBill(m_db, schema::kSuperUser, *readCustomer(m_db, largedata::cardOf(2)), pw).bill;
+    std::optional<Bill> opened;
+    openBill(largedata::cardOf(2), opened);
+    if (!opened)
+        return;
+    Bill &b = *opened;
     int i = 0;
     QBENCHMARK {
         const LineAdded a = b.addFromPanel(m_db, largedata::goodsNumberOf(1 + (i++ * 37) % m_sizes.goods), "1");
-        QVERIFY(a.outcome.ok);
+        QVERIFY2(a.outcome.ok, qPrintable(a.outcome.notice.text));
     }
 }
 
 void BenchLookup::addLineByBarcode()
 {
-    NoPassword pw;
-    Bill b = *openNewBill(m_db, schema::kSuperUser, *readCustomer(m_db, largedata::cardOf(3)), pw).bill;
+    std::optional<Bill> opened;
+    openBill(largedata::cardOf(3), opened);
+    if (!opened)
+        return;
+    Bill &b = *opened;
     int i = 0;
     QBENCHMARK {
         const int g = 1 + (i++ * 37) % m_sizes.goods;
@@ -122,21 +151,26 @@ void BenchLookup::nextNumber()
 
 void BenchLookup::wholeBill()
 {
-    NoPassword pw;
     fixture::ScriptedDialogs dialogs;
     int i = 0;
     QBENCHMARK {
         const QString card = largedata::cardOf(2 + (i++ * 7919) % (m_sizes.members - 1));
-        const Customer c = *readCustomer(m_db, card);
-        Bill b = *openNewBill(m_db, schema::kSuperUser, c, pw).bill;
+        const std::optional<Customer> c = readCustomer(m_db, card);
+        QVERIFY2(c, qPrintable(card + ": no such member (" + kForeignFile + ")"));
+        std::optional<Bill> opened;
+        openBill(card, opened);
+        if (!opened)
+            return;
+        Bill &b = *opened;
         for (int g = 1; g <= 3; ++g)
-            b.addFromPanel(m_db, largedata::goodsNumberOf(g * 5 + i % 100), "1");
+            QVERIFY2(b.addFromPanel(m_db, largedata::goodsNumberOf(g * 5 + i % 100), "1").outcome.ok,
+                     qPrintable(largedata::goodsNumberOf(g * 5 + i % 100) + ": no such goods (" + kForeignFile + ")"));
         CheckoutInput in;
         in.channel = Channel::WeChat;
         in.billAmountText = b.amountTotal.twoDecimals();
         in.pointsBaseText = b.pointsBase;
         in.op = schema::kSuperUser;
-        QVERIFY(checkout(m_db, b, c, in, dialogs).written);
+        QVERIFY(checkout(m_db, b, *c, in, dialogs).written);
     }
 }
 

@@ -189,7 +189,8 @@ void BenchScale::initTestCase()
     m_key = largedata::benchFile(m_path, TestDatabase::kKey, TestDatabase::kAdminPassword, sizes);
     QVERIFY2(!m_key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
     m_ctx = std::make_unique<AppContext>(m_dir.path() + "/x.INI");
-    m_ctx->db.open(m_path, m_key);
+    QString why;
+    QVERIFY2(largedata::openBenchFile(m_ctx->db, m_path, m_key, &why), qPrintable(why));
     m_ctx->currentOperator = schema::kSuperUser;
     qInfo("members %lld, bills %lld, walk-in bills %lld",
           m_ctx->db.scalar("select count(*) from [会员信息]").toLongLong(),
@@ -336,9 +337,14 @@ void BenchScale::rosterFollowsACheckout()
     double worst = 0;
     for (int i = 0; i < 5; ++i) {
         const QString card = largedata::cardOf(2 + i * 31337);
-        const consumption::Customer c = *consumption::readCustomer(db, card);
-        consumption::Bill b = *consumption::openNewBill(db, schema::kSuperUser, c, pw).bill;
-        b.addFromPanel(db, largedata::goodsNumberOf(5 + i), "1");
+        const std::optional<consumption::Customer> found = consumption::readCustomer(db, card);
+        QVERIFY2(found, qPrintable(card + ": no such member (a file not made by salon-generate-large-data?)"));
+        const consumption::Customer &c = *found;
+        consumption::BillOpening opened = consumption::openNewBill(db, schema::kSuperUser, c, pw);
+        QVERIFY2(opened.bill, qPrintable(card + ": no bill opened: " + opened.outcome.notice.text));
+        consumption::Bill &b = *opened.bill;
+        QVERIFY2(b.addFromPanel(db, largedata::goodsNumberOf(5 + i), "1").outcome.ok,
+                 qPrintable(largedata::goodsNumberOf(5 + i) + ": no such goods"));
         consumption::CheckoutInput in;
         in.channel = consumption::Channel::WeChat;
         in.billAmountText = b.amountTotal.twoDecimals();

@@ -72,7 +72,8 @@ void BenchMaintenance::initTestCase()
     m_path = m_dir.path() + "/data/rir.wld";
     m_key = largedata::benchFile(m_path, TestDatabase::kKey, TestDatabase::kAdminPassword);
     QVERIFY2(!m_key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
-    m_db.open(m_path, m_key);
+    QString why;
+    QVERIFY2(largedata::openBenchFile(m_db, m_path, m_key, &why), qPrintable(why));
     m_lines = m_db.scalar("select count(*) from [消费商品]").toLongLong();
     QVERIFY(m_lines >= 1000000);
     QVERIFY(m_db.scalar("select count(*) from [会员信息]").toLongLong() >= 100000);

@@ -47,7 +47,8 @@ void BenchOverall::initTestCase()
     const QString key = largedata::benchFile(path, TestDatabase::kKey, TestDatabase::kAdminPassword);
     QVERIFY2(!key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
     m_ctx = std::make_unique<AppContext>(m_dir.path() + "/bench.INI");
-    m_ctx->db.open(path, key);
+    QString why;
+    QVERIFY2(largedata::openBenchFile(m_ctx->db, path, key, &why), qPrintable(why));
     m_ctx->currentOperator = schema::kSuperUser;
     QVERIFY(m_ctx->db.scalar("select count(*) from [会员消费]").toLongLong() >= 300000);
     QVERIFY(m_ctx->db.scalar("select count(*) from [消费商品]").toLongLong() >= 1000000);

@@ -36,7 +36,7 @@ const QString kYearFrom = QStringLiteral("2024-01-01");
 const QString kYearTo = QStringLiteral("2024-12-31");
 
 // Runs the page's "查询" for the year, paints the list once and takes the
-// sums the report prints.
+// sums the report prints. A refused query fails the benchmark that called it.
 void queryYear(StatisticsPage *p)
 {
     p->rangeFrom()->setText(kYearFrom);
@@ -57,6 +57,7 @@ private slots:
     void rangeQueriesUseTheirDateIndex_data();
     void rangeQueriesUseTheirDateIndex();
     void memberStatisticsOpens();
+    void memberStatisticsJoinRange();
     void memberChart_data();
     void memberChart();
     void consumptionYear_data();
@@ -78,7 +79,8 @@ void BenchStatistics::initTestCase()
     const QString key = largedata::benchFile(path, TestDatabase::kKey, TestDatabase::kAdminPassword);
     QVERIFY2(!key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
     m_ctx = std::make_unique<AppContext>(m_dir.path() + "/bench.INI");
-    m_ctx->db.open(path, key);
+    QString why;
+    QVERIFY2(largedata::openBenchFile(m_ctx->db, path, key, &why), qPrintable(why));
     m_ctx->currentOperator = schema::kSuperUser;
     db::Database &db = m_ctx->db;
     schema::upgrade(db);  // a file of an earlier version gains its indexes, as at start-up
@@ -142,6 +144,23 @@ void BenchStatistics::memberStatisticsOpens()
     QVERIFY(form.table()->model()->shownCount() > 100000);
 }
 
+void BenchStatistics::memberStatisticsJoinRange()
+{
+    ThyqktjForm form(*m_ctx);
+    form.show();
+    form.prepare();
+    StatisticsPage *t = form.table();
+    // The generator's members joined from 2021 to 2023.
+    t->dateInput("jrsj1")->setText("2022-01-01");
+    t->dateInput("jrsj2")->setText("2022-12-31");
+    QBENCHMARK {
+        QVERIFY(t->runQuery());
+        t->view()->viewport()->repaint();
+    }
+    qInfo("%d rows", t->model()->shownCount());
+    QVERIFY(t->model()->shownCount() > 0);
+}
+
 void BenchStatistics::memberChart_data()
 {
     QTest::addColumn<int>("chart");
@@ -179,6 +198,8 @@ void BenchStatistics::consumptionYear()
     StatisticsPage *p = form.page(ThyxftjForm::PageIndex(page));
     QBENCHMARK {
         queryYear(p);
+        if (QTest::currentTestFailed())
+            return;
     }
     QVERIFY(p->model()->shownCount() > 1000);
     QVERIFY(stats::sumMoney(*p->model(), sum) > num::Money());
@@ -190,6 +211,8 @@ void BenchStatistics::rechargesYear()
     form.show();
     QBENCHMARK {
         queryYear(form.page());
+        if (QTest::currentTestFailed())
+            return;
     }
     QVERIFY(form.page()->model()->shownCount() > 30000);
 }
@@ -210,6 +233,8 @@ void BenchStatistics::commissionYear()
     form.show();
     QBENCHMARK {
         queryYear(form.page());
+        if (QTest::currentTestFailed())
+            return;
     }
     QCOMPARE(form.page()->model()->shownCount(), 20);
     QVERIFY(form.detail()->shownCount() > 1000);
@@ -259,6 +284,8 @@ void BenchStatistics::goodsYear()
     form->show();
     QBENCHMARK {
         queryYear(p);
+        if (QTest::currentTestFailed())
+            return;
         if (p->model()->format(p->model()->columnIndex(sum)) == RowsModel::Format::Money)
             stats::sumMoney(*p->model(), sum);
         else

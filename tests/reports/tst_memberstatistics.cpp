@@ -82,6 +82,8 @@ class TestMemberStatistics : public QObject {
 private slots:
     void filters_data();
     void filters();
+    void joinDateBoundsAtTheirEnds_data();
+    void joinDateBoundsAtTheirEnds();
     void badBoundIsRefused();
     void printedList();
     void birthYearKey_data();
@@ -146,6 +148,47 @@ void TestMemberStatistics::filters()
     QCOMPARE(t->model()->rows().columns.size(), 19);
 }
 
+void TestMemberStatistics::joinDateBoundsAtTheirEnds_data()
+{
+    // Bounds 2023-03-10 and 2023-03-20: kept by "加入时间：" alone, by "至" alone.
+    QTest::addColumn<QString>("joined");
+    QTest::addColumn<bool>("byFrom");
+    QTest::addColumn<bool>("byTo");
+    QTest::newRow("first second of the from day") << "2023-03-10 00:00:00" << true << true;
+    QTest::newRow("last second of the from day") << "2023-03-10 23:59:59" << true << true;
+    QTest::newRow("one second before the from day") << "2023-03-09 23:59:59" << false << true;
+    QTest::newRow("first second of the to day") << "2023-03-20 00:00:00" << true << true;
+    QTest::newRow("last second of the to day") << "2023-03-20 23:59:59" << true << true;
+    QTest::newRow("one second after the to day") << "2023-03-21 00:00:00" << true << false;
+    QTest::newRow("bare from day") << "2023-03-10" << true << true;
+    QTest::newRow("bare day after the to day") << "2023-03-21" << true << false;
+    QTest::newRow("no join date") << "" << false << false;
+    QTest::newRow("not in the stored form") << "2023-3-15" << false << false;
+}
+
+void TestMemberStatistics::joinDateBoundsAtTheirEnds()
+{
+    QFETCH(QString, joined);
+    QFETCH(bool, byFrom);
+    QFETCH(bool, byTo);
+    Window w;
+    addMember(w.ctx.db, "3001", "边界", "普通会员", "不优惠", joined);
+    StatisticsPage *t = w.table();
+    const QString from = "2023-03-10", to = "2023-03-20";
+    const QList<std::tuple<QString, QString, bool>> queries = {
+        {from, "", byFrom}, {"", to, byTo}, {from, to, byFrom && byTo}};
+    for (const auto &[f, tt, kept] : queries) {
+        w.form.prepare();
+        t->dateInput("jrsj1")->setText(f);
+        t->dateInput("jrsj2")->setText(tt);
+        QVERIFY(t->runQuery());
+        const QStringList shown = ::cards(t->model());
+        QVERIFY2(shown.contains("3001") == kept, qPrintable(f + " 至 " + tt + ": " + shown.join(',')));
+    }
+    // Nobody else joined within both bounds.
+    QVERIFY(::cards(t->model()).size() <= 1);
+}
+
 void TestMemberStatistics::badBoundIsRefused()
 {
     Window w;
@@ -183,6 +226,10 @@ void TestMemberStatistics::birthYearKey_data()
     QTest::newRow("empty") << QVariant("") << "未填";
     QTest::newRow("null") << QVariant() << "未填";
     QTest::newRow("not a date") << QVariant("unknown") << "未填";
+    QTest::newRow("no such day") << QVariant("1985-02-30 00:00:00") << "未填";
+    QTest::newRow("year below 1000") << QVariant("0999-05-01 00:00:00") << "未填";
+    QTest::newRow("spaces around") << QVariant(" 1979-07-08 00:00:00 ") << "1979";
+    QTest::newRow("stored as a date") << QVariant(QDate(1992, 4, 3)) << "1992";
 }
 
 void TestMemberStatistics::birthYearKey()
