@@ -45,12 +45,6 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     m_search->setMaximumWidth(220);
     inputmethod::markFreeText(m_search);
     searchRow->addWidget(m_search);
-    // The member commands come with the member functions.
-    auto later = [&](const QString &caption, QHBoxLayout *row) {
-        auto *b = new QPushButton(caption, top);
-        b->setEnabled(false);
-        row->addWidget(b);
-    };
     auto *query = new QPushButton(QStringLiteral("查询"), top);
     query->setObjectName(QStringLiteral("查询"));
     connect(query, &QPushButton::clicked, this, &MemberListPage::quickSearch);

@@ -71,7 +71,7 @@ db::Rows soldSummary(const db::Database &db, const db::Params &range)
         auto it = index.constFind(key);
         if (it == index.constEnd()) {
             it = index.insert(key, int(groups.size()));
-            groups.append({l.text(0), l.text(1), l.text(2)});
+            groups.append({l.text(0), l.text(1), l.text(2), {}, {}});
         }
         Group &g = groups[*it];
         g.quantity += l.quantity(3);
