@@ -10,6 +10,7 @@
 #include "reports/StatisticsPage.h"
 
 #include <QButtonGroup>
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -611,9 +612,13 @@ void TdqtxszForm::deleteName()
 
 void TdqtxszForm::takeName()
 {
-    if (QWidget *editor = m_names->indexWidget(m_names->currentIndex()))
-        editor->clearFocus();
-    m_names->setCurrentItem(m_names->currentItem());  // ends an edit in progress
+    // An edit in progress ends with what was typed, whether or not the
+    // editor still has the focus.
+    if (QWidget *editor = m_names->indexWidget(m_names->currentIndex())) {
+        QAbstractItemDelegate *delegate = m_names->itemDelegateForIndex(m_names->currentIndex());
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
     QList<reminders::NameRow> rows;
     for (int i = 0; i < m_names->count(); ++i) {
         const QListWidgetItem *it = m_names->item(i);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -23,6 +24,11 @@ void whenModal(std::function<void(T *)> action, bool *timedOut = nullptr)
             timer->stop();
             timer->deleteLater();
             action(w);
+            // A failed check inside the action leaves its window up: close it,
+            // so the test reports the failure instead of hanging.
+            if (QTest::currentTestFailed() && w->isVisible())
+                if (auto *d = qobject_cast<QDialog *>(w))
+                    d->reject();
             return;
         }
         if (++*ticks > 3000) {  // 30 s: a loaded machine is slow, a hang is not

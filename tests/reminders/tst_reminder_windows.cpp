@@ -313,8 +313,13 @@ void TestReminderWindows::consumptionPageReminders()
             click(d, "namesButton");
             QVERIFY(d->panel()->isVisible());
             click(d, "nameAdd");
-            if (auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
-                editor->insert("年卡到期");
+            // The list's own editor, whether or not the window has the focus yet.
+            QLineEdit *editor = nullptr;
+            for (QLineEdit *e : d->panel()->findChildren<QLineEdit *>())
+                if (e->isVisible() && qobject_cast<QAbstractItemView *>(e->parentWidget()->parentWidget()))
+                    editor = e;
+            QVERIFY(editor);
+            editor->insert("年卡到期");
             click(d, "nameTake");
             QVERIFY(!d->panel()->isVisible());
             QCOMPARE(d->nameChoice()->currentText(), QStringLiteral("年卡到期"));
