@@ -251,13 +251,14 @@ void TestCards::commandsCheckTheGrant()
     rowInEveryTable(d, "1001");
     const QString before = dump(d);
     ScriptedCheck check;
-    Outcome o;
-    if (command == "loss" || command == "cancel")
-        o = cards::setLost(d, "小王", "1001", command == "loss", check.check());
-    else if (command == "change")
-        o = cards::changeCard(d, "小王", {"1001", "5005", "", "", ""});
-    else
-        o = cards::transfer(d, "小王", {"1001", num::Money::yuan(80), true, {}, "2002"}, check.check());
+    auto run = [&] {
+        if (command == "loss" || command == "cancel")
+            return cards::setLost(d, "小王", "1001", command == "loss", check.check());
+        if (command == "change")
+            return cards::changeCard(d, "小王", {"1001", "5005", "", "", ""});
+        return cards::transfer(d, "小王", {"1001", num::Money::yuan(80), true, {}, "2002"}, check.check());
+    };
+    Outcome o = run();
     QVERIFY(!o.ok);
     QCOMPARE(o.notice.text, QString("对不起，您无权进行会员其它操作！"));
     QCOMPARE(o.notice.icon, Icon::Error);
@@ -266,12 +267,7 @@ void TestCards::commandsCheckTheGrant()
 
     // With the grant the same call goes through.
     d.exec("update [工作人员操作权限] set [操作权限]=1 where [操作人员]='小王'");
-    if (command == "loss" || command == "cancel")
-        o = cards::setLost(d, "小王", "1001", command == "loss", check.check());
-    else if (command == "change")
-        o = cards::changeCard(d, "小王", {"1001", "5005", "", "", ""});
-    else
-        o = cards::transfer(d, "小王", {"1001", num::Money::yuan(80), true, {}, "2002"}, check.check());
+    o = run();
     QVERIFY2(o.ok, qPrintable(o.notice.text));
     QVERIFY(dump(d) != before);
 }

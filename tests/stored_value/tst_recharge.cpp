@@ -95,6 +95,19 @@ db::Rows recharges(db::Database &db)
                     "[备注],[充值类型] from [会员充值] order by rowid");
 }
 
+// Card 0001 with 3 counts of A01, and the package T01 of A01 × 5 and B01 × 2.
+void cardWithCountsAndPackage(db::Database &db)
+{
+    addGoods(db, "A01", "洗发");
+    addGoods(db, "B01", "脱毛");
+    addMember(db, "0001", "不优惠", 10, 0, true, "可用", 3);
+    holdCounts(db, "0001", "A01", "洗发", 3, 30);
+    countrecharge::clearPackageItems(db);
+    QVERIFY(countrecharge::putPackageItem(db, "A01", "洗发", "5", true).ok);
+    QVERIFY(countrecharge::putPackageItem(db, "B01", "脱毛", "2", true).ok);
+    QVERIFY(countrecharge::savePackage(db, {"T01", "洗护套餐", "300"}, true).ok);
+}
+
 }  // namespace
 
 class TestRecharge : public QObject {
@@ -681,14 +694,7 @@ void TestRecharge::valuesThatBookNothing()
     QFETCH(QString, message);
     TestDatabase t;
     auto &db = t.db();
-    addGoods(db, "A01", "洗发");
-    addGoods(db, "B01", "脱毛");
-    addMember(db, "0001", "不优惠", 10, 0, true, "可用", 3);
-    holdCounts(db, "0001", "A01", "洗发", 3, 30);
-    countrecharge::clearPackageItems(db);
-    QVERIFY(countrecharge::putPackageItem(db, "A01", "洗发", "5", true).ok);
-    QVERIFY(countrecharge::putPackageItem(db, "B01", "脱毛", "2", true).ok);
-    QVERIFY(countrecharge::savePackage(db, {"T01", "洗护套餐", "300"}, true).ok);
+    cardWithCountsAndPackage(db);
     const countrecharge::Opening o = countrecharge::open(db, kOp, countrecharge::kCountFunction, "0001", kNow);
     QVERIFY(o.member);
     std::optional<countrecharge::Chosen> chosen;
@@ -766,14 +772,7 @@ void TestRecharge::failureLeavesNothing()
     db.exec("insert into [储值卡等级] ([会员卡编号],[会员卡等级],[服务折扣],[产品折扣],[积分区间（上）],[积分区间（下）]) "
             "values('02','银卡',0.9,0.9,100,199)");
     setPoints(db, true, 0, 1);
-    addGoods(db, "A01", "洗发");
-    addGoods(db, "B01", "脱毛");
-    addMember(db, "0001", "不优惠", 10, 0, true, "可用", 3);
-    holdCounts(db, "0001", "A01", "洗发", 3, 30);
-    countrecharge::clearPackageItems(db);
-    QVERIFY(countrecharge::putPackageItem(db, "A01", "洗发", "5", true).ok);
-    QVERIFY(countrecharge::putPackageItem(db, "B01", "脱毛", "2", true).ok);
-    QVERIFY(countrecharge::savePackage(db, {"T01", "洗护套餐", "300"}, true).ok);
+    cardWithCountsAndPackage(db);
     const recharge::Member member = opened(db, "0001");
     const countrecharge::Opening o = countrecharge::open(db, kOp, countrecharge::kCountFunction, "0001", kNow);
     if (command == "counts") {
