@@ -61,7 +61,7 @@ ThymmForm *passwordForm(AppContext &ctx, QWidget *parent)
 
 bool addMember(AppContext &ctx, sms::State &sms, QWidget *parent)
 {
-    if (!ctx.allowed(parent, QStringLiteral("添加会员")))
+    if (!ctx.allowed(parent, kAddFunction))
         return false;
     ThyxxForm *form = memberForm(ctx, parent);
     if (!form->prepareAdd(sms))
@@ -71,7 +71,7 @@ bool addMember(AppContext &ctx, sms::State &sms, QWidget *parent)
 
 bool modifyMember(AppContext &ctx, sms::State &sms, const QString &card, QWidget *parent)
 {
-    if (!ctx.allowed(parent, QStringLiteral("修改会员")))
+    if (!ctx.allowed(parent, kModifyFunction))
         return false;
     if (card.isEmpty())
         return false;
@@ -85,13 +85,13 @@ bool modifyMember(AppContext &ctx, sms::State &sms, const QString &card, QWidget
 
 bool deleteMember(AppContext &ctx, const QString &card, QWidget *parent)
 {
-    if (!ctx.allowed(parent, QStringLiteral("删除会员")))
+    if (!ctx.allowed(parent, kRemoveFunction))
         return false;
     if (card.isEmpty())
         return false;
     ui::DialogAsker asker(parent);
     Outcome o;
-    if (!ui::guarded(parent, [&] { o = remove(ctx.db, card, asker); }))
+    if (!ui::guarded(parent, [&] { o = remove(ctx.db, ctx.currentOperator, card, asker); }))
         return false;
     return ui::present(parent, o);
 }

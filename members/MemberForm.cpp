@@ -555,7 +555,7 @@ void ThyxxForm::confirm()
             rechargeNotice(this, r.notice->name, r.notice->card, r.notice->mobile, r.notice->amount);
     } else {
         Outcome o;
-        if (!ui::guarded(this, [&] { o = members::modify(m_ctx.db, in); }))
+        if (!ui::guarded(this, [&] { o = members::modify(m_ctx.db, m_ctx.currentOperator, in); }))
             return;
         if (!o.ok) {
             present(o);

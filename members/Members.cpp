@@ -2,6 +2,7 @@
 
 #include "core/Numbers.h"
 #include "core/Password.h"
+#include "core/Permissions.h"
 #include "core/Schema.h"
 #include "sms/SmsState.h"
 #include "stored_value/CountItem.h"
@@ -224,6 +225,8 @@ db::Rows read(const db::Database &db, const QString &c)
 AddResult add(db::Database &db, const QString &op, const sms::State &sms, const MemberInput &in, Asker &asker,
               const QDateTime &now)
 {
+    if (const auto denied = permissions::check(db, op, kAddFunction))
+        return {Outcome::refuse(*denied, Icon::Error), {}};
     Outcome o = checkRequired(in);
     if (!o.ok)
         return {o, {}};
@@ -343,8 +346,10 @@ Outcome modifiable(const QString &c)
     return Outcome::done();
 }
 
-Outcome modify(db::Database &db, const MemberInput &in)
+Outcome modify(db::Database &db, const QString &op, const MemberInput &in)
 {
+    if (const auto denied = permissions::check(db, op, kModifyFunction))
+        return Outcome::refuse(*denied, Icon::Error);
     Outcome o = modifiable(in.card);
     if (!o.ok)
         return o;
@@ -379,8 +384,10 @@ Outcome modify(db::Database &db, const MemberInput &in)
     return Outcome::done();
 }
 
-Outcome remove(db::Database &db, const QString &c, Asker &asker)
+Outcome remove(db::Database &db, const QString &op, const QString &c, Asker &asker)
 {
+    if (const auto denied = permissions::check(db, op, kRemoveFunction))
+        return Outcome::refuse(*denied, Icon::Error);
     if (c == schema::kWalkInCard)
         return Outcome::refuse(QStringLiteral("0000会员为默认会员，不能删除！"), Icon::Warning);
     if (!asker.confirm(QStringLiteral("该会员的充值记录、消费记录等所有信息会被删除，是否要删除当前会员？")))

@@ -98,6 +98,11 @@ struct LevelDefaults {
 };
 std::optional<LevelDefaults> levelDefaults(const db::Database &db, const QString &level);
 
+// The grants add, modify and remove check for op before anything is read.
+inline const QString kAddFunction = QStringLiteral("添加会员");
+inline const QString kModifyFunction = QStringLiteral("修改会员");
+inline const QString kRemoveFunction = QStringLiteral("删除会员");
+
 // "select * from [会员信息] where [会员卡号]=:hykh"; empty when the row is gone.
 db::Rows read(const db::Database &db, const QString &card);
 
@@ -109,11 +114,11 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
 
 // The refusal of "修改信息" for the walk-in card, or done.
 Outcome modifiable(const QString &card);
-Outcome modify(db::Database &db, const MemberInput &in);
+Outcome modify(db::Database &db, const QString &op, const MemberInput &in);
 
 // Asks, then deletes the member with every row that belongs to him (hang bills stay).
 // ok is false when refused or cancelled.
-Outcome remove(db::Database &db, const QString &card, Asker &asker);
+Outcome remove(db::Database &db, const QString &op, const QString &card, Asker &asker);
 
 // Member password check.
 enum class PasswordCheck { Gone, Wrong, Right };

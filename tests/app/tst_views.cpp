@@ -305,7 +305,7 @@ void TestViews::deletedMemberLeavesTheConsumptionPage()
     Views v;
     QVERIFY(v.sell(1).written);
     fixture::ScriptedAsker yes;
-    QVERIFY(members::remove(v.ctx.db, QStringLiteral("0008"), yes).ok);
+    QVERIFY(members::remove(v.ctx.db, schema::kSuperUser, QStringLiteral("0008"), yes).ok);
     QCOMPARE(v.consumption->currentCard(), QString());
     QCOMPARE(seen(v, QStringLiteral("member")), QStringLiteral("|||"));
     QCOMPARE(seen(v, QStringLiteral("member lists")), QStringLiteral("bills 0 hang 0 exchanges 0"));

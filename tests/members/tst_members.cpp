@@ -3,6 +3,8 @@
 
 #include "core/Numbers.h"
 #include "core/Password.h"
+#include "core/Permissions.h"
+#include "core/Schema.h"
 #include "members/Members.h"
 #include "sms/SmsState.h"
 #include "stored_value/CountItem.h"
@@ -94,6 +96,8 @@ private slots:
     void modifyRewritesTheRecordAndTheBirthdayFormat();
     void walkInCardIsNeverModifiedOrDeleted();
     void deleteRemovesEverythingButHangBills();
+    void commandsCheckTheirGrant_data();
+    void commandsCheckTheirGrant();
     void passwordCheck_data();
     void passwordCheck();
     void dueRemindersListAndDelete();
@@ -487,7 +491,7 @@ void TestMembers::modifyPassword()
     members::MemberInput in = newMember();
     in.password = typed;
     in.confirm = confirm;
-    const Outcome o = members::modify(t.db(), in);
+    const Outcome o = members::modify(t.db(), kOperator, in);
     QVERIFY(o.ok);
     const QString after = members::read(t.db(), "1001").text(0, "会员密码");
     if (matches.isEmpty()) {
@@ -521,7 +525,7 @@ void TestMembers::modifyRewritesTheRecordAndTheBirthdayFormat()
     in.points = "";
     in.deposit = "999";  // not editable when modifying; never written
     in.validDate = "";
-    QVERIFY(members::modify(db, in).ok);
+    QVERIFY(members::modify(db, kOperator, in).ok);
 
     const db::Rows m = members::read(db, "1001");
     QCOMPARE(m.text(0, "会员姓名"), QStringLiteral("王丽华"));
@@ -538,14 +542,14 @@ void TestMembers::modifyRewritesTheRecordAndTheBirthdayFormat()
     QCOMPARE(db.scalar("select [提醒格式] from [事件提醒] where [提醒方式]='4:每年'").toString(), QStringLiteral("1225"));
 
     in.birthDate = "1991-02-30";
-    const Outcome bad = members::modify(db, in);
+    const Outcome bad = members::modify(db, kOperator, in);
     QVERIFY(!bad.ok);
     QCOMPARE(bad.focus, QStringLiteral("birthDateEdit"));
     QCOMPARE(members::read(db, "1001").text(0, "生日格式"), QStringLiteral("11-02"));
 
     in.birthDate = "1991-11-02";
     in.points = "-5";
-    const Outcome negative = members::modify(db, in);
+    const Outcome negative = members::modify(db, kOperator, in);
     QCOMPARE(negative.notice.text, num::belowZero("会员积分"));
     QCOMPARE(negative.focus, QStringLiteral("pointsEdit"));
     QCOMPARE(members::read(db, "1001").integer(0, "会员积分"), 0);
@@ -559,10 +563,10 @@ void TestMembers::walkInCardIsNeverModifiedOrDeleted()
     QCOMPARE(m.notice.text, QStringLiteral("0000会员为默认会员，不能修改！"));
     QCOMPARE(m.notice.icon, Icon::Warning);
     members::MemberInput in = newMember("0000");
-    QCOMPARE(members::modify(t.db(), in).notice.text, m.notice.text);
+    QCOMPARE(members::modify(t.db(), kOperator, in).notice.text, m.notice.text);
 
     ScriptedAsker asker;
-    const Outcome d = members::remove(t.db(), "0000", asker);
+    const Outcome d = members::remove(t.db(), kOperator, "0000", asker);
     QVERIFY(!d.ok);
     QCOMPARE(d.notice.text, QStringLiteral("0000会员为默认会员，不能删除！"));
     QCOMPARE(d.notice.icon, Icon::Warning);
@@ -586,12 +590,12 @@ void TestMembers::deleteRemovesEverythingButHangBills()
     }
 
     ScriptedAsker no({false});
-    QVERIFY(!members::remove(db, "1001", no).ok);
+    QVERIFY(!members::remove(db, kOperator, "1001", no).ok);
     QCOMPARE(no.asked, QStringList{QStringLiteral("该会员的充值记录、消费记录等所有信息会被删除，是否要删除当前会员？")});
     QCOMPARE(members::read(db, "1001").count(), 1);
     QCOMPARE(rowsOf(db, "会员充值", "1001"), 1);
 
-    QVERIFY(members::remove(db, "1001", yes).ok);
+    QVERIFY(members::remove(db, kOperator, "1001", yes).ok);
     QCOMPARE(members::read(db, "1001").count(), 0);
     for (const QString &table : owned) {
         QCOMPARE(rowsOf(db, table, "1001"), 0);
@@ -652,6 +656,43 @@ void TestMembers::dueRemindersListAndDelete()
     QCOMPARE(left.count(), 1);
     QCOMPARE(left.text(0, "事件名称"), QStringLiteral("护理卡到期"));
     QCOMPARE(members::dueReminders(db, "1002").count(), 1);
+}
+
+void TestMembers::commandsCheckTheirGrant_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::newRow("add") << members::kAddFunction;
+    QTest::newRow("modify") << members::kModifyFunction;
+    QTest::newRow("remove") << members::kRemoveFunction;
+}
+
+// A caller other than the member page meets the same grant as the page.
+void TestMembers::commandsCheckTheirGrant()
+{
+    QFETCH(QString, function);
+    TestDatabase t;
+    db::Database &db = t.db();
+    ScriptedAsker yes;
+    QVERIFY(members::add(db, kOperator, sms::State{}, newMember("1001"), yes).outcome.ok);
+    db.exec("insert into [工作人员操作权限] ([操作人员],[系统功能名称],[操作权限]) values(:czry,:gnmc,0)",
+            {{"czry", kOperator}, {"gnmc", function}});
+
+    members::MemberInput changed = newMember("1001");
+    changed.name = QStringLiteral("李娜");
+    Outcome o;
+    if (function == members::kAddFunction)
+        o = members::add(db, kOperator, sms::State{}, newMember("1002"), yes).outcome;
+    else if (function == members::kModifyFunction)
+        o = members::modify(db, kOperator, changed);
+    else
+        o = members::remove(db, kOperator, "1001", yes);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.notice.text, permissions::denialMessage(function));
+    QCOMPARE(count(db, "select count(*) from [会员信息] where [会员卡号]<>'0000'"), 1);
+    QCOMPARE(members::read(db, "1001").text(0, "会员姓名"), QStringLiteral("王丽"));
+    // The super user passes the same door.
+    if (function == members::kModifyFunction)
+        QVERIFY(members::modify(db, schema::kSuperUser, changed).ok);
 }
 
 QTEST_GUILESS_MAIN(TestMembers)

@@ -291,7 +291,7 @@ void TestMemberSearch::rosterFollowsTheCommands()
     // Modify: the one row changes.
     in.name = "改名";
     in.confirm = in.password;
-    QVERIFY(members::modify(db, in).ok);
+    QVERIFY(members::modify(db, schema::kSuperUser, in).ok);
     QCOMPARE(list.text(1, "会员姓名"), QStringLiteral("改名"));
 
     // Checkout by stored value: the balance of the row.
@@ -313,7 +313,7 @@ void TestMemberSearch::rosterFollowsTheCommands()
 
     // Delete: the row goes.
     ScriptedAsker ok(true);
-    QVERIFY(members::remove(db, "0050", ok).ok);
+    QVERIFY(members::remove(db, schema::kSuperUser, "0050", ok).ok);
     QCOMPARE(removed.size(), 1);
     QCOMPARE(list.shownCount(), 2);
     QCOMPARE(list.text(1, "会员卡号"), QStringLiteral("0100"));
