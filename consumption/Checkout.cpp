@@ -265,6 +265,8 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
                  {"tclb", shares.integer(i, "提成类别")},
                  {"bjbh", shares.integer(i, "标记编号")}});
 
+    bookCashCredit(db, {.number = number, .card = bill.card, .name = customerName, .level = bill.level, .op = in.op,
+                        .when = recordTime, .amount = w});
     const MemberFigures now = readFigures(db, bill.card);
     res.balance = now.balance - pay.paid.storedValue + w;
     res.cumulative = x + now.cumulative;
@@ -379,6 +381,53 @@ num::Money cashConversion(const db::Database &db, const QString &discountMethod,
     const Money rest = Money::yuan(past.cents() / 100);
     const qint64 n = rest.cents() / s.cents();
     return c.times(n);
+}
+
+namespace {
+
+QString creditRemark(const QString &number) { return QStringLiteral("消费单") + number + QStringLiteral("返现"); }
+QString takeBackRemark(const QString &number) { return QStringLiteral("退货单") + number + QStringLiteral("扣回返现"); }
+
+const QString kCreditRows = QStringLiteral("from [会员充值] where [充值类型]=:czlx and [备注] in (:bz1,:bz2)");
+
+db::Params creditRowsOf(const QString &number)
+{
+    return {{"czlx", kCashCreditType}, {"bz1", creditRemark(number)}, {"bz2", takeBackRemark(number)}};
+}
+
+}  // namespace
+
+QString msg::cashCreditShort(num::Money balance, num::Money credit)
+{
+    return QStringLiteral("卡内余额只有") + balance.twoDecimals() + QStringLiteral("元，不够扣回消费返现") +
+           credit.twoDecimals() + QStringLiteral("元，不能删除！");
+}
+
+void bookCashCredit(db::Database &db, const CashCredit &c)
+{
+    if (c.amount.isZero())
+        return;
+    db.exec(QStringLiteral("insert into [会员充值] ([会员卡号],[会员姓名],[会员卡等级],[交费日期],[付款方式],[交费金额],"
+                           "[实际到账],[操作员],[备注],[充值类型]) "
+                           "values(:hykh,:hyxm,:hyjb,:jfrq,:fkfs,0,:sjdz,:czy,:bz,:czlx)"),
+            {{"hykh", c.card}, {"hyxm", c.name}, {"hyjb", c.level}, {"jfrq", c.when}, {"fkfs", QStringLiteral("返现")},
+             {"sjdz", c.amount.toStored()}, {"czy", c.op},
+             {"bz", c.isReturn ? takeBackRemark(c.number) : creditRemark(c.number)}, {"czlx", kCashCreditType}});
+    db.changed(Changes::Kind::Recharges, c.card);
+}
+
+num::Money cashCreditOf(const db::Database &db, const QString &number)
+{
+    Money sum;
+    db.forEach(QStringLiteral("select [实际到账] ") + kCreditRows, creditRowsOf(number),
+               [&](const db::RowView &r) { sum += r.money(0); });
+    return sum;
+}
+
+void dropCashCredit(db::Database &db, const QString &number)
+{
+    if (db.exec(QStringLiteral("delete ") + kCreditRows, creditRowsOf(number)) > 0)
+        db.changed(Changes::Kind::Recharges);
 }
 
 CheckoutResult checkout(db::Database &db, const Bill &bill, const Customer &customer, const CheckoutInput &in,

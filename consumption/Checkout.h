@@ -79,10 +79,29 @@ CheckoutResult checkout(db::Database &db, const Bill &bill, const Customer &cust
 num::Money cashConversion(const db::Database &db, const QString &discountMethod, num::Money cumulative,
                           num::Money amount);
 
+// The cash a kind-2 method puts on a card (or a return takes back) is booked
+// as a 会员充值 row of the type kCashCreditType (paid 0, credited the amount),
+// tied by its remark to the record's number: a deletion then gives back
+// exactly what the record moved.
+inline const QString kCashCreditType = QStringLiteral("消费返现");
+struct CashCredit {
+    QString number;  // the bill or return that moved it
+    bool isReturn = false;
+    QString card, name, level, op;
+    QDateTime when;
+    num::Money amount;  // below zero for a take-back
+};
+void bookCashCredit(db::Database &db, const CashCredit &c);
+// What the record's rows moved onto the card (0 when none).
+num::Money cashCreditOf(const db::Database &db, const QString &number);
+void dropCashCredit(db::Database &db, const QString &number);
+
 namespace msg {
 inline const QString kNoLines = QStringLiteral("请选择消费商品！");
 inline const QString kPointsBaseZero = QStringLiteral("积分基数不能是零！");
 inline const QString kBalanceShort = QStringLiteral("会员卡内余额不足，请选择其它消费方式！");
+// A deletion that cannot take back the cash a kind-2 method credited.
+QString cashCreditShort(num::Money balance, num::Money credit);
 inline const QString kHungRecordGone = QStringLiteral("该挂帐单的消费记录已不存在，不能结帐！");
 inline const QString kSettled = QStringLiteral("已结帐");
 inline const QString kHung = QStringLiteral("挂单");

@@ -1,5 +1,6 @@
 #include "consumption/HangBills.h"
 
+#include "consumption/Checkout.h"
 #include "core/Database.h"
 #include "core/Schema.h"
 #include "core/Numbers.h"
@@ -55,9 +56,9 @@ Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> ha
         db.scalar(QStringLiteral("select [会员卡号] from [挂帐单] where [编号]=:bh"), {{"bh", *hangRowId}}).toString();
     db::Transaction t(db);
     // An unpaid bill that is thrown away gives back what hanging it booked:
-    // the stock of its products, its commission shares, the points it earned
-    // and the cumulative consumption. (The cash credit of a kind-2 method and
-    // the points remainder are not kept per bill and stay as they are.)
+    // the stock of its products, its commission shares, the points it earned,
+    // the cumulative consumption and the cash a kind-2 method credited. (The
+    // points remainder is not kept per bill and stays as it is.)
     const db::Rows hung = db.query(QStringLiteral("select [会员卡号],[消费金额],[所得积分] from [会员消费] "
                                                   "where [消费编号]=:xfbh and [结帐状态]=:gz"),
                                    {{"xfbh", number}, {"gz", QStringLiteral("挂单")}});
@@ -79,11 +80,19 @@ Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> ha
         db.exec(QStringLiteral("delete from [员工提成] where [消费编号]=:xfbh"), {{"xfbh", number}});
         const QString card = hung.text(0, "会员卡号");
         const db::Rows member = db.query(
-            QStringLiteral("select [会员积分],[累计消费] from [会员信息] where [会员卡号]=:hykh"), {{"hykh", card}});
-        if (!member.isEmpty())
-            db.exec(QStringLiteral("update [会员信息] set [会员积分]=:hyjf,[累计消费]=:ljxf where [会员卡号]=:hykh"),
+            QStringLiteral("select [会员积分],[累计消费],[卡内余额] from [会员信息] where [会员卡号]=:hykh"), {{"hykh", card}});
+        if (!member.isEmpty()) {
+            const num::Money credit = cashCreditOf(db, number.toString());
+            const num::Money balance = member.money(0, "卡内余额") - credit;
+            if (balance.isNegative())
+                return Outcome::refuse(msg::cashCreditShort(member.money(0, "卡内余额"), credit), Icon::Warning);
+            dropCashCredit(db, number.toString());
+            db.exec(QStringLiteral("update [会员信息] set [会员积分]=:hyjf,[累计消费]=:ljxf,[卡内余额]=:knye "
+                                   "where [会员卡号]=:hykh"),
                     {{"hyjf", member.integer(0, "会员积分") - hung.integer(0, "所得积分")},
-                     {"ljxf", (member.money(0, "累计消费") - hung.money(0, "消费金额")).toStored()}, {"hykh", card}});
+                     {"ljxf", (member.money(0, "累计消费") - hung.money(0, "消费金额")).toStored()},
+                     {"knye", balance.toStored()}, {"hykh", card}});
+        }
         db.changed(Changes::Kind::Member, hung.text(0, "会员卡号"));
     }
     // A record that is no longer on account (settled elsewhere) keeps its rows.

@@ -577,6 +577,8 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
              {"fkfs", refund == Refund::StoredValue ? kCardChannel : kCashChannel},
              {"jzzt", msg::kSettled}, {"czk", (refund == Refund::StoredValue ? -*y : Money()).toStored()},
              {"xj", (refund == Refund::Cash ? -*y : Money()).toStored()}});
+    bookCashCredit(db, {.number = number, .isReturn = true, .card = session.card, .name = session.customerName,
+                        .level = session.level, .op = in.op, .when = in.now, .amount = -w});
     res.balance = balance;
     res.cumulative = now.cumulative - *y;
     res.points = now.points - taken;
@@ -673,11 +675,16 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
     const qint64 counts = rec.integer(0, "消费次数");
     const Money card0 = cardPart(parts);
     const Money toCard = refund == Refund::AsPaid ? card0 : refund == Refund::StoredValue ? paid : Money();
-    res.balance = f.balance + toCard;
+    // The cash a kind-2 method moved with the record goes back with it.
+    const Money credit = cashCreditOf(db, number);
+    res.balance = f.balance + toCard - credit;
     if (res.balance.isNegative()) {
-        res.outcome = Outcome::refuse(msg::balanceShort(f.balance, -toCard), Icon::Warning);
+        res.outcome = Outcome::refuse((f.balance + toCard).isNegative() ? msg::balanceShort(f.balance, -toCard)
+                                                                        : msg::cashCreditShort(f.balance + toCard, credit),
+                                      Icon::Warning);
         return res;
     }
+    dropCashCredit(db, number);
     res.points = f.points - earned;
     if (res.points < 0) {
         res.outcome = Outcome::refuse(msg::pointsShort(f.points, earned), Icon::Warning);

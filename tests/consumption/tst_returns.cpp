@@ -8,6 +8,7 @@
 #include "consumption/Checkout.h"
 #include "consumption/Commission.h"
 #include "consumption/CountConsumption.h"
+#include "consumption/HangBills.h"
 #include "consumption/Customer.h"
 #include "consumption/Receipts.h"
 #include "consumption/Returns.h"
@@ -128,6 +129,8 @@ private slots:
     void walkInReturnsInCash();
     void cardRefundTakesBackTheCashCredit_data();
     void cardRefundTakesBackTheCashCredit();
+    void cashCreditGoesBackWithItsRecord_data();
+    void cashCreditGoesBackWithItsRecord();
     void deleteReverses_data();
     void deleteReverses();
     void deleteCountRecords_data();
@@ -446,6 +449,70 @@ void TestReturns::cardRefundTakesBackTheCashCredit()
     ScriptedRefund card(Refund::StoredValue);
     QVERIFY(confirmReturn(f.db, s, f.input(num::twoDecimals(amount)), card).written);
     QCOMPARE(memberValue(f.db, "0001", "卡内余额").toDouble(), balance);
+}
+
+void TestReturns::cashCreditGoesBackWithItsRecord_data()
+{
+    QTest::addColumn<QString>("undo");  // "bill", "hung" or "return"
+    QTest::newRow("bill deleted") << "bill";
+    QTest::newRow("hung bill deleted") << "hung";
+    QTest::newRow("return deleted") << "return";
+}
+
+// The cash a kind-2 method credits leaves a 会员充值 row; undoing the record
+// that moved it gives back exactly that, so passing the step again cannot
+// credit it twice.
+void TestReturns::cashCreditGoesBackWithItsRecord()
+{
+    QFETCH(QString, undo);
+    Sold f("消费返现");
+    f.db.exec("insert into [优惠方式] ([编号],[优惠名称],[优惠种类],[累计消费],[转换现金],[优惠编号]) "
+              "values('02','消费返现','消费金额转现金',100,10,2)");
+    auto credited = [&] {
+        return num::Money::fromStored(f.db.scalar("select coalesce(sum([实际到账]),0) from [会员充值] where [充值类型]=:t",
+                                                  {{"t", kCashCreditType}}));
+    };
+    auto balance = [&] { return num::Money::fromStored(memberValue(f.db, "0001", "卡内余额")); };
+    const num::Money before = balance();  // 200 − 180 of the first sale
+    // 180 → 260 passes 200: 10 is credited with a row that shows it.
+    const QString bill = f.sell("0001", undo == "hung" ? Channel::Hang : Channel::Cash, {{"S1", "1"}});
+    QCOMPARE(credited(), num::Money::yuan(10));
+    QCOMPARE(f.db.scalar("select [交费金额] from [会员充值] where [充值类型]=:t", {{"t", kCashCreditType}}).toDouble(), 0.0);
+    const num::Money afterSale = balance();
+    QCOMPARE(afterSale, before + num::Money::yuan(10));
+
+    ScriptedAsker asker;
+    if (undo == "hung") {
+        const qint64 id = f.db.scalar("select [编号] from [挂帐单] where [挂帐单号]=:n", {{"n", bill}}).toLongLong();
+        const Outcome o = deleteHang(f.db, schema::kSuperUser, id, asker);
+        QVERIFY2(o.ok, qPrintable(o.notice.text));
+        QCOMPARE(balance(), before);
+    } else if (undo == "bill") {
+        ScriptedRefund asPaid(Refund::AsPaid);
+        const DeleteResult r = deleteConsumption(f.db, schema::kSuperUser, f.customer(), bill, asker, asPaid);
+        QVERIFY2(r.written, qPrintable(r.outcome.notice.text));
+        QCOMPARE(balance(), before);
+    } else {
+        // The whole bill refunded to the card falls back below 200 and takes
+        // the 10 back with its own row; deleting the return puts it on again.
+        const num::Money paid = num::Money::fromStored(
+            f.db.scalar("select [消费金额] from [会员消费] where [消费编号]=:n", {{"n", bill}}));
+        ReturnSession s = f.open(bill);
+        QVERIFY(s.add("S1", "1").ok);
+        ScriptedRefund card(Refund::StoredValue);
+        const ReturnResult back = confirmReturn(f.db, s, f.input(paid.twoDecimals()), card);
+        QVERIFY(back.written);
+        QCOMPARE(balance(), before + paid);
+        QCOMPARE(credited(), num::Money());
+        ScriptedRefund asPaid(Refund::AsPaid);
+        const DeleteResult r = deleteConsumption(f.db, schema::kSuperUser, f.customer(), back.number, asker, asPaid);
+        QVERIFY2(r.written, qPrintable(r.outcome.notice.text));
+        QCOMPARE(balance(), afterSale);
+        QCOMPARE(credited(), num::Money::yuan(10));
+        return;
+    }
+    QCOMPARE(credited(), num::Money());
+    QCOMPARE(f.db.scalar("select count(*) from [会员充值] where [充值类型]=:t", {{"t", kCashCreditType}}).toLongLong(), 0);
 }
 
 void TestReturns::deleteReverses_data()
