@@ -107,6 +107,7 @@ bool ThyhkForm::prepare(const QString &card)
     if (!opened(parentWidget(), v, [&] { return cards::changeView(m_ctx.db, card); }))
         return false;
     m_card = card;
+    m_changedTo.clear();
     edit(QStringLiteral("cardEdit"))->setText(v.card);
     edit(QStringLiteral("nameEdit"))->setText(v.name);
     edit(QStringLiteral("methodEdit"))->setText(v.method);
@@ -129,8 +130,10 @@ void ThyhkForm::confirm()
             Outcome o = cards::changeCard(m_ctx.db, m_ctx.currentOperator, in);
             done = o.ok;
             return o;
-        }) && done)
+        }) && done) {
+        m_changedTo = in.newCard.trimmed();
         accept();
+    }
 }
 
 ThykzzForm::ThykzzForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
@@ -309,55 +312,57 @@ Form *windowOf(AppContext &ctx, QWidget *parent)
 
 }  // namespace
 
-void runEntry(AppContext &ctx, int entry, const QString &card, QWidget *parent)
+QString runEntry(AppContext &ctx, int entry, const QString &card, QWidget *parent)
 {
     if (card.isEmpty())
-        return;
+        return card;
     switch (entry) {
     case 0:
     case 1:
         formutil::runCommand(parent, [&] {
             return setLost(ctx.db, ctx.currentOperator, card, entry == 0, passwordDialog(ctx, parent));
         });
-        return;
+        return card;
     case 2: {
         auto *f = windowOf<ThyhkForm>(ctx, parent);
-        if (f->prepare(card))
-            f->exec();
-        return;
+        if (f->prepare(card) && f->exec() == QDialog::Accepted && !f->changedTo().isEmpty())
+            return f->changedTo();
+        return card;
     }
     case 3: {
         auto *f = windowOf<ThykzzForm>(ctx, parent);
         if (f->prepare(card))
             f->exec();
-        return;
+        return card;
     }
     case 4: {
         db::Rows r;
         if (!ui::guarded(parent, [&] { r = members::read(ctx.db, card); }) || r.isEmpty())
-            return;
+            return card;
         auto *f = windowOf<ThykxxForm>(ctx, parent);
         f->show(card, r.text(0, QStringLiteral("会员姓名")), r.text(0, QStringLiteral("优惠方式")),
                 r.text(0, QStringLiteral("会员卡等级")), r.money(0, QStringLiteral("卡内余额")),
                 r.money(0, QStringLiteral("累计消费")), r.text(0, QStringLiteral("其它信息")));
         f->exec();
-        return;
+        return card;
     }
     default:
-        return;
+        return card;
     }
 }
 
-void showMenu(AppContext &ctx, const QString &card, const QPoint &pos, QWidget *parent)
+QString showMenu(AppContext &ctx, const QString &card, const QPoint &pos, QWidget *parent)
 {
     if (!ctx.allowed(parent, QStringLiteral("其它操作")))
-        return;
+        return card;
     QMenu menu(parent);
     menu.setObjectName(QStringLiteral("cardMenu"));
     const QStringList entries = menuEntries();
+    QString shown = card;
     for (int i = 0; i < entries.size(); ++i)
-        menu.addAction(entries[i], parent, [&ctx, i, card, parent] { runEntry(ctx, i, card, parent); });
+        menu.addAction(entries[i], parent, [&ctx, i, card, parent, &shown] { shown = runEntry(ctx, i, card, parent); });
     menu.exec(pos);
+    return shown;
 }
 
 }  // namespace cards

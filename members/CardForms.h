@@ -23,9 +23,12 @@ public:
     bool prepare(const QString &card);
     void confirm();
     QLineEdit *edit(const QString &name) const;
+    // The new number once the change is written, else empty.
+    QString changedTo() const { return m_changedTo; }
 private:
     AppContext &m_ctx;
     QString m_card;
+    QString m_changedTo;
 };
 
 // "会员卡转帐"
@@ -66,9 +69,11 @@ namespace cards {
 // The five entries of the card menu, in order.
 QStringList menuEntries();
 // Runs one entry for card (the list's current row; empty does nothing).
-void runEntry(AppContext &ctx, int entry, const QString &card, QWidget *parent);
+// Returns the card the list should show afterwards: the new number after a
+// card change, else card.
+QString runEntry(AppContext &ctx, int entry, const QString &card, QWidget *parent);
 // "其它操作" and the right button on the member list: the permission check,
-// then the menu at pos (global).
-void showMenu(AppContext &ctx, const QString &card, const QPoint &pos, QWidget *parent);
+// then the menu at pos (global). Returns what runEntry returned, else card.
+QString showMenu(AppContext &ctx, const QString &card, const QPoint &pos, QWidget *parent);
 
 }  // namespace cards

@@ -104,7 +104,7 @@ MemberListPage::MemberListPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     connect(m_list, &QTableView::customContextMenuRequested, this, [this](const QPoint &p) {
         if (m_list->indexAt(p).isValid())
             m_list->setCurrentIndex(m_list->indexAt(p));
-        cards::showMenu(m_ctx, currentCard(), m_list->viewport()->mapToGlobal(p), window());
+        showCard(cards::showMenu(m_ctx, currentCard(), m_list->viewport()->mapToGlobal(p), window()));
     });
     bl->addWidget(m_list);
     lay->addWidget(box, 1);
@@ -253,7 +253,16 @@ void MemberListPage::modifyMember()
     members::modifyMember(m_ctx, *m_sms, currentCard(), window());
 }
 
-void MemberListPage::cardMenu() { cards::showMenu(m_ctx, currentCard(), QCursor::pos(), window()); }
+void MemberListPage::cardMenu() { showCard(cards::showMenu(m_ctx, currentCard(), QCursor::pos(), window())); }
+
+// After a card change the list follows the member to his new number.
+void MemberListPage::showCard(const QString &card)
+{
+    if (card.isEmpty() || card == m_current)
+        return;
+    m_current = card;
+    keepCurrent();
+}
 
 void MemberListPage::deleteMember()
 {

@@ -54,6 +54,7 @@ protected:
 
 private:
     void keepCurrent();
+    void showCard(const QString &card);
     AppContext &m_ctx;
     QString m_current;  // card of the member last made current
     sms::State *m_sms = nullptr;

@@ -2,6 +2,8 @@
 
 #include "core/AppContext.h"
 #include "core/ListModel.h"
+#include "members/CardForms.h"
+#include "members/CardOperations.h"
 #include "members/MemberActions.h"
 #include "members/MemberForm.h"
 #include "members/MemberListPage.h"
@@ -12,6 +14,8 @@
 
 #include <QStringDecoder>
 
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -27,6 +31,7 @@ private slots:
     void permissionComesBeforeTheEmptyList_data();
     void permissionComesBeforeTheEmptyList();
     void depositNoticeReachesTheGateway();
+    void cardChangeMovesTheSelectionToTheNewNumber();
 };
 
 namespace {
@@ -174,6 +179,44 @@ void TestMemberPage::depositNoticeReachesTheGateway()
     QVERIFY2(body.contains("会员：会员甲(0009)于"), qPrintable(body));
     QVERIFY2(body.contains("充值￥180.00元【沃岚软件】"), qPrintable(body));
     QCOMPARE(f.sms.remaining, QString("9"));
+}
+
+void TestMemberPage::cardChangeMovesTheSelectionToTheNewNumber()
+{
+    Fixture f;
+    for (const char *card : {"0007", "0009"})
+        f.ctx.db.exec("insert into [会员信息] ([会员卡号],[会员姓名],[会员卡等级],[优惠方式],[当前状态]) "
+                      "values(:hykh,'会员乙','普通会员','不优惠','可用')",
+                      {{"hykh", QString::fromLatin1(card)}});
+    MemberListPage page(f.ctx);
+    page.setSmsState(&f.sms);
+    page.show();
+    page.reload();
+    selectCard(page, "0008");
+    BoxCatcher boxes;
+    bool changed = false;
+    QTimer::singleShot(50, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QTimer::singleShot(50, [&] {
+            auto *form = qobject_cast<ThyhkForm *>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            form->edit(cards::field::newCard)->setText("1234");
+            form->confirm();
+            changed = form->result() == QDialog::Accepted;
+            if (!changed)
+                form->reject();
+        });
+        menu->actions().at(2)->trigger();  // 会员换卡
+        menu->close();
+    });
+    page.button("其它操作")->click();
+    QVERIFY(changed);
+    QCOMPARE(f.ctx.db.scalar("select count(*) from [会员信息] where [会员卡号]='1234'").toInt(), 1);
+    QTRY_COMPARE(page.currentCard(), QStringLiteral("1234"));
+    const QModelIndex at = page.list()->currentIndex();
+    QVERIFY(at.isValid());
+    QCOMPARE(page.model()->text(at.row(), "会员卡号"), QStringLiteral("1234"));
 }
 
 QTEST_MAIN(TestMemberPage)
