@@ -63,7 +63,7 @@ echo "package: $(basename "$deb")"
 dpkg-deb -f "$deb" Package Depends | sed 's/^/  /'
 
 # --- lintian -----------------------------------------------------------------
-lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 lintian_rc=$?
 echo "lintian (exit $lintian_rc):"
 sed 's/^/  /' "$work/lintian.log"
