@@ -1,6 +1,7 @@
 #include "app/UpgradeForm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
@@ -46,6 +47,8 @@ void TupgradeForm::step(int done, int total)
     m_bar->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
+
+void TupgradeForm::closeEvent(QCloseEvent *e) { e->ignore(); }
 
 QString TupgradeForm::text() const { return m_text->text(); }
 int TupgradeForm::value() const { return m_bar->value(); }

@@ -21,6 +21,10 @@ public:
     int value() const;
     int maximum() const;
 
+protected:
+    // The upgrade runs to its end: closing its window would only hide it.
+    void closeEvent(QCloseEvent *e) override;
+
 private:
     QLabel *m_text;
     QProgressBar *m_bar;
