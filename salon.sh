@@ -48,7 +48,7 @@ case "${1:-}" in
   package)
     install_missing
     build
-    (cd build && cpack -G DEB >cpack.log) || { cat build/cpack.log >&2; exit 1; }
+    (cd build && cpack -G DEB >cpack.log 2>&1) || { cat build/cpack.log >&2; exit 1; }
     ls -1t "$PWD"/build/wolan-salon_*.deb | head -n1
     ;;
   *)
