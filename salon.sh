@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for the salon front-desk system, builds it, and
-# either starts the program (run) or runs the whole test suite (test).
+# either starts the program (run), runs the whole test suite (test) or makes
+# the Debian package and prints its path (package).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,6 +12,7 @@ PACKAGES=(
   fonts-noto-cjk fonts-wqy-microhei poppler-utils unzip libspreadsheet-writeexcel-perl libexcel-writer-xlsx-perl
   xvfb xauth openbox imagemagick xdotool ca-certificates qt6-translations-l10n
   libpq-dev postgresql-15 postgresql-client-15
+  dpkg-dev file lintian
 )
 
 install_missing() {
@@ -43,8 +45,14 @@ case "${1:-}" in
     cd build
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
     ;;
+  package)
+    install_missing
+    build
+    (cd build && cpack -G DEB >cpack.log 2>&1) || { cat build/cpack.log >&2; exit 1; }
+    ls -1t "$PWD"/build/wolan-salon_*.deb | head -n1
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac

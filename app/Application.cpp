@@ -13,6 +13,7 @@ void prepare(QApplication &app)
 {
     // Only the name: a display name would be appended to every window caption.
     app.setApplicationName(QStringLiteral("沃岚美容院管理系统"));
+    app.setDesktopFileName(QStringLiteral("wolan-salon"));  // the menu entry's icon and name
     app.setWindowIcon(icons::appIcon());
     app.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     app.setQuitOnLastWindowClosed(false);  // the login window ends the program

@@ -479,7 +479,7 @@ void TmainForm::openCompanyDialog()
 
 void TmainForm::openManual()
 {
-    const QString path = settings::exeDir() + QStringLiteral("/readme.htm");
+    const QString path = settings::shareDir() + QStringLiteral("/readme.htm");
     if (!QFileInfo(path).isFile()) {
         ui::error(this, mainsetup::kManualMissing);
         return;

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/UpgradeForm.h"
 #include "core/AppContext.h"
 #include "core/Schema.h"
 #include "core/ServerSetting.h"
@@ -8,6 +9,26 @@
 #include "maintenance/Maintenance.h"
 
 namespace startup {
+
+namespace {
+void upgradeShown(db::Database &db)
+{
+    if (schema::fileVersion(db) >= schema::currentVersion())
+        return;
+    TupgradeForm window;
+    window.start();
+    // The sort of a new index over millions of bill lines would otherwise be
+    // held in memory whole; in temporary files it keeps to the page cache's size.
+    db.exec(QStringLiteral("pragma temp_store = file"));
+    try {
+        schema::upgrade(db, [&](int done, int total) { window.step(done, total); });
+    } catch (...) {
+        db.exec(QStringLiteral("pragma temp_store = default"));
+        throw;
+    }
+    db.exec(QStringLiteral("pragma temp_store = default"));
+}
+}  // namespace
 
 std::optional<QString> openDataFile(AppContext &ctx, const QString &path)
 {
@@ -20,9 +41,10 @@ std::optional<QString> openDataFile(AppContext &ctx, const QString &path)
     // undone here, and the leftovers of a killed restore or compaction go.
     const maintenance::Inspection found = maintenance::openDataFile(ctx.db, ctx.ini, path);
     if (found.ok()) {
-        // A file of an earlier version gains what this version adds.
+        // A file of an earlier version gains what this version adds, with a
+        // window over its statements: a large file takes a while.
         try {
-            schema::upgrade(ctx.db);
+            upgradeShown(ctx.db);
         } catch (const db::Error &e) {
             ctx.db.close();
             return QStringLiteral("数据库不能打开，程序将退出。\n数据文件不能升级到本版本：") + e.text();

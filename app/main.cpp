@@ -6,6 +6,7 @@
 #include "app/ReminderWindows.h"
 #include "app/Startup.h"
 #include "app/Translations.h"
+#include "app/UserFolders.h"
 #include "core/AppContext.h"
 #include "core/InputMethod.h"
 #include "core/LoginForm.h"
@@ -28,11 +29,21 @@ int main(int argc, char **argv)
     app.processEvents();
 
     AppContext ctx;
+    // Installed: the user's folders, and the delivered data file on the first start.
+    const userfolders::Prepared home = userfolders::prepare(ctx.ini.path());
+    if (!home.refused.isEmpty()) {
+        splash->hide();
+        ui::error(nullptr, home.refused, QStringLiteral("数据库错误"));
+        return 1;
+    }
     if (const auto refused = startup::openDataFile(ctx, settings::dataFile())) {
         splash->hide();
         ui::error(nullptr, *refused, QStringLiteral("数据库错误"));
         return 1;
     }
+    if (home.copied)
+        ui::information(nullptr, userfolders::firstStartNotice(settings::dataFile(), ctx.ini.path()),
+                        QStringLiteral("数据文件位置"));
 
     int rc = 1;
     ui::guarded(nullptr, [&] {

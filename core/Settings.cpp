@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,13 +14,43 @@ namespace settings {
 
 QString exeDir() { return QCoreApplication::applicationDirPath(); }
 
+namespace {
+// The user's folders take the package's name, whatever name the windows show.
+const QString kPackage = QStringLiteral("wolan-salon");
+
+QString installedShare() { return QDir::cleanPath(exeDir() + QStringLiteral("/../share/") + kPackage); }
+}  // namespace
+
+bool installed()
+{
+    const QFileInfo data(exeDir() + QStringLiteral("/data"));
+    if (data.isDir() && data.isWritable())
+        return false;
+    return QFileInfo::exists(installedShare() + QStringLiteral("/rir.wld"));
+}
+
+QString shareDir() { return installed() ? installedShare() : exeDir(); }
+
+QString dataFolder()
+{
+    if (!installed())
+        return exeDir();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + kPackage;
+}
+
+QString deliveredDataFile() { return installedShare() + QStringLiteral("/rir.wld"); }
+
 QString iniPath()
 {
     const QFileInfo exe(QCoreApplication::applicationFilePath());
-    return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".INI");
+    const QString name = exe.completeBaseName() + QStringLiteral(".INI");
+    if (installed())
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + kPackage +
+               QLatin1Char('/') + name;
+    return exe.absolutePath() + QLatin1Char('/') + name;
 }
 
-QString dataFile() { return exeDir() + QStringLiteral("/data/rir.wld"); }
+QString dataFile() { return dataFolder() + QStringLiteral("/data/rir.wld"); }
 
 Ini::Ini(const QString &path) : m_path(path) {}
 

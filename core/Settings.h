@@ -2,6 +2,8 @@
 // Machine-local settings: the INI file beside the executable (section zorur)
 // and the installation settings kept in the same file. The file is made by
 // the first write, readable by its owner only (it may hold the data file's key).
+// An installed program (no writable data/ beside it, its shared files in
+// ../share/wolan-salon) keeps the INI file and the data in the user's folders.
 
 #include <QList>
 #include <QString>
@@ -10,10 +12,21 @@
 
 namespace settings {
 
-// Paths beside the executable.
+// Paths beside the executable, or in the user's folders when installed.
 QString exeDir();
-QString iniPath();   // the executable's path with ".INI"
+QString iniPath();   // the executable's name with ".INI"
 QString dataFile();  // data/rir.wld
+// True when the program runs installed: no writable data/ folder beside the
+// executable and its shared files in ../share/wolan-salon.
+bool installed();
+// The manual and the import templates: beside the executable, or
+// share/wolan-salon when installed.
+QString shareDir();
+// The folder that holds data/ (and the manual backups' default folder):
+// beside the executable, or the user's data folder (~/.local/share/wolan-salon).
+QString dataFolder();
+// The delivered data file an installed program copies on its first start.
+QString deliveredDataFile();
 
 class Ini {
 public:

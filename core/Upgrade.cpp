@@ -49,20 +49,30 @@ int fileVersion(const db::Database &db)
     return db.schemaVersion();
 }
 
-int upgrade(db::Database &db)
+int upgrade(db::Database &db, const UpgradeProgress &progress)
 {
     const int found = fileVersion(db);
     if (found >= currentVersion())
         return found;
+    int total = 0, done = 0;
+    for (const UpgradeStep &step : upgradeSteps())
+        if (step.version > found)
+            total += int(step.statements.size());
     db::Transaction tx(db);
     for (const UpgradeStep &step : upgradeSteps()) {
         if (step.version <= found)
             continue;
-        for (const QString &sql : step.statements)
+        for (const QString &sql : step.statements) {
+            if (progress)
+                progress(done, total);
             db.exec(sql);
+            ++done;
+        }
     }
     db.setSchemaVersion(currentVersion());
     tx.commit();
+    if (progress)
+        progress(total, total);
     return found;
 }
 

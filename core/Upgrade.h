@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace db { class Database; }
 
@@ -31,10 +32,14 @@ int currentVersion();
 // The version recorded in the open file (0 for a file made before versions).
 int fileVersion(const db::Database &db);
 
+// Told before each statement the upgrade runs and once when all are done:
+// statements done so far, statements in all.
+using UpgradeProgress = std::function<void(int done, int total)>;
+
 // Runs the steps the file lacks, all in one transaction, and records the new
 // version; nothing is changed when one fails (the engine's error is thrown).
 // A file of a later version than this program is left as it is.
 // Returns the version the file had.
-int upgrade(db::Database &db);
+int upgrade(db::Database &db, const UpgradeProgress &progress = {});
 
 }  // namespace schema

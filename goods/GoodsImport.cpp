@@ -2,10 +2,10 @@
 
 #include "core/Database.h"
 #include "core/Money.h"
+#include "core/Settings.h"
 #include "goods/Catalogue.h"
 #include "goods/Stock.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSet>
 
@@ -168,6 +168,6 @@ Outcome importWorkbook(db::Database &db, const Workbook &book, const QString &op
     return Outcome::done(msg::kDone, Icon::Warning);
 }
 
-QString templateFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/模板文件"); }
+QString templateFolder() { return settings::shareDir() + QStringLiteral("/模板文件"); }
 
 }  // namespace goodsimport

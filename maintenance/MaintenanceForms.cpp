@@ -184,6 +184,11 @@ TdatabackupForm::TdatabackupForm(AppContext &ctx, QWidget *parent) : QDialog(par
     auto *hint = new QLabel(QStringLiteral("备份文件名为 rir.wlb，已有的同名文件会被替换。"), this);
     hint->setStyleSheet(QStringLiteral("color: #6b5a66;"));
     lay->addWidget(hint);
+    m_dataFile = new QLabel(this);
+    m_dataFile->setObjectName(QStringLiteral("dataFile"));
+    m_dataFile->setStyleSheet(QStringLiteral("color: #6b5a66;"));
+    m_dataFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lay->addWidget(m_dataFile);
     auto *go = formutil::pushButton(this, QStringLiteral("备份"), QStringLiteral("备份"), 80);
     auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), QStringLiteral("取消"), 80, false);
     go->setDefault(true);
@@ -197,6 +202,8 @@ TdatabackupForm::TdatabackupForm(AppContext &ctx, QWidget *parent) : QDialog(par
 void TdatabackupForm::prepare(const QString &folder)
 {
     m_path->setText(QDir::toNativeSeparators(folder));
+    m_dataFile->setText(QStringLiteral("数据文件：") + QDir::toNativeSeparators(m_ctx.db.path()));
+    m_dataFile->setVisible(!m_ctx.db.path().isEmpty());  // a server database has no file
     m_path->setFocus();
 }
 
@@ -423,7 +430,7 @@ MaintenanceWindows::MaintenanceWindows(AppContext &ctx, QWidget *parent)
     m_key = new TxgsjkmmForm(ctx, parent);
 }
 
-QString MaintenanceWindows::defaultFolder() { return settings::exeDir() + QStringLiteral("/backup"); }
+QString MaintenanceWindows::defaultFolder() { return settings::dataFolder() + QStringLiteral("/backup"); }
 
 void MaintenanceWindows::openBackup()
 {

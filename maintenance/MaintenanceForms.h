@@ -60,6 +60,7 @@ private:
     AppContext &m_ctx;
     QLineEdit *m_path;
     TselectdirecoryForm *m_chooser;
+    QLabel *m_dataFile;  // where the data file is: what a salon must back up
 };
 
 // "数据恢复"

@@ -4,9 +4,9 @@
 #include "core/Money.h"
 #include "core/Numbers.h"
 #include "core/Permissions.h"
+#include "core/Settings.h"
 #include "members/Members.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 
@@ -59,7 +59,7 @@ QStringList columns()
 
 QString templatePath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/模板文件/会员信息导入模板.xlsx");
+    return settings::shareDir() + QStringLiteral("/模板文件/会员信息导入模板.xlsx");
 }
 
 Outcome importFile(db::Database &db, const QString &path, const QString &op, const Progress &progress,

@@ -2,15 +2,19 @@
 // one, and one refusal for every file that is not this system's.
 
 #include "app/Startup.h"
+#include "app/UpgradeForm.h"
 #include "core/AppContext.h"
 #include "core/Schema.h"
 #include "core/Settings.h"
 #include "core/Upgrade.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -20,6 +24,39 @@ QFileDevice::Permissions modeOf(const QString &path)
                      QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                      QFileDevice::WriteOther | QFileDevice::ExeOther;
     return QFileInfo(path).permissions() & all;
+}
+
+// What the upgrade window showed at one moment of the start-up.
+struct Sight {
+    bool visible;
+    QString text;
+    int value;
+    int maximum;
+};
+
+TupgradeForm *upgradeWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TupgradeForm *>(w))
+            return f;
+    return nullptr;
+}
+
+// Runs work and looks at the upgrade window each time the event loop turns
+// meanwhile (the upgrade repaints its window between its statements).
+QList<Sight> watchUpgradeWindow(const std::function<void()> &work)
+{
+    QList<Sight> seen;
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (TupgradeForm *f = upgradeWindow())
+            seen << Sight{f->isVisible(), f->text(), f->value(), f->maximum()};
+    });
+    look.start();
+    work();
+    look.stop();
+    return seen;
 }
 
 }  // namespace
@@ -97,7 +134,8 @@ private slots:
     }
 
     // A file made by the previous version's creation tool is brought up to
-    // this version as the program opens it, its rows kept.
+    // this version as the program opens it, its rows kept, with the upgrade
+    // window on the screen while it runs; a current file opens without it.
     void upgradesAFileOfTheEarlierVersion()
     {
         QTemporaryDir dir;
@@ -106,12 +144,32 @@ private slots:
         QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner);
         AppContext ctx(dir.filePath("wolan-salon.INI"));
         QVERIFY(ctx.ini.setDatabaseKey("testkey123"));
-        const auto refused = startup::openDataFile(ctx, data);
-        QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
+        const QList<Sight> seen = watchUpgradeWindow([&] {
+            const auto refused = startup::openDataFile(ctx, data);
+            QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
+        });
+        QVERIFY(!seen.isEmpty());
+        for (const Sight &s : seen) {
+            QVERIFY(s.visible);
+            QCOMPARE(s.text, QStringLiteral("正在升级数据文件，请稍候……"));
+        }
+        // The bar moves forward over the statements and ends full.
+        for (int i = 1; i < seen.size(); ++i)
+            QVERIFY(seen[i].value >= seen[i - 1].value);
+        QVERIFY(seen.first().value < seen.first().maximum);
+        QCOMPARE(seen.last().value, seen.last().maximum);
+        QVERIFY(seen.last().maximum > 1);
+        QVERIFY(!upgradeWindow());  // gone before the login window
         QCOMPARE(schema::fileVersion(ctx.db), schema::currentVersion());
         QVERIFY(ctx.db.exists("select 1 from sqlite_master where type='index' and name='ix挂帐单_挂帐时间'"));
         QCOMPARE(ctx.db.scalar("select [交费金额] from [会员充值] where [会员卡号]='8001'").toDouble(), 500.0);
         QCOMPARE(ctx.db.scalar("select count(*) from [会员消费]").toLongLong(), 1);
+        // The temporary files of the upgrade's sorts were for the upgrade only.
+        QCOMPARE(ctx.db.scalar("pragma temp_store").toInt(), 0);
+
+        ctx.db.close();
+        const QList<Sight> again = watchUpgradeWindow([&] { QVERIFY(!startup::openDataFile(ctx, data)); });
+        QVERIFY(again.isEmpty());
     }
 };
 
