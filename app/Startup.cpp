@@ -17,16 +17,9 @@ void upgradeShown(db::Database &db)
         return;
     TupgradeForm window;
     window.start();
-    // The sort of a new index over millions of bill lines would otherwise be
-    // held in memory whole; in temporary files it keeps to the page cache's size.
-    db.exec(QStringLiteral("pragma temp_store = file"));
-    try {
-        schema::upgrade(db, [&](int done, int total) { window.step(done, total); });
-    } catch (...) {
-        db.exec(QStringLiteral("pragma temp_store = default"));
-        throw;
-    }
-    db.exec(QStringLiteral("pragma temp_store = default"));
+    // The sorts of new indexes stay in memory: the engine's temporary files
+    // are not encrypted, and they would hold the indexed columns in the clear.
+    schema::upgrade(db, [&](int done, int total) { window.step(done, total); });
 }
 }  // namespace
 

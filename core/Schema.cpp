@@ -343,8 +343,10 @@ QStringList columnNames(const QString &table)
 
 QStringList roundingStatements()
 {
+    // One pass over each table: rows already exact are left untouched.
     QStringList out;
     for (const Table &t : tables()) {
+        QStringList sets, differs;
         for (const Column &c : t.columns) {
             const bool quantity = c.kind == Float && QString::fromUtf8(c.name) == QStringLiteral("数量");
             if (c.kind != Money && !quantity)
@@ -352,8 +354,12 @@ QStringList roundingStatements()
             // A server rounds only exact numbers: the quantity is cast first.
             const QString rounded = quantity ? QStringLiteral("round(cast(%1 as numeric),3)").arg(q(c.name))
                                              : QStringLiteral("round(%1,2)").arg(q(c.name));
-            out << QStringLiteral("update %1 set %2=%3 where %2<>%3").arg(q(t.name), q(c.name), rounded);
+            sets << QStringLiteral("%1=%2").arg(q(c.name), rounded);
+            differs << QStringLiteral("%1<>%2").arg(q(c.name), rounded);
         }
+        if (!sets.isEmpty())
+            out << QStringLiteral("update %1 set %2 where %3")
+                       .arg(q(t.name), sets.join(QLatin1Char(',')), differs.join(QStringLiteral(" or ")));
     }
     return out;
 }

@@ -164,8 +164,6 @@ private slots:
         QVERIFY(ctx.db.exists("select 1 from sqlite_master where type='index' and name='ix挂帐单_挂帐时间'"));
         QCOMPARE(ctx.db.scalar("select [交费金额] from [会员充值] where [会员卡号]='8001'").toDouble(), 500.0);
         QCOMPARE(ctx.db.scalar("select count(*) from [会员消费]").toLongLong(), 1);
-        // The temporary files of the upgrade's sorts were for the upgrade only.
-        QCOMPARE(ctx.db.scalar("pragma temp_store").toInt(), 0);
 
         ctx.db.close();
         const QList<Sight> again = watchUpgradeWindow([&] { QVERIFY(!startup::openDataFile(ctx, data)); });
