@@ -3,9 +3,11 @@
 #include "core/DurableFile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryFile>
 
@@ -41,6 +43,12 @@ bool Ini::writeAll(const QList<std::pair<QString, QString>> &set, const QStringL
     // others), synced, renamed over them and the folder synced: after a
     // power cut the file holds the old settings or the new, never half.
     const QFileInfo target(m_path);
+    // Work files of a write that was cut off (not one another program is writing this minute).
+    const QDateTime stale = QDateTime::currentDateTime().addSecs(-60);
+    const QRegularExpression leftover(QStringLiteral("^\\.%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(target.fileName())));
+    for (const QFileInfo &f : QDir(target.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden))
+        if (leftover.match(f.fileName()).hasMatch() && !f.isSymLink() && f.lastModified() < stale)
+            QFile::remove(f.absoluteFilePath());
     QString work;
     {
         QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));

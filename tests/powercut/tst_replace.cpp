@@ -192,8 +192,12 @@ public:
 
 class YesKeys : public maintenance::KeyAsker {
 public:
-    std::optional<QString> backupKey(const QString &, bool) override { return std::nullopt; }
+    explicit YesKeys(std::optional<QString> key = std::nullopt) : m_key(std::move(key)) {}
+    std::optional<QString> backupKey(const QString &, bool again) override { return again ? std::nullopt : m_key; }
     bool confirm(const QString &, const QString &) override { return true; }
+
+private:
+    std::optional<QString> m_key;
 };
 
 void addMember(db::Database &db, const QString &card)
@@ -210,6 +214,7 @@ private slots:
     void replacedFilesSurvive();
     void wrongOrdersAreCaught_data();
     void wrongOrdersAreCaught();
+    void settingsLeftoversSwept();
 };
 
 void TestReplace::replacedFilesSurvive_data()
@@ -221,6 +226,7 @@ void TestReplace::replacedFilesSurvive_data()
     QTest::newRow("exit backup") << "exit backup" << false;
     QTest::newRow("restore") << "restore" << false;
     QTest::newRow("restore after a restore") << "restore" << true;
+    QTest::newRow("restore of a backup with the key before") << "restore rekeyed" << false;
     QTest::newRow("compaction") << "compaction" << false;
     QTest::newRow("settings") << "settings" << true;
     QTest::newRow("first settings") << "settings" << false;
@@ -240,7 +246,7 @@ void TestReplace::replacedFilesSurvive()
     if (operation == "settings" || operation == "key change") {
         if (again)
             QVERIFY(settings::Ini(ini).setDatabaseKey(kKey));
-    } else if (again || operation == "restore") {
+    } else if (again || operation.startsWith("restore")) {
         QVERIFY(maintenance::backup(t.db(), kSuper, kKey, folder).ok);
         if (again && operation == "restore") {
             YesKeys yes;
@@ -248,6 +254,11 @@ void TestReplace::replacedFilesSurvive()
         }
     }
     addMember(t.db(), "0102");  // the data file now differs from the backup
+    QString key = kKey;
+    if (operation == "restore rekeyed") {
+        key = QStringLiteral("salon-key-2027");
+        t.db().rekey(key);
+    }
 
     QString guarded;
     const QStringList before = filesIn({t.dir(), folder, t.dir() + "/conf"});
@@ -262,15 +273,16 @@ void TestReplace::replacedFilesSurvive()
         t.db().close();
         QVERIFY(maintenance::autoBackup(folder, t.path(), QDate(2026, 12, 21)));
         QVERIFY(maintenance::inspect(guarded, kKey).ok());
-    } else if (operation == "restore" || operation == "compaction") {
+    } else if (operation.startsWith("restore") || operation == "compaction") {
         guarded = t.path();
-        YesKeys yes;
-        const Outcome o = operation == "restore" ? maintenance::restore(t.db(), kSuper, kKey, folder + "/rir.wlb", yes)
-                                                 : maintenance::compact(t.db(), kSuper, kKey);
+        YesKeys yes(kKey);  // a backup that does not open with the key in use opens with the one before
+        const Outcome o = operation.startsWith("restore") ? maintenance::restore(t.db(), kSuper, key, folder + "/rir.wlb", yes)
+                                                          : maintenance::compact(t.db(), kSuper, key);
         QVERIFY2(o.ok, qPrintable(o.notice.text));
         QVERIFY(t.db().isOpen());
         const qint64 members = t.db().scalar("select count(*) from [会员信息] where [会员卡号] like '010%'").toLongLong();
-        QCOMPARE(members, operation == "restore" ? 1 : 2);
+        QCOMPARE(members, operation.startsWith("restore") ? 1 : 2);
+        QVERIFY(maintenance::inspect(t.path(), key).ok());
     } else {
         guarded = ini;
         settings::Ini s(ini);
@@ -316,6 +328,30 @@ void TestReplace::wrongOrdersAreCaught()
     const QList<Event> right{{Step::Create, w, {}}, {Step::Write, w, {}},      {Step::Sync, w, {}},
                              {Step::Rename, w, t},  {Step::SyncFolder, "/d", {}}};
     QVERIFY(judge({t}, right, t).faults.isEmpty());
+}
+
+void TestReplace::settingsLeftoversSwept()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("wolan-salon.INI");
+    auto plant = [&](const QString &name, int ageSeconds) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[database]\nkey=half\n");
+        QVERIFY(f.flush());
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    };
+    plant(".wolan-salon.INI.Ab3xYz", 3600);  // cut off an hour ago
+    plant(".wolan-salon.INI.Qw12Er", 0);     // another program writing now
+    plant(".wolan-salon.INI.bak", 3600);
+    plant(".other.INI.Ab3xYz", 3600);
+    settings::Ini s(ini);
+    QVERIFY(s.setDatabaseKey(kKey));
+    QCOMPARE(settings::Ini(ini).databaseKey(), kKey);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, (QStringList{".other.INI.Ab3xYz", ".wolan-salon.INI.Qw12Er", ".wolan-salon.INI.bak", "wolan-salon.INI"}));
+    QCOMPARE(QFileInfo(ini).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
 }
 
 QTEST_GUILESS_MAIN(TestReplace)
