@@ -30,6 +30,7 @@
 #include "members/CardOperations.h"
 #include "members/MemberImport.h"
 #include "sms/SmsState.h"
+#include "stored_value/CountItem.h"
 #include "stored_value/CountRecharge.h"
 #include "stored_value/Recharge.h"
 
@@ -48,6 +49,7 @@ const QString kOp = schema::kSuperUser;
 const QString kNewKey = QStringLiteral("salon-key-2027");
 const QDateTime kNow(QDate(2026, 12, 21), QTime(15, 30));
 constexpr Fate kFates[] = {Fate::Drop, Fate::Torn, Fate::Mixed, Fate::Keep};
+const QString kLost = QStringLiteral("the command said it was done, but it is lost");
 
 using Start = std::function<void()>;
 // Prepares what the command needs (its dialog's scratch rows), calls start()
@@ -257,6 +259,15 @@ QList<Command> commands(const QString &scratch)
     out << Command{QStringLiteral("recharge"), [](db::Database &db, const Start &start) {
                        return recharge(db, "0102", "300.00", "30.00", start);
                    }};
+    out << Command{QStringLiteral("count recharge"), [](db::Database &db, const Start &start) {
+                       const countrecharge::Opening o =
+                           countrecharge::open(db, kOp, countrecharge::kCountFunction, "0103", kNow);
+                       if (!o.member || !countitems::addItem(db, {"S2", "洗发", "6", "150"}, nullptr, kNow).ok)
+                           return false;
+                       fixture::ScriptedAsker yes;
+                       start();
+                       return bool(countrecharge::confirmCounts(db, kOp, {}, *o.member, "现金", yes, kNow).done);
+                   }};
     out << Command{QStringLiteral("package sale"), [](db::Database &db, const Start &start) {
                        const countrecharge::Opening o =
                            countrecharge::open(db, kOp, countrecharge::kPackageFunction, "0101", kNow);
@@ -344,13 +355,10 @@ QList<Command> commands(const QString &scratch)
     return out;
 }
 
-struct Tally {
-    int cuts = 0;
-    QStringList faults;
-};
-
 bool copyTo(const QString &from, const QString &to)
 {
+    // A journal a cut left beside the last copy would be rolled into this one.
+    QFile::remove(to + QStringLiteral("-journal"));
     QFile::remove(to);
     return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
 }
@@ -414,9 +422,29 @@ private slots:
     void initTestCase();
     void commandsSurvive_data();
     void commandsSurvive();
+    void weakSettingsAreCaught_data();
+    void weakSettingsAreCaught();
     void cleanupTestCase();
 
 private:
+    struct Reference {
+        Digest before, after;
+        qint64 events = 0;
+        QStringList driftBefore, driftAfter, structureBefore;
+    };
+    struct Cut {
+        qint64 event;
+        Fate fate;
+    };
+    struct Tally {
+        int cuts = 0;
+        QStringList faults;
+    };
+    // Runs the command whole and checks what it leaves.
+    void reference(const Command &c, Reference *r);
+    // Runs it once per cut and judges each restart.
+    Tally cut(const Command &c, const Reference &r, const QList<Cut> &cuts, quint64 salt);
+
     QTemporaryDir m_dir;
     QString m_salon;
     QList<Command> m_commands;
@@ -447,34 +475,27 @@ void TestPowerCut::commandsSurvive_data()
             QTest::newRow(qPrintable(m_commands[i].name)) << i;
 }
 
-void TestPowerCut::commandsSurvive()
+void TestPowerCut::reference(const Command &c, Reference *r)
 {
-    QFETCH(int, index);
-    const Command &c = m_commands[index];
     const QString seed = c.seed.isEmpty() ? m_salon : c.seed;
     const QString file = m_dir.filePath("rir.wld");
-    const bool all = qEnvironmentVariableIntValue("SALON_POWERCUT_ALL") != 0;
-
-    // Once whole: what it writes and what it leaves.
-    Digest before, after;
-    qint64 events = 0;
-    QVERIFY2(runOnce(c, seed, file, -1, &before, &events), "the command was refused without a cut");
-    QVERIFY2(reopenProblem(file, &after).isEmpty(), "the whole command left a file that does not open");
-    QVERIFY2(after != before, "the command changed nothing");
-    QVERIFY(events > 0);
-    QStringList driftBefore, driftAfter, structure, structureBefore;
+    QVERIFY2(runOnce(c, seed, file, -1, &r->before, &r->events), "the command was refused without a cut");
+    QVERIFY2(reopenProblem(file, &r->after).isEmpty(), "the whole command left a file that does not open");
+    QVERIFY2(r->after != r->before, "the command changed nothing");
+    QVERIFY(r->events > 0);
     {
         db::Database s;
         s.open(seed, kKey);
-        driftBefore = invariants::cardDrift(s);
-        structureBefore = invariants::structure(s) + invariants::wholeCents(s);  // an old file may have its own
+        r->driftBefore = invariants::cardDrift(s);
+        r->structureBefore = invariants::structure(s) + invariants::wholeCents(s);  // an old file may have its own
     }
+    QStringList structure;
     {
         db::Database d;
-        d.open(file, after.value("(key)") == kNewKey.toUtf8() ? kNewKey : kKey);
-        driftAfter = invariants::cardDrift(d);
+        d.open(file, r->after.value("(key)") == kNewKey.toUtf8() ? kNewKey : kKey);
+        r->driftAfter = invariants::cardDrift(d);
         structure = invariants::structure(d) + invariants::wholeCents(d);
-        for (const QString &f : structureBefore)
+        for (const QString &f : r->structureBefore)
             structure.removeAll(f);
     }
     QVERIFY2(structure.isEmpty(), qPrintable(structure.join("; ")));
@@ -482,62 +503,88 @@ void TestPowerCut::commandsSurvive()
     // transfer (no row), a card change, an import and the clean-up move them
     // on purpose.
     if (c.keepsCards)
-        QCOMPARE(driftAfter, driftBefore);
+        QCOMPARE(r->driftAfter, r->driftBefore);
+}
+
+TestPowerCut::Tally TestPowerCut::cut(const Command &c, const Reference &r, const QList<Cut> &cuts, quint64 salt)
+{
+    const QString seed = c.seed.isEmpty() ? m_salon : c.seed;
+    const QString file = m_dir.filePath("rir.wld");
+    Tally tally;
+    for (const Cut &at : cuts) {
+        ++tally.cuts;
+        const bool done = runOnce(c, seed, file, at.event, nullptr, nullptr);
+        Layer::instance().applyCut(at.fate, salt << 32 | quint64(at.event));
+        const QString where = QStringLiteral("cut at event %1 of %2, unsynced writes %3: ")
+                                  .arg(at.event)
+                                  .arg(r.events)
+                                  .arg(fateName(at.fate));
+        Digest found;
+        const QString problem = reopenProblem(file, &found);
+        if (!problem.isEmpty()) {
+            tally.faults << where + problem;
+            continue;
+        }
+        if (found != r.before && found != r.after) {
+            QString why = QStringLiteral("half the command: tables %1 differ from before, %2 from after")
+                              .arg(differing(found, r.before).join(","), differing(found, r.after).join(","));
+            db::Database d;
+            d.open(file, found.value("(key)") == kNewKey.toUtf8() ? kNewKey : kKey);
+            QStringList broken = invariants::structure(d) + invariants::wholeCents(d);
+            for (const QString &f : r.structureBefore)
+                broken.removeAll(f);
+            if (!broken.isEmpty())
+                why += QStringLiteral("; ") + broken.join("; ");
+            if (invariants::cardDrift(d) != r.driftBefore && invariants::cardDrift(d) != r.driftAfter)
+                why += QStringLiteral("; cards do not add up to their rows");
+            tally.faults << where + why;
+            continue;
+        }
+        if (done && found != r.after)
+            tally.faults << where + kLost;
+    }
+    return tally;
+}
+
+void TestPowerCut::commandsSurvive()
+{
+    QFETCH(int, index);
+    const Command &c = m_commands[index];
+    const bool all = qEnvironmentVariableIntValue("SALON_POWERCUT_ALL") != 0;
+    Reference r;
+    reference(c, &r);
+    if (QTest::currentTestFailed())
+        return;
 
     // The cut points: event k is the first that does not happen; k == events
-    // is a cut right after the command said it was done.
+    // is a cut right after the command said it was done. Every fate at every
+    // point by hand; in the suite a few points, a fate each.
     QList<qint64> points;
-    const qint64 sample = all ? 60 : 6;
-    if (all && events + 1 <= 200) {
-        for (qint64 k = 0; k <= events; ++k)
+    if (all && r.events + 1 <= 200) {
+        for (qint64 k = 0; k <= r.events; ++k)
             points << k;
     } else {
         QRandomGenerator rng(quint32(index * 7919 + 17));
-        points << 0 << events - 1 << events;
-        while (points.size() < std::min<qint64>(sample, events + 1)) {
-            const qint64 k = qint64(rng.bounded(quint64(events + 1)));
+        points << 0 << r.events - 1 << r.events;
+        while (points.size() < std::min<qint64>(all ? 60 : 6, r.events + 1)) {
+            const qint64 k = qint64(rng.bounded(quint64(r.events + 1)));
             if (!points.contains(k))
                 points << k;
         }
     }
-    Tally tally;
+    QList<Cut> cuts;
     for (int p = 0; p < points.size(); ++p) {
-        const qint64 k = points[p];
-        const QList<Fate> fates = all ? QList<Fate>(std::begin(kFates), std::end(kFates))
-                                      : QList<Fate>{kFates[(p + index) % std::size(kFates)]};
-        for (const Fate fate : fates) {
-            ++tally.cuts;
-            const bool done = runOnce(c, seed, file, k, nullptr, nullptr);
-            Layer::instance().applyCut(fate, quint64(index) << 32 | quint64(k));
-            const QString where = QStringLiteral("cut at event %1 of %2, unsynced writes %3: ").arg(k).arg(events).arg(fateName(fate));
-            Digest found;
-            const QString problem = reopenProblem(file, &found);
-            if (!problem.isEmpty()) {
-                tally.faults << where + problem;
-                continue;
-            }
-            if (found != before && found != after) {
-                QString why = QStringLiteral("half the command: tables %1 differ from before, %2 from after")
-                                  .arg(differing(found, before).join(","), differing(found, after).join(","));
-                db::Database d;
-                d.open(file, found.value("(key)") == kNewKey.toUtf8() ? kNewKey : kKey);
-                QStringList broken = invariants::structure(d) + invariants::wholeCents(d);
-                for (const QString &f : structureBefore)
-                    broken.removeAll(f);
-                if (!broken.isEmpty())
-                    why += QStringLiteral("; ") + broken.join("; ");
-                if (invariants::cardDrift(d) != driftBefore && invariants::cardDrift(d) != driftAfter)
-                    why += QStringLiteral("; cards do not add up to their rows");
-                tally.faults << where + why;
-                continue;
-            }
-            if (done && found != after)
-                tally.faults << where + QStringLiteral("the command said it was done, but it is lost");
+        if (all) {
+            for (const Fate f : kFates)
+                cuts << Cut{points[p], f};
+        } else {
+            cuts << Cut{points[p], kFates[(p + index) % std::size(kFates)]};
         }
     }
+    const Tally tally = cut(c, r, cuts, quint64(index));
     const QString line = QStringLiteral("%1: %2 events, %3 cuts tried, %4 violations")
                              .arg(c.name)
-                             .arg(events)
+                             .arg(r.events)
                              .arg(tally.cuts)
                              .arg(tally.faults.size());
     qInfo("%s", qPrintable(line));
@@ -545,6 +592,43 @@ void TestPowerCut::commandsSurvive()
     for (const QString &f : tally.faults.mid(0, 5))
         qWarning("  %s", qPrintable(f));
     QVERIFY2(tally.faults.isEmpty(), qPrintable(tally.faults.value(0)));
+}
+
+void TestPowerCut::weakSettingsAreCaught_data()
+{
+    // The layer itself: a connection that syncs less than ours loses commands.
+    QTest::addColumn<QString>("pragma");
+    QTest::addColumn<bool>("onlyLost");  // the file is whole, only a finished command is gone
+    QTest::newRow("no syncs") << "pragma synchronous=off" << false;
+    QTest::newRow("the folder not synced after the commit") << "pragma synchronous=full" << true;
+}
+
+void TestPowerCut::weakSettingsAreCaught()
+{
+    QFETCH(QString, pragma);
+    QFETCH(bool, onlyLost);
+    const Command weak{QStringLiteral("stock in, ") + pragma, [pragma](db::Database &db, const Start &start) {
+                           db.exec(pragma);
+                           start();
+                           return stock::move(db, "P1", stock::Direction::In, QStringLiteral("3"), QString(), kOp,
+                                              kNow.date())
+                               .ok;
+                       }};
+    Reference r;
+    reference(weak, &r);
+    if (QTest::currentTestFailed())
+        return;
+    QList<Cut> cuts;
+    if (onlyLost) {
+        cuts << Cut{r.events, Fate::Drop};  // right after the commit
+    } else {
+        for (qint64 k = 0; k <= r.events; k += 3)
+            cuts << Cut{k, Fate::Mixed};
+    }
+    const Tally t = cut(weak, r, cuts, 99);
+    QVERIFY2(!t.faults.isEmpty(), "no cut found the weaker settings out");
+    const bool allLost = std::all_of(t.faults.cbegin(), t.faults.cend(), [](const QString &f) { return f.endsWith(kLost); });
+    QVERIFY2(allLost == onlyLost, qPrintable(t.faults.join("\n")));
 }
 
 void TestPowerCut::cleanupTestCase()
