@@ -637,5 +637,14 @@ void TestPowerCut::cleanupTestCase()
         qInfo("%s", qPrintable(line));
 }
 
-QTEST_GUILESS_MAIN(TestPowerCut)
+int main(int argc, char **argv)
+{
+    // Every cut of a long command takes longer than a test function may by default.
+    if (qEnvironmentVariableIntValue("SALON_POWERCUT_ALL") != 0 && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "7200000");
+    QCoreApplication app(argc, argv);
+    TestPowerCut test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_powercut.moc"
