@@ -11,7 +11,6 @@
 #include <QSettings>
 #include <QTemporaryFile>
 
-
 namespace settings {
 
 QString exeDir() { return QCoreApplication::applicationDirPath(); }
@@ -58,11 +57,13 @@ bool Ini::writeAll(const QList<std::pair<QString, QString>> &set, const QStringL
         work = tmp.fileName();
         durable::note(durable::Step::Create, work);
         QFile old(m_path);
+        bool copied = true;
         if (old.open(QIODevice::ReadOnly)) {
             durable::note(durable::Step::Write, work);
-            tmp.write(old.readAll());
+            const QByteArray text = old.readAll();
+            copied = tmp.write(text) == text.size();
         }
-        if (!tmp.flush()) {
+        if (!copied || !tmp.flush()) {
             tmp.close();
             durable::remove(work);
             return false;
