@@ -3,7 +3,8 @@
 // events) and what it leaves; then again on a fresh copy of the same file
 // with the power going at event k, for the chosen k and each fate of what was
 // not synced. The file is then opened as the program opens it and must open
-// with its key, pass the engine's integrity check, hold what it held before
+// with its key (after a second cut while its journal is rolled back, where
+// there is one), pass the engine's integrity check, hold what it held before
 // the command or what the whole command leaves (that, when the command said
 // it was done), and keep the invariants of every command.
 //
@@ -59,7 +60,7 @@ using Run = std::function<bool(db::Database &db, const Start &start)>;
 struct Command {
     QString name;
     Run run;
-    QString seed;  // the file it starts from; empty: the small salon
+    QString seed{};  // the file it starts from; empty: the small salon
     bool keepsCards = true;
 };
 
@@ -184,7 +185,7 @@ void smallSalon(db::Database &db)
     addEmployee(db, "小李");
     setPoints(db, true, 10, 0, 1, true);
     db.exec(QStringLiteral("insert into [兑换商品] ([商品编号],[商品名称],[库存数量],[兑换积分]) values('D01','毛巾',100,10)"));
-    for (const QString &card : {"0101", "0102", "0103"}) {
+    for (const char *card : {"0101", "0102", "0103"}) {
         QVERIFY(recharge(db, card, "800.00", "50.00", kNoStart));
         setCounts(db, card, 10);
         addHolding(db, card, "S1", "面部护理", 10);
@@ -355,6 +356,15 @@ QList<Command> commands(const QString &scratch)
     return out;
 }
 
+// SALON_POWERCUT_PART=i/n: the i-th of n shares of the trials, so that the suite runs them side by side.
+std::pair<int, int> myShare()
+{
+    const QStringList part = qEnvironmentVariable("SALON_POWERCUT_PART").split('/');
+    if (part.size() != 2)
+        return {0, 1};
+    return {part[0].toInt(), std::max(1, part[1].toInt())};
+}
+
 bool copyTo(const QString &from, const QString &to)
 {
     // A journal a cut left beside the last copy would be rolled into this one.
@@ -392,6 +402,44 @@ bool runOnce(const Command &c, const QString &seed, const QString &file, qint64 
     }
     layer.uninstall();
     return done;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Opens the file under the layer, so that a journal left by the cut is
+// rolled back through it; the power goes at event cutAt. Returns the events
+// the opening had.
+qint64 openUnderLayer(const QString &file, qint64 cutAt)
+{
+    Layer &layer = Layer::instance();
+    layer.reset();
+    layer.cutAt(cutAt);
+    layer.install();
+    for (const QString &key : {kKey, kNewKey}) {
+        try {
+            db::Database db;
+            db.open(file, key);
+            break;
+        } catch (const db::Error &) {
+            if (layer.dead())
+                break;
+        }
+    }
+    const qint64 events = layer.events();
+    layer.cutNow();
+    layer.uninstall();
+    return events;
 }
 
 // The file as the program finds it after the restart; empty when it opens.
@@ -438,6 +486,7 @@ private:
     };
     struct Tally {
         int cuts = 0;
+        int recoveryCuts = 0;  // of those, cut again while the journal was rolled back
         QStringList faults;
     };
     // Runs the command whole and checks what it leaves.
@@ -467,9 +516,7 @@ void TestPowerCut::initTestCase()
 void TestPowerCut::commandsSurvive_data()
 {
     QTest::addColumn<int>("index");
-    // SALON_POWERCUT_PART=i/n: the i-th of n shares of the commands, so that the suite runs them side by side.
-    const QStringList part = qEnvironmentVariable("SALON_POWERCUT_PART").split('/');
-    const int share = part.size() == 2 ? part[0].toInt() : 0, shares = part.size() == 2 ? std::max(1, part[1].toInt()) : 1;
+    const auto [share, shares] = myShare();
     for (int i = 0; i < m_commands.size(); ++i)
         if (i % shares == share)
             QTest::newRow(qPrintable(m_commands[i].name)) << i;
@@ -515,10 +562,30 @@ TestPowerCut::Tally TestPowerCut::cut(const Command &c, const Reference &r, cons
         ++tally.cuts;
         const bool done = runOnce(c, seed, file, at.event, nullptr, nullptr);
         Layer::instance().applyCut(at.fate, salt << 32 | quint64(at.event));
-        const QString where = QStringLiteral("cut at event %1 of %2, unsynced writes %3: ")
-                                  .arg(at.event)
-                                  .arg(r.events)
-                                  .arg(fateName(at.fate));
+        QString where = QStringLiteral("cut at event %1 of %2, unsynced writes %3: ")
+                            .arg(at.event)
+                            .arg(r.events)
+                            .arg(fateName(at.fate));
+        // A journal the cut left is rolled back at the next start; the power
+        // may go again while it is.
+        const QString journal = file + QStringLiteral("-journal");
+        if (QFileInfo::exists(journal)) {
+            const QByteArray data = bytesOf(file), undo = bytesOf(journal);
+            const qint64 recovery = openUnderLayer(file, -1);
+            if (recovery > 0) {
+                writeBytes(file, data);
+                writeBytes(journal, undo);
+                const qint64 again = qint64(QRandomGenerator(quint32(salt * 31 + at.event)).bounded(quint64(recovery)));
+                openUnderLayer(file, again);
+                const Fate second = kFates[(at.event + again) % std::size(kFates)];
+                Layer::instance().applyCut(second, salt << 32 | quint64(at.event) << 16 | quint64(again));
+                ++tally.recoveryCuts;
+                where += QStringLiteral("and again at event %1 of %2 of the rollback, unsynced writes %3: ")
+                             .arg(again)
+                             .arg(recovery)
+                             .arg(fateName(second));
+            }
+        }
         Digest found;
         const QString problem = reopenProblem(file, &found);
         if (!problem.isEmpty()) {
@@ -582,10 +649,11 @@ void TestPowerCut::commandsSurvive()
         }
     }
     const Tally tally = cut(c, r, cuts, quint64(index));
-    const QString line = QStringLiteral("%1: %2 events, %3 cuts tried, %4 violations")
+    const QString line = QStringLiteral("%1: %2 events, %3 cuts tried (%4 cut again in the rollback), %5 violations")
                              .arg(c.name)
                              .arg(r.events)
                              .arg(tally.cuts)
+                             .arg(tally.recoveryCuts)
                              .arg(tally.faults.size());
     qInfo("%s", qPrintable(line));
     m_summary << line;
@@ -607,6 +675,8 @@ void TestPowerCut::weakSettingsAreCaught()
 {
     QFETCH(QString, pragma);
     QFETCH(bool, onlyLost);
+    if (myShare().first != 0)
+        QSKIP("the first share tries these");
     const Command weak{QStringLiteral("stock in, ") + pragma, [pragma](db::Database &db, const Start &start) {
                            db.exec(pragma);
                            start();
