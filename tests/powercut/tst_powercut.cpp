@@ -4,9 +4,11 @@
 // with the power going at event k, for the chosen k and each fate of what was
 // not synced. The file is then opened as the program opens it and must open
 // with its key (after a second cut while its journal is rolled back, where
-// there is one), pass the engine's integrity check, hold what it held before
-// the command or what the whole command leaves (that, when the command said
-// it was done), and keep the invariants of every command.
+// there is one), pass the engine's integrity check, and hold exactly what it
+// held before the command or what the whole command leaves (that, when the
+// command said it was done). What the whole command leaves keeps the
+// invariants of every command (tests/Invariants.h); a cut that leaves
+// anything else is told with the invariants it breaks.
 //
 // The suite tries a few cut points per command; SALON_POWERCUT_ALL=1 tries
 // every point with every fate (a sample of 60 points for a long command).
