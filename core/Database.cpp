@@ -276,6 +276,18 @@ std::unique_ptr<Backend> openFile(const QString &path, const QString &key, int f
         throw Error(text);
     }
     sqlite3_busy_timeout(handle, 2000);
+    // Power cuts. The rollback journal: the file alone is the whole data, so
+    // a backup copies just it. A command is committed when its journal is
+    // removed, and that removal is only on the disk once the folder is
+    // synced: EXTRA does that (FULL syncs the journal and the file but not
+    // the folder, and a cut right after a commit brought the journal back
+    // and rolled a command already reported done back out of the file).
+    if (sqlite3_exec(handle, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(handle, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_close(handle);
+        throw Error(text);
+    }
     // Decrypted pages stay in memory: whole-table passes (the daily reminders,
     // statistics) read the file once, not once per pass.
     sqlite3_exec(handle, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);

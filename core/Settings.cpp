@@ -1,14 +1,16 @@
 #include "core/Settings.h"
 
+#include "core/DurableFile.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <QTemporaryFile>
 
 namespace settings {
 
@@ -63,43 +65,59 @@ QString Ini::read(const QString &key, const QString &fallback) const
 
 bool Ini::write(const QString &key, const QString &value) { return writeAll({{key, value}}, {}); }
 
-namespace {
-bool syncPath(const QString &path, int flags)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-}  // namespace
-
 bool Ini::writeAll(const QList<std::pair<QString, QString>> &set, const QStringList &remove)
 {
     constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!QFileInfo::exists(m_path)) {
-        // Made empty and private first, so that the key is never readable by others.
-        QFile f(m_path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
-            f.close();
+    // The new settings are made beside the old ones under a temporary name
+    // (private from the first byte, so that the key is never readable by
+    // others), synced, renamed over them and the folder synced: after a
+    // power cut the file holds the old settings or the new, never half.
+    const QFileInfo target(m_path);
+    // Work files of a write that was cut off (not one another program is writing this minute).
+    const QDateTime stale = QDateTime::currentDateTime().addSecs(-60);
+    const QRegularExpression leftover(QStringLiteral("^\\.%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(target.fileName())));
+    for (const QFileInfo &f : QDir(target.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden))
+        if (leftover.match(f.fileName()).hasMatch() && !f.isSymLink() && f.lastModified() < stale)
+            QFile::remove(f.absoluteFilePath());
+    QString work;
+    {
+        QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        tmp.setAutoRemove(false);
+        if (!tmp.open())
+            return false;
+        work = tmp.fileName();
+        durable::note(durable::Step::Create, work);
+        QFile old(m_path);
+        bool copied = true;
+        if (old.open(QIODevice::ReadOnly)) {
+            durable::note(durable::Step::Write, work);
+            const QByteArray text = old.readAll();
+            copied = tmp.write(text) == text.size();
+        }
+        if (!copied || !tmp.flush()) {
+            tmp.close();
+            durable::remove(work);
+            return false;
+        }
     }
     bool ok;
     {
-        // QSettings writes a new file beside the old one and renames it over.
-        QSettings s(m_path, QSettings::IniFormat);
+        QSettings s(work, QSettings::IniFormat);
         for (const auto &[key, value] : set)
             s.setValue(key, value);
         for (const QString &key : remove)
             s.remove(key);
+        durable::note(durable::Step::Write, work);
         s.sync();
         ok = s.status() == QSettings::NoError;
     }
-    QFile::setPermissions(m_path, ownerOnly);  // also a file written by an older version
+    ok = ok && QFile::setPermissions(work, ownerOnly) && durable::syncFile(work) && durable::rename(work, m_path);
+    if (!ok) {
+        durable::remove(work);
+        return false;
+    }
     // On the disk before anyone is told: the key must survive a power cut.
-    if (ok)
-        ok = syncPath(m_path, O_RDONLY) && syncPath(QFileInfo(m_path).absolutePath(), O_RDONLY | O_DIRECTORY);
-    return ok;
+    return durable::syncFolderOf(m_path);
 }
 
 QString Ini::input() const { return read(QStringLiteral("zorur/Input"), QString()); }

@@ -1,6 +1,7 @@
 #include "maintenance/DataFile.h"
 
 #include "core/Database.h"
+#include "core/DurableFile.h"
 #include "core/Schema.h"
 
 #include <QDir>
@@ -9,8 +10,6 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
-#include <filesystem>
-#include <system_error>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -115,6 +114,7 @@ QString makeWorkFile(const QString &near, QString *error)
         say(error, tmp.errorString());
         return {};
     }
+    durable::note(durable::Step::Create, tmp.fileName());
     return tmp.fileName();
 }
 
@@ -142,16 +142,6 @@ QString fileErrorText(int error)
 }
 
 namespace {
-
-bool syncFolderOf(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 QString readFailed(const QString &source, int error)
 {
@@ -182,13 +172,11 @@ bool removeMatching(const QString &folder, const QRegularExpression &name, QStri
 
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
-    if (ec) {
-        say(error, fileErrorText(ec.value()));
+    if (!durable::rename(from, to)) {
+        say(error, fileErrorText(errno));
         return false;
     }
-    syncFolderOf(to);  // the new name on the disk; a failure here changes nothing already done
+    durable::syncFolderOf(to);  // the new name on the disk; a failure here changes nothing already done
     return true;
 }
 
@@ -226,6 +214,8 @@ bool copyWhole(const QString &source, const QString &target, QString *error, con
     const int out = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     bool ok = out >= 0;
     QString why = ok ? QString() : writeFailed(target, errno);
+    if (ok)
+        durable::note(durable::Step::Write, work);
     qint64 copied = 0;
     // The kernel copies without passing every byte through this process;
     // where it cannot (another file system on an old kernel), blocks are read and written.
@@ -276,7 +266,7 @@ bool copyWhole(const QString &source, const QString &target, QString *error, con
         ok = false;
         why = QStringLiteral("源文件在复制时发生了变化");
     }
-    if (ok && ::fsync(out) != 0) {
+    if (ok && !durable::syncFile(out, work)) {
         ok = false;
         why = writeFailed(target, errno);
     }
@@ -292,7 +282,7 @@ bool copyWhole(const QString &source, const QString &target, QString *error, con
     if (ok)
         ok = replaceFile(work, target, &why);
     if (!ok) {
-        QFile::remove(work);
+        durable::remove(work);
         say(error, why);
     }
     return ok;

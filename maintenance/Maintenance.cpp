@@ -1,6 +1,7 @@
 #include "maintenance/Maintenance.h"
 
 #include "core/Database.h"
+#include "core/DurableFile.h"
 #include "core/Permissions.h"
 #include "core/Schema.h"
 #include "core/Upgrade.h"
@@ -72,11 +73,11 @@ QHash<QString, qint64> rowCounts(const db::Database &db)
 // file's own name empty: a hard link, or a copy where links are not possible.
 bool keepAside(const QString &dataFile, const QString &aside, QString *error)
 {
-    if (QFileInfo::exists(aside) && !QFile::remove(aside)) {
+    if (QFileInfo::exists(aside) && !durable::remove(aside)) {
         *error = QStringLiteral("不能删除以前保留的文件 ") + native(aside);
         return false;
     }
-    if (::link(QFile::encodeName(dataFile).constData(), QFile::encodeName(aside).constData()) == 0)
+    if (durable::link(dataFile, aside))
         return true;
     return copyWhole(dataFile, aside, error);
 }
@@ -184,8 +185,10 @@ Outcome restore(db::Database &db, const QString &op, const QString &key, const Q
         if (!withOther.ok())
             return refuse(describe(withOther, source));
         try {
-            backupDb.rekey(key);  // the restored file opens with the current key
+            durable::note(durable::Step::Write, copy);
+            backupDb.rekey(key);  // the restored file opens with the current key; the engine syncs it
             backupDb.close();
+            durable::note(durable::Step::Sync, copy);
         } catch (const db::Error &e) {
             return refuse(QStringLiteral("不能把恢复文件改为现在的数据库密码：") + e.text());
         }
@@ -248,6 +251,7 @@ Outcome compact(db::Database &db, const QString &op, const QString &key, const R
             return Outcome::refuse(msg::kCompactFailed + QStringLiteral("\n") + native(work) + QStringLiteral("：") +
                                        f.errorString(),
                                    Icon::Warning);
+        durable::note(durable::Step::Create, work);
     }
 
     QString why;
@@ -265,12 +269,13 @@ Outcome compact(db::Database &db, const QString &op, const QString &key, const R
             source.exec(QStringLiteral("pragma [compacted].journal_mode=off"));
             source.exec(QStringLiteral("pragma [compacted].synchronous=off"));
             source.exec(QStringLiteral("pragma [compacted].cache_size=-262144"));
+            durable::note(durable::Step::Write, work);
             source.scalar(QStringLiteral("select sqlcipher_export('compacted')"));
             source.exec(QStringLiteral("detach database [compacted]"));
             source.close();
             {
                 QFile f(work);
-                if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+                if (!f.open(QIODevice::ReadWrite) || !durable::syncFile(f.handle(), work))
                     throw db::Error(f.errorString());
             }
             db::Database result;

@@ -19,6 +19,7 @@
 #include "members/CardOperations.h"
 #include "sms/SmsState.h"
 #include "stored_value/Recharge.h"
+#include "tests/Invariants.h"
 #include "tests/TestSupport.h"
 
 #include <QRandomGenerator>
@@ -32,13 +33,6 @@ namespace {
 const QStringList kCards{"0101", "0102", "0103", schema::kWalkInCard};
 const QStringList kMembers{"0101", "0102", "0103"};
 const QStringList kProducts{"P1", "P2", "P3", "P4"};
-const QStringList kMoneyColumns[] = {
-    {"会员信息", "卡内余额", "累计消费", "积分余额"},
-    {"会员消费", "消费金额", "储值卡", "现金", "信用卡", "微信", "支付宝", "代金券"},
-    {"消费商品", "单价", "合计金额", "折后金额"},
-    {"会员充值", "交费金额", "实际到账"},
-    {"挂帐单", "挂帐金额"},
-};
 
 class Trial {
 public:
@@ -87,25 +81,13 @@ public:
     }
 
     // Every stored amount is a whole number of cents, exactly.
-    QStringList checkCents()
-    {
-        QStringList faults;
-        for (const QStringList &t : kMoneyColumns)
-            for (int c = 1; c < t.size(); ++c) {
-                const QVariant bad = db.scalar(QStringLiteral("select [%2] from [%1] where [%2] <> round([%2]*100)/100.0 "
-                                                              "limit 1")
-                                                   .arg(t[0], t[c]));
-                if (bad.isValid())
-                    faults << QStringLiteral("%1.%2 holds %3, not whole cents")
-                                  .arg(t[0], t[c], QString::number(bad.toDouble(), 'g', 17));
-            }
-        return faults;
-    }
+    QStringList checkCents() { return invariants::wholeCents(db); }
 
     // What the rows say, checked against the cards in cents; empty when right.
     QStringList checkRecords()
     {
-        QStringList faults;
+        // Nothing a command may ever leave: a line without its record, counts below zero.
+        QStringList faults = invariants::structure(db);
         for (const QString &card : kCards) {
             const db::Params k{{"k", card}};
             const db::Rows m = db.query(QStringLiteral("select * from [会员信息] where [会员卡号]=:k"), k);

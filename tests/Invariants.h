@@ -1,0 +1,21 @@
+#pragma once
+// What every command must leave true, whatever it did and wherever it was
+// stopped (a kill, a power cut, a random day at the desk).
+
+#include "core/Database.h"
+
+#include <QStringList>
+
+namespace invariants {
+
+// Every stored amount is a whole number of cents, exactly.
+QStringList wholeCents(const db::Database &db);
+// Lines, shares and hang rows without their record; counts, stock and
+// balances below zero; a consumption number used twice.
+QStringList structure(const db::Database &db);
+// Per card: the balance, cumulative consumption, points and counts less what
+// the rows add up to (recharges, records, exchanges, counts held). A transfer leaves no row, so these are compared before
+// and after a command, not against zero.
+QStringList cardDrift(const db::Database &db);
+
+}  // namespace invariants
