@@ -6,6 +6,8 @@
 
 #include <QStringDecoder>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <numeric>
 
@@ -17,6 +19,7 @@ namespace {
 
 const char *const kNames[kFields] = {
     "会员卡号", "会员姓名", "联系地址", "其它信息", "联系电话", "证件号码", "单位职业", "电子邮件", "介绍人",
+    "固定电话", "备注",
     "性别",     "优惠方式", "会员卡等级", "证件类型", "当前状态", "生日格式",
     "加入日期", "出生日期", "会员积分", "剩余次数", "累计消费", "卡内余额",
 };
@@ -28,19 +31,17 @@ bool isMoney(Field f) { return f == Field::Cumulative || f == Field::Balance; }
 // "yyyy-MM-dd..." as a Julian day; 0 when it is no date.
 qint32 dayOf(const db::RowView &v, int c)
 {
-    if (v.isNull(c))
+    // Read by hand from the stored bytes: no text made, no date parser.
+    const QByteArrayView s = v.utf8(c);
+    if (s.size() < 10 || s.at(4) != '-' || s.at(7) != '-')
         return 0;
-    const QString s = v.text(c);
-    if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
-        return 0;
-    // Read by hand: the date parser would take most of the roster's reading time.
     auto digits = [&](int from, int n) {
         int x = 0;
         for (int i = from; i < from + n; ++i) {
-            const char16_t c = s.at(i).unicode();
-            if (c < u'0' || c > u'9')
+            const char c = s.at(i);
+            if (c < '0' || c > '9')
                 return -1;
-            x = x * 10 + (c - u'0');
+            x = x * 10 + (c - '0');
         }
         return x;
     };
@@ -159,8 +160,10 @@ void MemberRoster::reload()
     // Read in the table's own order (twice as fast as through the card index)
     // and put in card order here, by UTF-16 units as the binary search goes.
     m_db.forEach(loadSql(QString()), {}, [&](const db::RowView &v) { rows.push_back(makeRow(v)); });
-    // The pages of every member were read once: they need not stay cached.
+    // The pages of every member were read once: they need not stay cached,
+    // and the heap gives their memory back.
     m_db.releaseCache();
+    malloc_trim(0);
     auto cardLess = [](const Row &a, const Row &b) {
         return QStringView(a.texts).left(a.ends[0]) < QStringView(b.texts).left(b.ends[0]);
     };

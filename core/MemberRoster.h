@@ -25,15 +25,15 @@ namespace roster {
 // The columns of 会员信息 the lists show or filter on.
 enum class Field : quint8 {
     // texts
-    Card, Name, Address, Other, Phone, DocNo, Job, Email, Introducer,
+    Card, Name, Address, Other, Phone, DocNo, Job, Email, Introducer, Landline, Remark,
     // few distinct values, kept once
     Sex, Method, Level, DocType, State, BirthFormat,
     // dates, numbers and money
     Joined, Born, Points, Counts, Cumulative, Balance,
 };
-inline constexpr int kTextFields = 9;
+inline constexpr int kTextFields = 11;
 inline constexpr int kPooledFields = 6;
-inline constexpr int kFields = 21;
+inline constexpr int kFields = 23;
 
 // The column's name in 会员信息 ("会员卡号", ...).
 QString columnName(Field f);

@@ -242,7 +242,7 @@ bool StatisticsPage::buildFilter(stats::Filter &out, Outcome &refusal) const
 
 void StatisticsPage::load()
 {
-    if (m_sql.isEmpty() && !m_source)
+    if (m_sql.isEmpty() && !m_source && !m_listSource)
         return;
     db::Params p = m_fixed;
     if (m_range) {
@@ -250,10 +250,18 @@ void StatisticsPage::load()
         for (auto it = r.begin(); it != r.end(); ++it)
             p.insert(it.key(), it.value());
     }
-    if (m_source)
+    if (m_listSource)
+        m_model->setList(m_listSource(p));
+    else if (m_source)
         m_model->setRows(m_source(p));
     else
         m_model->load(m_ctx.db, m_sql, p);
+}
+
+void StatisticsPage::reload()
+{
+    if (!m_model->rows().columns.isEmpty())
+        ui::guarded(this, [&] { load(); });
 }
 
 bool StatisticsPage::runQuery()
