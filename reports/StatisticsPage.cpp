@@ -70,6 +70,9 @@ StatisticsPage::StatisticsPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     m_view = new QTableView(this);
     ui::setupList(m_view, m_model);
     m_view->horizontalHeader()->setStretchLastSection(false);
+    // Column widths from the rows on screen and a few more: measuring a
+    // thousand rows' texts took longer than reading them.
+    m_view->horizontalHeader()->setResizeContentsPrecision(60);
     connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] { formutil::fitColumns(m_view); });
     top->addWidget(m_view, 1);
 
