@@ -188,8 +188,13 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
 QString benchFile(const QString &path, const QString &key, const QString &adminPassword, const Sizes &sizes)
 {
     const QString source = qEnvironmentVariable("SALON_BENCH_DB");
+    // SALON_BENCH_IN_PLACE: the file itself, through a link, where a copy
+    // would not fit on the disk (the benchmarks' writes stay in it).
+    const bool inPlace = qEnvironmentVariableIsSet("SALON_BENCH_IN_PLACE");
     if (!source.isEmpty())
-        return QFile::copy(source, path) ? qEnvironmentVariable("SALON_BENCH_KEY", key) : QString();
+        return (inPlace ? QFile::link(QFileInfo(source).absoluteFilePath(), path) : QFile::copy(source, path))
+                   ? qEnvironmentVariable("SALON_BENCH_KEY", key)
+                   : QString();
     std::printf("generating %d members, %d bills and %d bill lines\n", sizes.members, sizes.records, sizes.lines);
     std::fflush(stdout);
     schema::createFile(path, key, adminPassword);

@@ -36,8 +36,9 @@ QString goodsNumberOf(int i);
 void generate(db::Database &db, const Sizes &sizes, quint32 seed = 20240305);
 
 // The large salon a benchmark times, at path: a copy of the file that
-// SALON_BENCH_DB names (its key in SALON_BENCH_KEY, else key), or a file made
-// here with sizes and key. Returns the file's key; empty when the copy failed.
+// SALON_BENCH_DB names (its key in SALON_BENCH_KEY, else key; a link to it
+// instead when SALON_BENCH_IN_PLACE is set), or a file made here with sizes
+// and key. Returns the file's key; empty when the copy failed.
 QString benchFile(const QString &path, const QString &key, const QString &adminPassword, const Sizes &sizes = {});
 
 // Opens the file benchFile gave; false with the engine's text (a wrong key,
