@@ -98,6 +98,8 @@ QString loadSql(const QString &where)
 }
 }  // namespace
 
+QString MemberRoster::readStatement() { return loadSql(QString()); }
+
 quint16 MemberRoster::pool(QByteArrayView utf8)
 {
     // Looked up by the bytes as read: no text made for a value seen before.

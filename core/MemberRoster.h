@@ -74,6 +74,8 @@ public:
 
     // Bytes held (rows and texts), for the benchmark.
     qint64 bytes() const;
+    // The statement a read steps through (for the benchmark's engine time).
+    static QString readStatement();
 
 signals:
     void reset();            // everything re-read

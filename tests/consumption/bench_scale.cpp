@@ -225,7 +225,10 @@ void BenchScale::memberPage()
     QVERIFY(!roster.isLoaded());
     t.start();
     roster.ensureLoaded();
-    report("roster read (after login, once)", ms(t), 700);
+    const double read = ms(t);
+    report("roster read (after login, once)", read, 700);
+    largedata::printTiming(QStringLiteral("roster read"), read,
+                           largedata::bareStatementMs(m_path, m_key, MemberRoster::readStatement(), {}, 1));
     t.start();
     page->show();  // showing the page opens its list
     paint(page.get());
