@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 namespace consumption {
 
 namespace {
@@ -72,8 +74,14 @@ Customer walkIn(const db::Database &db)
     return c;
 }
 
+namespace {
+// "all of them" as a limit both engines take (a server refuses a negative one)
+int limitOf(int count) { return count < 0 ? std::numeric_limits<int>::max() : count; }
+}  // namespace
+
 ListRows historyRows(const db::Database &db, const QString &card, int count, const QString &before)
 {
+    count = limitOf(count);
     // The next page starts below the last number shown: no rows skipped over again.
     return ListRows::read(db, QStringLiteral("select [消费日期],[付款方式],[消费金额],[消费次数],[现金],[储值卡],[微信],[支付宝],"
                                              "[信用卡],[代金券],[消费备注],[消费编号],[所得积分] from [会员消费] "
@@ -108,6 +116,7 @@ ListRows exchangeRows(const db::Database &db, const QString &card)
 
 ListRows hangRows(const db::Database &db, const QString &card, int offset, int count)
 {
+    count = limitOf(count);
     return ListRows::read(db, QStringLiteral("select * from [挂帐单] where [会员卡号]=:hykh order by [挂帐单号] limit :n offset :o"),
                               {{"hykh", card}, {"n", count}, {"o", offset}});
 }
