@@ -500,7 +500,7 @@ void TzjhyxfForm::changeLine()
     const QModelIndex i = m_linesList->currentIndex();
     if (!i.isValid() || m_lines->shownCount() == 0)
         return;
-    if (!m_change->run(m_bill, m_lines->rows(), m_lines->sourceRow(i.row())))
+    if (!m_change->run(m_bill, m_lines->rows().toRows(), m_lines->sourceRow(i.row())))
         return;
     reloadLines();
     showTotal(m_bill.amountTotal.yuanText());

@@ -609,19 +609,19 @@ void ConsumptionPage::openLists(const QString &card)
         const consumption::MemberLists l = consumption::memberLists(m_ctx.db, card);
         const db::Database *db = &m_ctx.db;
         m_history->setPaged(l.history,
-                            [db, card](const db::Rows &shown, int n) {
+                            [db, card](const ListRows &shown, int n) {
                                 return consumption::historyRows(*db, card, n, shown.text(shown.count() - 1, "消费编号"));
                             },
                             consumption::kPageRows);
-        m_goods->setRows(l.historyGoods);
-        m_exchanges->setRows(l.exchanges);
+        m_goods->setList(l.historyGoods);
+        m_exchanges->setList(l.exchanges);
         m_hangBills->setPaged(l.hangs,
-                              [db, card](const db::Rows &shown, int n) {
+                              [db, card](const ListRows &shown, int n) {
                                   return consumption::hangRows(*db, card, shown.count(), n);
                               },
                               consumption::kPageRows);
         if (reminderKind() == ReminderKind::Due) {
-            m_reminders->setRows(l.reminders);
+            m_reminders->setList(l.reminders);
         } else {
             if (card != schema::kNoMatch)
                 reminders::rebuildPersonal(m_ctx.db, card, QDate::currentDate());
@@ -643,7 +643,7 @@ void ConsumptionPage::reloadHistoryGoods()
 {
     const QString number = currentBillNumber();
     ui::guarded(this, [&] {
-        m_goods->setRows(consumption::historyGoodsRows(m_ctx.db, number.isEmpty() ? schema::kNoMatch : number));
+        m_goods->setList(consumption::historyGoodsRows(m_ctx.db, number.isEmpty() ? schema::kNoMatch : number));
     });
     tillui::fitColumns(m_goodsList, QStringLiteral("商品名称"));
 }
@@ -654,7 +654,7 @@ void ConsumptionPage::reloadReminders()
     const QString card = m_customer.isEmpty() ? schema::kNoMatch : m_customer.card;
     ui::guarded(this, [&] {
         if (reminderKind() == ReminderKind::Due) {
-            m_reminders->setRows(consumption::dueReminderRows(m_ctx.db, card, QDate::currentDate()));
+            m_reminders->setList(consumption::dueReminderRows(m_ctx.db, card, QDate::currentDate()));
         } else {
             if (!m_customer.isEmpty())
                 reminders::rebuildPersonal(m_ctx.db, card, QDate::currentDate());

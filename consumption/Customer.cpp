@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 namespace consumption {
 
 namespace {
@@ -72,44 +74,51 @@ Customer walkIn(const db::Database &db)
     return c;
 }
 
-db::Rows historyRows(const db::Database &db, const QString &card, int count, const QString &before)
+namespace {
+// "all of them" as a limit both engines take (a server refuses a negative one)
+int limitOf(int count) { return count < 0 ? std::numeric_limits<int>::max() : count; }
+}  // namespace
+
+ListRows historyRows(const db::Database &db, const QString &card, int count, const QString &before)
 {
+    count = limitOf(count);
     // The next page starts below the last number shown: no rows skipped over again.
-    return db.query(QStringLiteral("select [消费日期],[付款方式],[消费金额],[消费次数],[现金],[储值卡],[微信],[支付宝],"
-                                   "[信用卡],[代金券],[消费备注],[消费编号],[所得积分] from [会员消费] "
-                                   "where [会员卡号]=:hykh%1 order by [消费编号] DESC limit :n")
-                        .arg(before.isEmpty() ? QString() : QStringLiteral(" and [消费编号]<:last")),
-                    before.isEmpty() ? db::Params{{"hykh", card}, {"n", count}}
-                                     : db::Params{{"hykh", card}, {"n", count}, {"last", before}});
+    return ListRows::read(db, QStringLiteral("select [消费日期],[付款方式],[消费金额],[消费次数],[现金],[储值卡],[微信],[支付宝],"
+                                             "[信用卡],[代金券],[消费备注],[消费编号],[所得积分] from [会员消费] "
+                                             "where [会员卡号]=:hykh%1 order by [消费编号] DESC limit :n")
+                                  .arg(before.isEmpty() ? QString() : QStringLiteral(" and [消费编号]<:last")),
+                              before.isEmpty() ? db::Params{{"hykh", card}, {"n", count}}
+                                               : db::Params{{"hykh", card}, {"n", count}, {"last", before}});
 }
 
-db::Rows historyGoodsRows(const db::Database &db, const QString &number)
+ListRows historyGoodsRows(const db::Database &db, const QString &number)
 {
-    return db.query(QStringLiteral("select [商品名称],([单价]*[折扣率]) as [单价],[数量],[折后金额] as [合计金额] "
-                                   "from [消费商品] where [消费编号]=:xfbh"),
-                    {{"xfbh", number}});
+    return ListRows::read(db, QStringLiteral("select [商品名称],([单价]*[折扣率]) as [单价],[数量],[折后金额] as [合计金额] "
+                                             "from [消费商品] where [消费编号]=:xfbh"),
+                              {{"xfbh", number}});
 }
 
-db::Rows dueReminderRows(const db::Database &db, const QString &card, const QDate &day)
+ListRows dueReminderRows(const db::Database &db, const QString &card, const QDate &day)
 {
-    return db.query(QStringLiteral("select a.[编号],a.[到期时间] as [提醒时间],b.[会员姓名],a.[事件名称] as [提醒名称],"
-                                   "b.[联系电话],b.[联系地址],a.[备注] as [提醒备注] "
-                                   "from [到期提醒] a join [会员信息] b on a.[会员卡号]=b.[会员卡号] "
-                                   "where a.[会员卡号]=:hykh and a.[到期时间]>=:time1 and a.[到期时间]<=:time2"),
-                    {{"hykh", card}, {"time1", num::dayStart(day)}, {"time2", num::dayEnd(day)}});
+    return ListRows::read(db, QStringLiteral("select a.[编号],a.[到期时间] as [提醒时间],b.[会员姓名],a.[事件名称] as [提醒名称],"
+                                             "b.[联系电话],b.[联系地址],a.[备注] as [提醒备注] "
+                                             "from [到期提醒] a join [会员信息] b on a.[会员卡号]=b.[会员卡号] "
+                                             "where a.[会员卡号]=:hykh and a.[到期时间]>=:time1 and a.[到期时间]<=:time2"),
+                              {{"hykh", card}, {"time1", num::dayStart(day)}, {"time2", num::dayEnd(day)}});
 }
 
-db::Rows exchangeRows(const db::Database &db, const QString &card)
+ListRows exchangeRows(const db::Database &db, const QString &card)
 {
-    return db.query(QStringLiteral("select rowid as [行号],[兑换日期],[商品编号],[商品名称],[兑换数量],[兑换分数],"
-                                   "[剩余积分] from [兑换商品记录] where [会员卡号]=:hykh"),
-                    {{"hykh", card}});
+    return ListRows::read(db, QStringLiteral("select rowid as [行号],[兑换日期],[商品编号],[商品名称],[兑换数量],[兑换分数],"
+                                             "[剩余积分] from [兑换商品记录] where [会员卡号]=:hykh"),
+                              {{"hykh", card}});
 }
 
-db::Rows hangRows(const db::Database &db, const QString &card, int offset, int count)
+ListRows hangRows(const db::Database &db, const QString &card, int offset, int count)
 {
-    return db.query(QStringLiteral("select * from [挂帐单] where [会员卡号]=:hykh order by [挂帐单号] limit :n offset :o"),
-                    {{"hykh", card}, {"n", count}, {"o", offset}});
+    count = limitOf(count);
+    return ListRows::read(db, QStringLiteral("select * from [挂帐单] where [会员卡号]=:hykh order by [挂帐单号] limit :n offset :o"),
+                              {{"hykh", card}, {"n", count}, {"o", offset}});
 }
 
 MemberLists memberLists(const db::Database &db, const QString &card, const QDate &today)

@@ -3,6 +3,7 @@
 // walk-in customer, the member's lists, the member browser and the remark.
 
 #include "core/Database.h"
+#include "core/ListModel.h"
 #include "core/Outcome.h"
 
 #include <QDate>
@@ -50,29 +51,30 @@ Lookup lookup(const db::Database &db, const QString &entry);
 // "散客消费": the fixed walk-in fields, with the figures of the row "0000".
 Customer walkIn(const db::Database &db);
 
-// ---- the lists of the lower part, for a card (schema::kNoMatch shows nothing)
+// ---- the lists of the lower part, for a card (schema::kNoMatch shows nothing),
+// read straight into compact rows
 
 // Newest first; count -1: all of them; before: only bills numbered below it.
-db::Rows historyRows(const db::Database &db, const QString &card, int count = -1, const QString &before = {});
+ListRows historyRows(const db::Database &db, const QString &card, int count = -1, const QString &before = {});
 // The lists of one card that can grow long (the walk-in card collects every
 // walk-in bill) are read a page at a time as the list scrolls.
 inline constexpr int kPageRows = 200;
 // The goods of one history record (kNoMatch when the history is empty).
-db::Rows historyGoodsRows(const db::Database &db, const QString &number);
+ListRows historyGoodsRows(const db::Database &db, const QString &number);
 // The member's due reminders of the day ("到期提醒" choice of the reminders tab).
-db::Rows dueReminderRows(const db::Database &db, const QString &card, const QDate &day);
+ListRows dueReminderRows(const db::Database &db, const QString &card, const QDate &day);
 // The member's exchanges; the hidden first column [行号] names the record.
-db::Rows exchangeRows(const db::Database &db, const QString &card);
+ListRows exchangeRows(const db::Database &db, const QString &card);
 // The member's hang bills; the first column 编号 is not shown.
-db::Rows hangRows(const db::Database &db, const QString &card, int offset = 0, int count = -1);
+ListRows hangRows(const db::Database &db, const QString &card, int offset = 0, int count = -1);
 
 // Everything a lookup reloads.
 struct MemberLists {
-    db::Rows history;       // the first kPageRows
-    db::Rows hangs;         // the first kPageRows
-    db::Rows historyGoods;  // of the first history row
-    db::Rows reminders;
-    db::Rows exchanges;
+    ListRows history;       // the first kPageRows
+    ListRows hangs;         // the first kPageRows
+    ListRows historyGoods;  // of the first history row
+    ListRows reminders;
+    ListRows exchanges;
 };
 MemberLists memberLists(const db::Database &db, const QString &card, const QDate &today = QDate::currentDate());
 

@@ -169,10 +169,17 @@ public:
         return out;
     }
 
-    void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &)> &row) override
+    void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &)> &row,
+                 const std::function<void(const QStringList &)> *head) override
     {
         Statement st(m_db, sql);
         st.bind(params);
+        if (head) {
+            QStringList columns;
+            for (int c = 0, n = sqlite3_column_count(st.handle()); c < n; ++c)
+                columns << QString::fromUtf8(sqlite3_column_name(st.handle(), c));
+            (*head)(columns);
+        }
         const RowView view(st.handle());
         while (st.step())
             row(view);
@@ -295,6 +302,18 @@ std::unique_ptr<Backend> openFile(const QString &path, const QString &key, int f
 }
 
 }  // namespace detail
+
+RowView::Type RowView::type(int c) const
+{
+    if (m_pg)
+        return detail::pgType(m_pg, m_row, c);
+    switch (sqlite3_column_type(m_st, c)) {
+    case SQLITE_INTEGER: return Type::Integer;
+    case SQLITE_FLOAT: return Type::Real;
+    case SQLITE_NULL: return Type::Null;
+    default: return Type::Text;
+    }
+}
 
 bool RowView::isNull(int c) const
 {
@@ -420,6 +439,12 @@ Rows Database::query(const QString &sql, const Params &params) const { return ba
 void Database::forEach(const QString &sql, const Params &params, const std::function<void(const RowView &row)> &row) const
 {
     backend().forEach(sql, params, row);
+}
+
+void Database::forEach(const QString &sql, const Params &params, const std::function<void(const QStringList &)> &head,
+                       const std::function<void(const RowView &row)> &row) const
+{
+    backend().forEach(sql, params, row, &head);
 }
 
 int Database::exec(const QString &sql, const Params &params) { return backend().exec(sql, params); }

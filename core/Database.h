@@ -60,6 +60,10 @@ class RowView {
 public:
     explicit RowView(sqlite3_stmt *st) : m_st(st) {}
     RowView(const pg_result *res, int row) : m_pg(res), m_row(row) {}
+    // What the cell holds, as query() would give it: nothing, a whole number,
+    // a number with a fraction, or text.
+    enum class Type : quint8 { Null, Integer, Real, Text };
+    Type type(int c) const;
     bool isNull(int c) const;
     QString text(int c) const;  // numbers as their text
     QByteArrayView utf8(int c) const;  // the text's bytes
@@ -125,6 +129,9 @@ public:
     // Streams the rows of a statement to row, one at a time, for lists too
     // long to hold as Rows; the view is valid during the call only.
     void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &row)> &row) const;
+    // The same, with the statement's column names given first (also when no row follows).
+    void forEach(const QString &sql, const Params &params, const std::function<void(const QStringList &columns)> &head,
+                 const std::function<void(const RowView &row)> &row) const;
     // Runs one statement; returns the number of rows it changed.
     int exec(const QString &sql, const Params &params = {});
     // Runs one statement once per parameter set, prepared once.

@@ -9,7 +9,9 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual Rows query(const QString &sql, const Params &params) = 0;
-    virtual void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &)> &row) = 0;
+    // head, when given, is called with the column names before the first row.
+    virtual void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &)> &row,
+                         const std::function<void(const QStringList &)> *head = nullptr) = 0;
     virtual int exec(const QString &sql, const Params &params) = 0;
     virtual void execEach(const QString &sql, const QList<Params> &each) = 0;
     virtual QVariant scalar(const QString &sql, const Params &params) = 0;
@@ -33,6 +35,7 @@ QByteArrayView pgBytes(const pg_result *res, int row, int c);
 qint64 pgInteger(const pg_result *res, int row, int c);
 double pgNumber(const pg_result *res, int row, int c);
 bool pgIsNumeric(const pg_result *res, int c);
+RowView::Type pgType(const pg_result *res, int row, int c);
 
 std::unique_ptr<Backend> openFile(const QString &path, const QString &key, int flags);
 std::unique_ptr<Backend> openServer(const QString &conninfo);

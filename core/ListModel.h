@@ -7,8 +7,83 @@
 #include <QAbstractTableModel>
 #include <QSet>
 #include <functional>
+#include <vector>
 
 class QTableView;
+class MemberRoster;
+namespace roster { enum class Field : quint8; }
+
+// The rows of a list, compact: each cell its type and eight bytes, the texts
+// as UTF-8 in one buffer (a text equal to the one above it is kept once).
+// Read straight from a statement; a cell becomes a QString or QVariant only
+// when it is asked for.
+class ListRows {
+public:
+    using Type = db::RowView::Type;
+    QStringList columns;
+
+    ListRows() = default;
+    explicit ListRows(const QStringList &names) : columns(names) {}
+    // The rows of a statement, read cell by cell.
+    static ListRows read(const db::Database &db, const QString &sql, const db::Params &params = {});
+    static ListRows of(const db::Rows &rows);
+    // The members of the shared roster as rows of these columns of 会员信息,
+    // read through the roster, not copied (the roster must not change while
+    // they are shown: re-make them on its signals).
+    static ListRows ofRoster(const MemberRoster &roster, const QStringList &names);
+    bool isRoster() const { return m_roster != nullptr; }
+    db::Rows toRows() const;
+
+    int count() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    int column(const QString &name) const { return int(columns.indexOf(name)); }
+
+    Type type(int r, int c) const { return m_roster ? rosterType(r, c) : m_types[at(r, c)]; }
+    bool isNull(int r, int c) const { return type(r, c) == Type::Null; }
+    // A text cell's bytes; empty for any other, and on the roster's rows.
+    QByteArrayView utf8(int r, int c) const;
+    // The day "yyyy-MM-dd" of a stored date in the cell; empty when it holds none.
+    // buf holds the bytes when they are made here.
+    QByteArrayView day(int r, int c, char (&buf)[10]) const;
+    // As the cell's QVariant would say it.
+    QString text(int r, int c) const;
+    qint64 integer(int r, int c) const;
+    double number(int r, int c) const;
+    QVariant value(int r, int c) const;
+    num::Money money(int r, int c) const;
+    num::Quantity quantity(int r, int c) const { return num::Quantity::fromStored(storedNumber(r, c)); }
+
+    // By column name; an unknown column is a programming error and throws.
+    QVariant value(int r, const QString &name) const { return value(r, named(name)); }
+    QString text(int r, const QString &name) const { return text(r, named(name)); }
+    qint64 integer(int r, const QString &name) const { return integer(r, named(name)); }
+    bool flag(int r, const QString &name) const { return integer(r, named(name)) != 0; }
+    num::Money money(int r, const QString &name) const { return money(r, named(name)); }
+    num::Quantity quantity(int r, const QString &name) const { return quantity(r, named(name)); }
+    // The row's cells as QVariants.
+    QVariantList row(int r) const;
+
+    void append(const db::RowView &v);
+    void append(const QVariantList &row);
+    void appendRows(const ListRows &more);
+    void setInteger(int r, int c, qint64 v);
+    void clear();
+    // Bytes held, for the benchmarks.
+    qint64 bytes() const;
+
+private:
+    qsizetype at(int r, int c) const { return qsizetype(r) * columns.size() + c; }
+    int named(const QString &name) const;
+    double storedNumber(int r, int c) const;
+    Type rosterType(int r, int c) const;
+    void appendText(QByteArrayView bytes, qsizetype cell);
+    std::vector<quint64> m_cells;  // integer, double bits, or text offset (40 bits) and length (24 bits)
+    std::vector<Type> m_types;
+    QByteArray m_text;
+    int m_count = 0;
+    const MemberRoster *m_roster = nullptr;
+    std::vector<roster::Field> m_fields;  // of each column, on the roster's rows
+};
 
 class RowsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -22,7 +97,8 @@ public:
     // Replaces the rows; keeps formats, hidden columns and the filter.
     void load(const db::Database &db, const QString &sql, const db::Params &params = {});
     void setRows(const db::Rows &rows);
-    const db::Rows &rows() const { return m_rows; }
+    void setList(ListRows rows);
+    const ListRows &rows() const { return m_rows; }
 
     void setFormat(const QString &column, Format f);
     void setHidden(const QStringList &columns);
@@ -32,11 +108,14 @@ public:
     void setTitle(const QString &column, const QString &title);
 
     // A long list fetched as the view scrolls: first holds the first rows;
-    // fetch(loaded, count) gives up to count rows after those loaded (fewer at the end).
-    using Fetch = std::function<db::Rows(const db::Rows &loaded, int count)>;
-    void setPaged(const db::Rows &first, Fetch fetch, int pageSize);
+    // fetch(loaded, count) gives up to count rows after those loaded (fewer at
+    // the end), every one left when count is -1.
+    using Fetch = std::function<ListRows(const ListRows &loaded, int count)>;
+    void setPaged(ListRows first, Fetch fetch, int pageSize);
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // Every row still waiting (End on the list goes to the last one).
+    void fetchAll();
 
     void setFilter(Predicate p);
     void clearFilter() { setFilter({}); }
@@ -69,7 +148,8 @@ public:
 
 private:
     void refilter();
-    db::Rows m_rows;
+    void addRows(ListRows more);
+    ListRows m_rows;
     QList<int> m_shown;
     QHash<QString, Format> m_formats;
     QSet<QString> m_hidden;
@@ -84,6 +164,8 @@ private:
 namespace ui {
 // Sets up a table view the way every list of the program looks: the shared
 // painting, centred titles, whole-row selection, hidden columns.
+// Home/End go to the first/last row; on a list that fetches as it scrolls,
+// End and Ctrl+End fetch every row first.
 void setupList(QTableView *view, QAbstractItemModel *model);
 // Hides the model's hidden columns again (after a load that changed them).
 void applyHidden(QTableView *view);

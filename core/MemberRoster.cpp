@@ -6,6 +6,8 @@
 
 #include <QStringDecoder>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <numeric>
 
@@ -17,6 +19,7 @@ namespace {
 
 const char *const kNames[kFields] = {
     "会员卡号", "会员姓名", "联系地址", "其它信息", "联系电话", "证件号码", "单位职业", "电子邮件", "介绍人",
+    "固定电话", "备注",
     "性别",     "优惠方式", "会员卡等级", "证件类型", "当前状态", "生日格式",
     "加入日期", "出生日期", "会员积分", "剩余次数", "累计消费", "卡内余额",
 };
@@ -28,19 +31,17 @@ bool isMoney(Field f) { return f == Field::Cumulative || f == Field::Balance; }
 // "yyyy-MM-dd..." as a Julian day; 0 when it is no date.
 qint32 dayOf(const db::RowView &v, int c)
 {
-    if (v.isNull(c))
+    // Read by hand from the stored bytes: no text made, no date parser.
+    const QByteArrayView s = v.utf8(c);
+    if (s.size() < 10 || s.at(4) != '-' || s.at(7) != '-')
         return 0;
-    const QString s = v.text(c);
-    if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
-        return 0;
-    // Read by hand: the date parser would take most of the roster's reading time.
     auto digits = [&](int from, int n) {
         int x = 0;
         for (int i = from; i < from + n; ++i) {
-            const char16_t c = s.at(i).unicode();
-            if (c < u'0' || c > u'9')
+            const char c = s.at(i);
+            if (c < '0' || c > '9')
                 return -1;
-            x = x * 10 + (c - u'0');
+            x = x * 10 + (c - '0');
         }
         return x;
     };
@@ -97,6 +98,8 @@ QString loadSql(const QString &where)
 }
 }  // namespace
 
+QString MemberRoster::readStatement() { return loadSql(QString()); }
+
 quint16 MemberRoster::pool(QByteArrayView utf8)
 {
     // Looked up by the bytes as read: no text made for a value seen before.
@@ -119,11 +122,17 @@ MemberRoster::Row MemberRoster::makeRow(const db::RowView &v)
     QByteArrayView bytes[roster::kTextFields];
     qsizetype total = 0;
     for (int f = 0; f < roster::kTextFields; ++f) {
-        bytes[f] = v.utf8(f);
+        bytes[f] = v.utf8(f).first(qMin<qsizetype>(v.utf8(f).size(), 65535));  // more is cut below anyway
         total += bytes[f].size();  // UTF-16 units never outnumber UTF-8 bytes
     }
-    r.texts.resize(total);
-    QChar *const begin = r.texts.data();
+    // Room in the current block (a member's texts never straddle two).
+    constexpr quint32 blockSize = quint32(1) << kBlockBits;
+    if (m_blocks.empty() || m_blockUsed + quint32(total) > blockSize) {
+        m_blocks.push_back(std::make_unique<char16_t[]>(blockSize));
+        m_blockUsed = 0;
+    }
+    r.texts = (quint32(m_blocks.size() - 1) << kBlockBits) | m_blockUsed;
+    QChar *const begin = reinterpret_cast<QChar *>(m_blocks.back().get() + m_blockUsed);
     QChar *out = begin;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     for (int f = 0; f < roster::kTextFields; ++f) {
@@ -133,8 +142,7 @@ MemberRoster::Row MemberRoster::makeRow(const db::RowView &v)
             out = begin + qMax<qsizetype>(start - begin, 65535);  // past 64 K characters is not a member's text
         r.ends[f] = quint16(out - begin);
     }
-    r.texts.truncate(out - begin);
-    r.texts.squeeze();
+    m_blockUsed += quint32(out - begin);
     for (int p = 0; p < roster::kPooledFields; ++p)
         r.pooled[p] = pool(v.utf8(roster::kTextFields + p));
     r.joined = roster::dayOf(v, int(Field::Joined));
@@ -156,17 +164,38 @@ void MemberRoster::reload()
 {
     std::vector<Row> rows;
     rows.reserve(qMax<qint64>(0, m_db.scalar(QStringLiteral("select count(*) from [会员信息]")).toLongLong()));
+    // The texts of the rows shown so far stay until the new ones are in.
+    std::vector<std::unique_ptr<char16_t[]>> shownBlocks = std::move(m_blocks);
+    const quint32 shownUsed = m_blockUsed;
+    m_blocks.clear();
+    m_blockUsed = 0;
+    struct Restore {
+        MemberRoster *r;
+        std::vector<std::unique_ptr<char16_t[]>> &blocks;
+        quint32 used;
+        bool done = false;
+        ~Restore()
+        {
+            if (!done) {  // the read failed: the rows shown keep their texts
+                r->m_blocks = std::move(blocks);
+                r->m_blockUsed = used;
+            }
+        }
+    } restore{this, shownBlocks, shownUsed};
     // Read in the table's own order (twice as fast as through the card index)
     // and put in card order here, by UTF-16 units as the binary search goes.
     m_db.forEach(loadSql(QString()), {}, [&](const db::RowView &v) { rows.push_back(makeRow(v)); });
-    // The pages of every member were read once: they need not stay cached.
+    // The pages of every member were read once: they need not stay cached,
+    // and the heap gives their memory back.
     m_db.releaseCache();
-    auto cardLess = [](const Row &a, const Row &b) {
-        return QStringView(a.texts).left(a.ends[0]) < QStringView(b.texts).left(b.ends[0]);
+    malloc_trim(0);
+    auto cardLess = [this](const Row &a, const Row &b) {
+        return card(a) < card(b);
     };
     if (!std::is_sorted(rows.begin(), rows.end(), cardLess))
         std::stable_sort(rows.begin(), rows.end(), cardLess);
     m_rows = std::move(rows);
+    restore.done = true;
     m_loaded = true;
     emit reset();
 }
@@ -185,7 +214,7 @@ void MemberRoster::refresh(const QString &card)
         emit removed(at);
     } else if (fresh) {
         const auto pos = std::lower_bound(m_rows.begin(), m_rows.end(), QStringView(card),
-                                          [](const Row &r, QStringView c) { return QStringView(r.texts).left(r.ends[0]) < c; });
+                                          [this](const Row &r, QStringView c) { return this->card(r) < c; });
         const int row = int(pos - m_rows.begin());
         m_rows.insert(pos, std::move(*fresh));
         emit inserted(row);
@@ -195,10 +224,16 @@ void MemberRoster::refresh(const QString &card)
 int MemberRoster::find(QStringView card) const
 {
     const auto pos = std::lower_bound(m_rows.begin(), m_rows.end(), card,
-                                      [](const Row &r, QStringView c) { return QStringView(r.texts).left(r.ends[0]) < c; });
-    if (pos == m_rows.end() || QStringView(pos->texts).left(pos->ends[0]) != card)
+                                      [this](const Row &r, QStringView c) { return this->card(r) < c; });
+    if (pos == m_rows.end() || this->card(*pos) != card)
         return -1;
     return int(pos - m_rows.begin());
+}
+
+QStringView MemberRoster::texts(const Row &r) const
+{
+    const char16_t *block = m_blocks[r.texts >> kBlockBits].get();
+    return QStringView(block + (r.texts & ((quint32(1) << kBlockBits) - 1)), r.ends[roster::kTextFields - 1]);
 }
 
 QStringView MemberRoster::text(int row, Field f) const
@@ -207,7 +242,7 @@ QStringView MemberRoster::text(int row, Field f) const
     if (roster::isText(f)) {
         const int i = int(f);
         const int start = i == 0 ? 0 : r.ends[i - 1];
-        return QStringView(r.texts).mid(start, r.ends[i] - start);
+        return texts(r).mid(start, r.ends[i] - start);
     }
     if (roster::isPooled(f))
         return m_pool.at(r.pooled[int(f) - roster::kTextFields]);
@@ -262,8 +297,7 @@ QVariant MemberRoster::value(int row, Field f) const
 qint64 MemberRoster::bytes() const
 {
     qint64 n = qint64(m_rows.capacity() * sizeof(Row));
-    for (const Row &r : m_rows)
-        n += 24 + r.texts.capacity() * 2;  // the string's header and characters
+    n += qint64(m_blocks.size()) * (qint64(1) << kBlockBits) * 2;
     for (const QString &s : m_pool)
         n += 24 + s.size() * 2;
     return n;

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,15 +26,15 @@ namespace roster {
 // The columns of 会员信息 the lists show or filter on.
 enum class Field : quint8 {
     // texts
-    Card, Name, Address, Other, Phone, DocNo, Job, Email, Introducer,
+    Card, Name, Address, Other, Phone, DocNo, Job, Email, Introducer, Landline, Remark,
     // few distinct values, kept once
     Sex, Method, Level, DocType, State, BirthFormat,
     // dates, numbers and money
     Joined, Born, Points, Counts, Cumulative, Balance,
 };
-inline constexpr int kTextFields = 9;
+inline constexpr int kTextFields = 11;
 inline constexpr int kPooledFields = 6;
-inline constexpr int kFields = 21;
+inline constexpr int kFields = 23;
 
 // The column's name in 会员信息 ("会员卡号", ...).
 QString columnName(Field f);
@@ -73,6 +74,8 @@ public:
 
     // Bytes held (rows and texts), for the benchmark.
     qint64 bytes() const;
+    // The statement a read steps through (for the benchmark's engine time).
+    static QString readStatement();
 
 signals:
     void reset();            // everything re-read
@@ -82,8 +85,8 @@ signals:
 
 private:
     struct Row {
-        QString texts;                       // the text fields one after another
-        quint16 ends[roster::kTextFields];   // end of each text field in texts
+        quint32 texts = 0;                   // the text fields one after another, at this place in the store
+        quint16 ends[roster::kTextFields];   // end of each text field after texts
         quint16 pooled[roster::kPooledFields];
         qint32 joined = 0, born = 0;         // Julian days, 0 = none
         qint32 counts = 0;
@@ -92,10 +95,18 @@ private:
     };
     Row makeRow(const db::RowView &values);
     quint16 pool(QByteArrayView utf8);
+    QStringView texts(const Row &r) const;
+    QStringView card(const Row &r) const { return texts(r).left(r.ends[0]); }
 
     db::Database &m_db;
     bool m_loaded = false;
     std::vector<Row> m_rows;
+    // The members' texts, in blocks of a fixed size: no allocation a member,
+    // and nothing of theirs left between the pages the engine frees after
+    // the read (the heap gives those back whole).
+    static constexpr int kBlockBits = 20;  // 1 M characters a block
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    quint32 m_blockUsed = 0;
     QStringList m_pool;
     QHash<QByteArray, quint16> m_poolIndex;  // by the value's UTF-8 bytes
 };

@@ -241,9 +241,16 @@ public:
         return out;
     }
 
-    void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &)> &row) override
+    void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &)> &row,
+                 const std::function<void(const QStringList &)> *head) override
     {
         Result r = run(sql, params);
+        if (head) {
+            QStringList columns;
+            for (int c = 0, n = PQnfields(r.get()); c < n; ++c)
+                columns << QString::fromUtf8(PQfname(r.get(), c));
+            (*head)(columns);
+        }
         RowView view(reinterpret_cast<const pg_result *>(r.get()), 0);
         const int rows = PQntuples(r.get());
         for (int i = 0; i < rows; ++i) {
@@ -456,6 +463,31 @@ double pgNumber(const pg_result *res, int row, int c)
 }
 
 bool pgIsNumeric(const pg_result *res, int c) { return PQftype(cres(res), c) == kNumeric; }
+
+// The type cellValue gives the cell.
+RowView::Type pgType(const pg_result *res, int row, int c)
+{
+    const PGresult *r = cres(res);
+    if (PQgetisnull(r, row, c))
+        return RowView::Type::Null;
+    switch (PQftype(r, c)) {
+    case kInt8:
+    case kInt4:
+    case kInt2:
+    case kOid:
+    case kBool:
+        return RowView::Type::Integer;
+    case kFloat4:
+    case kFloat8:
+        return RowView::Type::Real;
+    case kNumeric: {
+        const char *p = PQgetvalue(r, row, c);
+        return isWholeText(p) && std::strlen(p) < 19 ? RowView::Type::Integer : RowView::Type::Real;
+    }
+    default:
+        return RowView::Type::Text;
+    }
+}
 
 std::unique_ptr<Backend> openServer(const QString &conninfo)
 {

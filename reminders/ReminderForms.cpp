@@ -896,7 +896,7 @@ void TmrtxForm::sendSms()
     db::Rows shown;
     shown.columns = m->rows().columns;
     for (int i = 0; i < m->shownCount(); ++i)
-        shown.rows << m->rows().rows.at(m->sourceRow(i));
+        shown.rows << m->rows().row(m->sourceRow(i));
     if (smsOpener)
         smsOpener(reminders::telephones(shown));
 }

@@ -103,25 +103,29 @@ void buildCommissionDetail(db::Database &db, const QString &employee, const DayR
                        "from [员工提成] t where t.[员工姓名]=:ygxm and t.[日期]>=:time1 and t.[日期]<=:time2 "
                        "order by t.rowid"),
         p);
-    db::Transaction tx(db);
-    db.exec(QStringLiteral("delete from [员工提成明细]"));
+    QList<db::Params> rows;
+    rows.reserve(r.count());
     for (int i = 0; i < r.count(); ++i) {
         const num::Quantity quantity = r.quantity(i, QStringLiteral("数量"));
         const num::Money amount = r.money(i, QStringLiteral("消费金额"));
         const num::Rate ratio = r.rate(i, QStringLiteral("提成比例"));
         const qint64 kind = r.integer(i, QStringLiteral("提成类别"));
         const bool byRatio = kind == 1;
-        db.exec(QStringLiteral("insert into [员工提成明细] ([日期],[会员卡号],[会员姓名],[消费项目],[提成类型],[消费总额],"
-                               "[提成比例],[提成金额]) values(:rq,:hykh,:hyxm,:xfxm,:tclx,:xfze,:tcbl,:tcje)"),
-                {{QStringLiteral("rq"), r.value(i, QStringLiteral("日期"))},
-                 {QStringLiteral("hykh"), r.text(i, QStringLiteral("会员卡号"))},
-                 {QStringLiteral("hyxm"), r.text(i, QStringLiteral("会员姓名"))},
-                 {QStringLiteral("xfxm"), r.text(i, QStringLiteral("商品名称"))},
-                 {QStringLiteral("tclx"), byRatio ? kByRatio : kByAmount},
-                 {QStringLiteral("xfze"), amount.times(quantity, num::Round::HalfEven).toStored()},
-                 {QStringLiteral("tcbl"), (byRatio ? ratio : num::Rate()).toStored()},
-                 {QStringLiteral("tcje"), commissionOf(kind, ratio, quantity, amount).toStored()}});
+        rows.append({{QStringLiteral("rq"), r.value(i, QStringLiteral("日期"))},
+                     {QStringLiteral("hykh"), r.text(i, QStringLiteral("会员卡号"))},
+                     {QStringLiteral("hyxm"), r.text(i, QStringLiteral("会员姓名"))},
+                     {QStringLiteral("xfxm"), r.text(i, QStringLiteral("商品名称"))},
+                     {QStringLiteral("tclx"), byRatio ? kByRatio : kByAmount},
+                     {QStringLiteral("xfze"), amount.times(quantity, num::Round::HalfEven).toStored()},
+                     {QStringLiteral("tcbl"), (byRatio ? ratio : num::Rate()).toStored()},
+                     {QStringLiteral("tcje"), commissionOf(kind, ratio, quantity, amount).toStored()}});
     }
+    // One statement prepared once for every row.
+    db::Transaction tx(db);
+    db.exec(QStringLiteral("delete from [员工提成明细]"));
+    db.execEach(QStringLiteral("insert into [员工提成明细] ([日期],[会员卡号],[会员姓名],[消费项目],[提成类型],[消费总额],"
+                               "[提成比例],[提成金额]) values(:rq,:hykh,:hyxm,:xfxm,:tclx,:xfze,:tcbl,:tcje)"),
+                rows);
     tx.commit();
 }
 

@@ -14,12 +14,12 @@ bool isNumeric(const RowsModel &model, int column)
         return true;
     if (f != RowsModel::Format::Plain)
         return false;
-    for (const QVariantList &r : model.rows().rows) {
-        const QVariant v = r.value(column);
-        if (v.isNull())
+    const ListRows &rows = model.rows();
+    for (int r = 0; r < rows.count(); ++r) {
+        const ListRows::Type t = rows.type(r, column);
+        if (t == ListRows::Type::Null)
             continue;
-        const int t = v.typeId();
-        return t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int;
+        return t == ListRows::Type::Real || t == ListRows::Type::Integer;
     }
     return false;
 }

@@ -12,6 +12,17 @@ const QStringList &memberChartChoices()
     return l;
 }
 
+const QStringList &memberListColumns()
+{
+    static const QStringList l = {
+        QStringLiteral("会员卡号"), QStringLiteral("加入日期"), QStringLiteral("会员姓名"), QStringLiteral("性别"),
+        QStringLiteral("优惠方式"), QStringLiteral("会员卡等级"), QStringLiteral("联系地址"), QStringLiteral("其它信息"),
+        QStringLiteral("会员积分"), QStringLiteral("累计消费"), QStringLiteral("卡内余额"), QStringLiteral("剩余次数"),
+        QStringLiteral("联系电话"), QStringLiteral("固定电话"), QStringLiteral("证件号码"), QStringLiteral("出生日期"),
+        QStringLiteral("单位职业"), QStringLiteral("电子邮件"), QStringLiteral("备注")};
+    return l;
+}
+
 namespace {
 
 int code(QChar c) { return c.unicode(); }

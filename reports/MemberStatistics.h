@@ -16,6 +16,8 @@ inline const QString kMemberListQuery = QStringLiteral(
     "select [会员卡号],[加入日期],[会员姓名],[性别],[优惠方式],[会员卡等级],[联系地址],[其它信息],[会员积分],"
     "[累计消费],[卡内余额],[剩余次数],[联系电话],[固定电话],[证件号码],[出生日期],[单位职业],[电子邮件],[备注] "
     "from [会员信息]  order by [会员卡号]");
+// The columns of that list, as the window shows them from the member roster.
+const QStringList &memberListColumns();
 inline const QString kDiscountNamesQuery = QStringLiteral("select [优惠名称] from [优惠方式]");
 
 // A group without a value (no birth date, no occupation …).

@@ -28,17 +28,17 @@ Filter RechargeFilter::filter() const
 RechargeList rechargeList(const db::Database &db, const DayRange &range, const RechargeFilter &filter)
 {
     RowsModel model;
-    model.setRows(db.query(kRechargeQuery, range.params()));
+    model.load(db, kRechargeQuery, range.params());
     model.setFilter(filter.filter().predicate());
     RechargeList out;
     out.rows.columns = model.rows().columns;
     const int paid = model.columnIndex(QStringLiteral("交费金额"));
     const int credited = model.columnIndex(QStringLiteral("实际到账"));
     for (int i = 0; i < model.shownCount(); ++i) {
-        const QVariantList &r = model.rows().rows.at(model.sourceRow(i));
-        out.paid += num::Money::fromStored(r.value(paid));
-        out.credited += num::Money::fromStored(r.value(credited));
-        out.rows.rows << r;
+        const int r = model.sourceRow(i);
+        out.paid += model.rows().money(r, paid);
+        out.credited += model.rows().money(r, credited);
+        out.rows.rows << model.rows().row(r);
     }
     return out;
 }

@@ -63,62 +63,27 @@ void Filter::containsAny(const QStringList &columns, const QString &text)
 void Filter::onOrAfter(const QString &column, const std::optional<QDate> &date)
 {
     if (date)
-        m_conditions.append({Kind::OnOrAfter, column, num::dateShown(*date), {}});
+        m_conditions.append({Kind::OnOrAfter, column, num::dateShown(*date), {}, num::dateShown(*date).toLatin1()});
 }
 
 void Filter::onOrBefore(const QString &column, const std::optional<QDate> &date)
 {
     if (date)
-        m_conditions.append({Kind::OnOrBefore, column, num::dateShown(*date), {}});
+        m_conditions.append({Kind::OnOrBefore, column, num::dateShown(*date), {}, num::dateShown(*date).toLatin1()});
 }
 
-QString cellText(const QVariant &v)
+QString cellText(const ListRows &rows, int row, int column)
 {
-    if (!v.isValid() || v.isNull())
-        return {};
     // A stored number compared as the list shows it; nothing is added up here.
-    if (v.typeId() == QMetaType::Double)
-        return num::shortest(v.toDouble());
-    return v.toString();
+    if (rows.type(row, column) == ListRows::Type::Real)
+        return num::shortest(rows.number(row, column));
+    return rows.text(row, column);
 }
 
-QStringView cellDay(const QVariant &v, QString &keep)
+QByteArrayView cellDay(const ListRows &rows, int row, int column, char (&buf)[10])
 {
-    QStringView t;
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        t = *static_cast<const QString *>(v.constData());
-        break;
-    case QMetaType::QDateTime:  // rows made by a command, not read from a file
-        keep = db::dateTimeText(v.toDateTime());
-        t = keep;
-        break;
-    case QMetaType::QDate:
-        keep = db::dateText(v.toDate());
-        t = keep;
-        break;
-    default:
-        keep = cellText(v);
-        t = keep;
-    }
-    t = t.trimmed();
-    if (t.size() < 10 || (t.size() > 10 && t[10] != QLatin1Char(' ') && t[10] != QLatin1Char('T')))
-        return {};
-    auto digit = [&](int i) { return t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); };
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (!digit(i))
-            return {};
-    if (t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
-        return {};
-    auto number = [&](int from, int to) {
-        int n = 0;
-        for (int i = from; i < to; ++i)
-            n = n * 10 + (t[i].unicode() - '0');
-        return n;
-    };
-    if (!QDate::isValid(number(0, 4), number(5, 7), number(8, 10)))
-        return {};
-    return t.first(10);
+    // Rows made by a command hold their dates in the stored form too.
+    return rows.day(row, column, buf);
 }
 
 QList<int> Filter::columnsIn(const QStringList &columns) const
@@ -132,37 +97,42 @@ QList<int> Filter::columnsIn(const QStringList &columns) const
     return out;
 }
 
-bool Filter::matchesRow(const QVariantList &row, const QList<int> &columns) const
+bool Filter::matchesRow(const ListRows &rows, int row, const QList<int> &columns) const
 {
-    static const QVariant none;
-    auto cell = [&](int i) -> const QVariant & {
-        const int c = columns.at(i);
-        return c >= 0 && c < row.size() ? row.at(c) : none;
-    };
+    const bool have = row >= 0 && row < rows.count();
+    // A column the rows do not have is an empty cell.
+    auto has = [&](int i) { return have && columns.at(i) >= 0 && columns.at(i) < rows.columns.size(); };
+    auto text = [&](int i) { return has(i) ? cellText(rows, row, columns.at(i)) : QString(); };
     int at = 0;
     for (const Condition &c : m_conditions) {
         const int first = at;
         at += 1 + int(c.alsoColumns.size());
         switch (c.kind) {
         case Kind::Equals:
-            if (cellText(cell(first)).compare(c.text, Qt::CaseInsensitive) != 0)
+            if (has(first) && !rows.isRoster() && rows.type(row, columns.at(first)) == ListRows::Type::Text) {
+                // Compared as stored: no text made a row.
+                if (QAnyStringView::compare(QUtf8StringView(rows.utf8(row, columns.at(first))), c.text,
+                                            Qt::CaseInsensitive) != 0)
+                    return false;
+            } else if (text(first).compare(c.text, Qt::CaseInsensitive) != 0) {
                 return false;
+            }
             break;
         case Kind::Contains: {
             bool found = false;
             for (int i = first; !found && i < at; ++i)
-                found = cellText(cell(i)).contains(c.text, Qt::CaseInsensitive);
+                found = text(i).contains(c.text, Qt::CaseInsensitive);
             if (!found)
                 return false;
             break;
         }
         case Kind::OnOrAfter:
         case Kind::OnOrBefore: {
-            QString keep;
-            const QStringView day = cellDay(cell(first), keep);
+            char buf[10];
+            const QByteArrayView day = has(first) ? cellDay(rows, row, columns.at(first), buf) : QByteArrayView();
             if (day.isEmpty())
                 return false;
-            const int order = day.compare(c.text);
+            const int order = day.compare(c.day);
             if (c.kind == Kind::OnOrAfter ? order < 0 : order > 0)
                 return false;
             break;
@@ -174,9 +144,7 @@ bool Filter::matchesRow(const QVariantList &row, const QList<int> &columns) cons
 
 bool Filter::matches(const RowsModel &model, int sourceRow) const
 {
-    if (sourceRow < 0 || sourceRow >= model.rows().count())
-        return matchesRow({}, columnsIn(model.rows().columns));
-    return matchesRow(model.rows().rows.at(sourceRow), columnsIn(model.rows().columns));
+    return matchesRow(model.rows(), sourceRow, columnsIn(model.rows().columns));
 }
 
 RowsModel::Predicate Filter::predicate() const
@@ -185,14 +153,12 @@ RowsModel::Predicate Filter::predicate() const
         return {};
     // The columns are looked up again only when the model holds other rows.
     return [f = *this, names = QStringList(), columns = QList<int>()](const RowsModel &model, int row) mutable {
-        const db::Rows &rows = model.rows();
+        const ListRows &rows = model.rows();
         if (columns.isEmpty() || names != rows.columns) {
             names = rows.columns;
             columns = f.columnsIn(names);
         }
-        if (row < 0 || row >= rows.count())
-            return f.matchesRow({}, columns);
-        return f.matchesRow(rows.rows.at(row), columns);
+        return f.matchesRow(rows, row, columns);
     };
 }
 
@@ -205,21 +171,20 @@ T sumOf(const RowsModel &model, const QString &column, Read read)
     const int c = model.columnIndex(column);
     if (c < 0)
         return s;
-    const QList<QVariantList> &rows = model.rows().rows;
     for (int i = 0; i < model.shownCount(); ++i)
-        s += read(rows.at(model.sourceRow(i)).at(c));
+        s += read(model.rows(), model.sourceRow(i), c);
     return s;
 }
 }  // namespace
 
 num::Money sumMoney(const RowsModel &model, const QString &column)
 {
-    return sumOf<num::Money>(model, column, [](const QVariant &v) { return num::Money::fromStored(v); });
+    return sumOf<num::Money>(model, column, [](const ListRows &r, int row, int c) { return r.money(row, c); });
 }
 
 num::Quantity sumQuantity(const RowsModel &model, const QString &column)
 {
-    return sumOf<num::Quantity>(model, column, [](const QVariant &v) { return num::Quantity::fromStored(v); });
+    return sumOf<num::Quantity>(model, column, [](const ListRows &r, int row, int c) { return r.quantity(row, c); });
 }
 
 QString rangeHeading(const QString &label, const QString &from, const QString &to)

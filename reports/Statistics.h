@@ -80,20 +80,21 @@ private:
         QString column;
         QString text;             // the day "yyyy-MM-dd" of a bound
         QStringList alsoColumns;  // Contains: any of these may hold the text instead
+        QByteArray day;           // a bound's day as bytes
     };
     // Column indexes of every condition: its column, then its alsoColumns.
     QList<int> columnsIn(const QStringList &columns) const;
-    bool matchesRow(const QVariantList &row, const QList<int> &columns) const;
+    bool matchesRow(const ListRows &rows, int row, const QList<int> &columns) const;
     QList<Condition> m_conditions;
 };
 
 // The day of a stored date or date and time: its first ten characters
 // "yyyy-MM-dd", or empty when the cell holds no date. No date is parsed.
-// keep holds the text when the cell is not one.
-QStringView cellDay(const QVariant &v, QString &keep);
+// buf holds the bytes when they are made (the roster's dates).
+QByteArrayView cellDay(const ListRows &rows, int row, int column, char (&buf)[10]);
 
 // Cell text of a loaded row as the filters compare it.
-QString cellText(const QVariant &v);
+QString cellText(const ListRows &rows, int row, int column);
 
 // Exact sums of a column over the rows shown: money to the cent, quantities
 // and counts to three places.

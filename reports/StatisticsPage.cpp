@@ -70,6 +70,9 @@ StatisticsPage::StatisticsPage(AppContext &ctx, QWidget *parent) : QWidget(paren
     m_view = new QTableView(this);
     ui::setupList(m_view, m_model);
     m_view->horizontalHeader()->setStretchLastSection(false);
+    // Column widths from the rows on screen and a few more: measuring a
+    // thousand rows' texts took longer than reading them.
+    m_view->horizontalHeader()->setResizeContentsPrecision(60);
     connect(m_model, &QAbstractItemModel::modelReset, m_view, [this] { formutil::fitColumns(m_view); });
     top->addWidget(m_view, 1);
 
@@ -242,7 +245,7 @@ bool StatisticsPage::buildFilter(stats::Filter &out, Outcome &refusal) const
 
 void StatisticsPage::load()
 {
-    if (m_sql.isEmpty() && !m_source)
+    if (m_sql.isEmpty() && !m_source && !m_listSource)
         return;
     db::Params p = m_fixed;
     if (m_range) {
@@ -250,10 +253,18 @@ void StatisticsPage::load()
         for (auto it = r.begin(); it != r.end(); ++it)
             p.insert(it.key(), it.value());
     }
-    if (m_source)
+    if (m_listSource)
+        m_model->setList(m_listSource(p));
+    else if (m_source)
         m_model->setRows(m_source(p));
     else
         m_model->load(m_ctx.db, m_sql, p);
+}
+
+void StatisticsPage::reload()
+{
+    if (!m_model->rows().columns.isEmpty())
+        ui::guarded(this, [&] { load(); });
 }
 
 bool StatisticsPage::runQuery()

@@ -62,6 +62,13 @@ public:
     // Rows made by a command instead of one statement (given the range's
     // :time1 and :time2 and the fixed parameters).
     void setRowsSource(std::function<db::Rows(const db::Params &)> source) { m_source = std::move(source); }
+    // Rows held elsewhere (the member roster), shown without a copy.
+    void setListSource(std::function<ListRows(const db::Params &)> source) { m_listSource = std::move(source); }
+    // The statement "查询" runs (for the benchmarks' engine time).
+    const QString &query() const { return m_sql; }
+    // Reads the rows again with the filter shown, when the list is open
+    // (the source's rows changed).
+    void reload();
     // A page without a range that reads its rows again at every "查询".
     void setRequery(bool on) { m_requery = on; }
     // Work "查询" runs before it reads the rows (a computation that fills the
@@ -137,6 +144,7 @@ private:
     std::optional<stats::DayRange> m_range;
     std::function<report::ListReport()> m_report;
     std::function<db::Rows(const db::Params &)> m_source;
+    std::function<ListRows(const db::Params &)> m_listSource;
     QString m_exportName;
     bool m_buttonsPlaced = false;
     bool m_requery = false;

@@ -1,6 +1,7 @@
 #include "reports/ThyqktjForm.h"
 
 #include "core/AppContext.h"
+#include "core/MemberRoster.h"
 #include "core/MessageBox.h"
 #include "reports/DateInput.h"
 
@@ -63,6 +64,19 @@ ThyqktjForm::ThyqktjForm(AppContext &ctx, QWidget *parent) : StatisticsForm(ctx,
     QComboBox *method = m_table->addChoice(QStringLiteral("优惠方式："), QStringLiteral("yhfs"), {kAllMethods});
     QLineEdit *name = m_table->addText(QStringLiteral("会员姓名："), QStringLiteral("hyxm"));
     m_table->setQuery(stats::kMemberListQuery);
+    // The members come from the shared roster, read once after login: the
+    // list opens and filters without reading the table again.
+    m_table->setListSource([this](const db::Params &) {
+        MemberRoster &r = MemberRoster::of(m_ctx.db);
+        r.ensureLoaded();
+        return ListRows::ofRoster(r, stats::memberListColumns());
+    });
+    MemberRoster &r = MemberRoster::of(ctx.db);
+    const auto again = [this] { m_table->reload(); };
+    connect(&r, &MemberRoster::reset, m_table, again);
+    connect(&r, &MemberRoster::changed, m_table, again);
+    connect(&r, &MemberRoster::inserted, m_table, again);
+    connect(&r, &MemberRoster::removed, m_table, again);
     m_table->filterFrom(from, QStringLiteral("加入日期"));
     m_table->filterTo(to, QStringLiteral("加入日期"));
     m_table->filterChoice(level, QStringLiteral("会员卡等级"));

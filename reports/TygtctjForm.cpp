@@ -55,6 +55,7 @@ TygtctjForm::TygtctjForm(AppContext &ctx, QWidget *parent)
     m_detailView = new QTableView(m_page);
     m_detailView->setObjectName(QStringLiteral("detailList"));
     ui::setupList(m_detailView, m_detail);
+    m_detailView->horizontalHeader()->setResizeContentsPrecision(60);  // widths from the rows on screen
     connect(m_detail, &QAbstractItemModel::modelReset, m_detailView, [this] { formutil::fitColumns(m_detailView); });
     m_page->body()->addWidget(groupAround(QStringLiteral("员工提成明细"), m_detailView, m_page), 3);
 

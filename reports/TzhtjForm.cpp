@@ -272,12 +272,12 @@ void TzhtjForm::loadPage(int index)
         const stats::DayRange range = *m_soldPending;
         m_soldPending.reset();
         if (!ui::guarded(this, [&] { m_sold->load(m_ctx.db, goodsstats::soldDetail(), range.params()); }))
-            m_sold->setRows({m_sold->rows().columns, {}});  // no rows of another period
+            m_sold->setList(ListRows(m_sold->rows().columns));  // no rows of another period
     } else if (page == kRechargePage && m_rechargePending) {
         const stats::DayRange range = *m_rechargePending;
         m_rechargePending.reset();
         if (!ui::guarded(this, [&] { m_recharges->setRows(stats::rechargeList(m_ctx.db, range).rows); }))
-            m_recharges->setRows({m_recharges->rows().columns, {}});
+            m_recharges->setList(ListRows(m_recharges->rows().columns));
         ui::applyHidden(m_rechargeView);
     }
 }

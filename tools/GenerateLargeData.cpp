@@ -1,5 +1,6 @@
 // Data of a large salon for timing the consumption page.
 //   salon-generate-large-data FILE --key KEY [--members N] [--bills N] [--lines N] [--walk-in N]
+//                             [--recharges N] [--hang-bills N] [--exchanges N]
 // Creates FILE with the creation code, then fills it (see GenerateLargeData.h).
 
 #include "tools/GenerateLargeData.h"
@@ -16,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace largedata {
 
@@ -186,8 +188,13 @@ void generate(db::Database &db, const Sizes &sizes, quint32 seed)
 QString benchFile(const QString &path, const QString &key, const QString &adminPassword, const Sizes &sizes)
 {
     const QString source = qEnvironmentVariable("SALON_BENCH_DB");
+    // SALON_BENCH_IN_PLACE: the file itself, through a link, where a copy
+    // would not fit on the disk (the benchmarks' writes stay in it).
+    const bool inPlace = qEnvironmentVariableIsSet("SALON_BENCH_IN_PLACE");
     if (!source.isEmpty())
-        return QFile::copy(source, path) ? qEnvironmentVariable("SALON_BENCH_KEY", key) : QString();
+        return (inPlace ? QFile::link(QFileInfo(source).absoluteFilePath(), path) : QFile::copy(source, path))
+                   ? qEnvironmentVariable("SALON_BENCH_KEY", key)
+                   : QString();
     std::printf("generating %d members, %d bills and %d bill lines\n", sizes.members, sizes.records, sizes.lines);
     std::fflush(stdout);
     schema::createFile(path, key, adminPassword);
@@ -208,6 +215,128 @@ bool openBenchFile(db::Database &db, const QString &path, const QString &key, QS
             *why = path + QStringLiteral(": ") + e.text();
         return false;
     }
+}
+
+namespace {
+bool bindAll(sqlite3_stmt *st, const QVariantMap &params)
+{
+    for (int i = 1, n = sqlite3_bind_parameter_count(st); i <= n; ++i) {
+        const char *name = sqlite3_bind_parameter_name(st, i);
+        if (!name)
+            return false;
+        const QVariant v = params.value(QString::fromUtf8(name + 1));
+        QByteArray text;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(st, i, v.toLongLong());
+            continue;
+        case QMetaType::Double:
+            sqlite3_bind_double(st, i, v.toDouble());
+            continue;
+        case QMetaType::QDate:
+            text = db::dateText(v.toDate()).toUtf8();
+            break;
+        case QMetaType::QDateTime:
+            text = db::dateTimeText(v.toDateTime()).toUtf8();
+            break;
+        default:
+            if (!v.isValid()) {
+                sqlite3_bind_null(st, i);
+                continue;
+            }
+            text = v.toString().toUtf8();
+        }
+        sqlite3_bind_text(st, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    return true;
+}
+}  // namespace
+
+double bareStatementMs(const QString &path, const QString &key, const QString &sql, const QVariantMap &params, int runs,
+                       qint64 *rows)
+{
+    sqlite3 *h = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return -1;
+    }
+    const QByteArray k = key.toUtf8();
+    sqlite3_key(h, k.constData(), int(k.size()));
+    sqlite3_exec(h, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    const QByteArray text = sql.toUtf8();
+    double best = -1;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !bindAll(st, params)) {
+            sqlite3_finalize(st);
+            best = -1;
+            break;
+        }
+        qint64 n = 0, sink = 0;
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++n;
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
+                case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(st, c)); break;
+                case SQLITE_NULL: break;
+                default: sink += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0);
+                }
+            }
+        }
+        sqlite3_finalize(st);
+        const double ms = t.nsecsElapsed() / 1e6 + (sink == 42 ? 1e-9 : 0.0);
+        if (best < 0 || ms < best)
+            best = ms;
+        if (rows)
+            *rows = n;
+    }
+    sqlite3_close(h);
+    return best;
+}
+
+double fastestMs(const std::function<void()> &work, int runs)
+{
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (best < 0 || ms < best)
+            best = ms;
+    }
+    return best;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
+void printTiming(const QString &what, double paintedMs, double bareMs)
+{
+    std::printf("TIMING %-28s painted %8.1f ms  bare C API %8.1f ms  ratio %5.2f  load %s\n", qPrintable(what), paintedMs,
+                bareMs, bareMs > 0 ? paintedMs / bareMs : 0.0, qPrintable(loadAverage()));
+    std::fflush(stdout);
+}
+
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
 }
 
 }  // namespace largedata
@@ -231,12 +360,19 @@ int main(int argc, char **argv)
             sizes.lines = args[++i].toInt();
         else if (args[i] == QStringLiteral("--walk-in") && value)
             sizes.walkInRecords = args[++i].toInt();
+        else if (args[i] == QStringLiteral("--recharges") && value)
+            sizes.recharges = args[++i].toInt();
+        else if (args[i] == QStringLiteral("--hang-bills") && value)
+            sizes.hangBills = args[++i].toInt();
+        else if (args[i] == QStringLiteral("--exchanges") && value)
+            sizes.exchanges = args[++i].toInt();
         else
             file = args[i];
     }
     if (file.isEmpty() || key.isEmpty() || sizes.members < 2 || sizes.records < 1 || sizes.lines < sizes.records) {
         std::fprintf(stderr, "usage: salon-generate-large-data FILE --key KEY [--members N] [--bills N] [--lines N]"
-                             " [--walk-in N]\n");
+                             " [--walk-in N]\n"
+                             "       [--recharges N] [--hang-bills N] [--exchanges N]\n");
         return 2;
     }
     if (QFileInfo::exists(file)) {

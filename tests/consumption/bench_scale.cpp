@@ -168,12 +168,13 @@ private:
 
 void BenchScale::report(const QString &what, double value, double limit, const QString &unit)
 {
-    const QString line = QStringLiteral("%1: %2 %3 (limit %4 %3) %5")
+    const QString line = QStringLiteral("%1: %2 %3 (limit %4 %3) %5  load %6")
                              .arg(what, -46)
                              .arg(value, 0, 'f', 1)
                              .arg(unit)
                              .arg(limit, 0, 'f', 1)
-                             .arg(value <= limit ? "ok" : "OVER");
+                             .arg(value <= limit ? "ok" : "OVER")
+                             .arg(largedata::loadAverage());
     m_report << line;
     qInfo("%s", qPrintable(line));
 }
@@ -207,7 +208,7 @@ void BenchScale::startupAndMemory()
     QVERIFY(small.startupMs > 0 && large.startupMs > 0);
     qInfo("start-up to the login window: delivered %.1f ms, large %.1f ms", small.startupMs, large.startupMs);
     report("start-up to login, large / delivered", large.startupMs / small.startupMs, 1.3, "x");
-    report("memory after login, growth over delivered", (large.rssAfterLogin - small.rssAfterLogin) / 1024.0, 150,
+    report("memory after login, growth over delivered", (large.rssAfterLogin - small.rssAfterLogin) / 1024.0, 100,
            "MB");
     report("memory with the four member lists open, growth", (large.rssWithLists - small.rssWithLists) / 1024.0,
            150, "MB");
@@ -224,7 +225,10 @@ void BenchScale::memberPage()
     QVERIFY(!roster.isLoaded());
     t.start();
     roster.ensureLoaded();
-    report("roster read (after login, once)", ms(t), 1500);
+    const double read = ms(t);
+    report("roster read (after login, once)", read, 700);
+    largedata::printTiming(QStringLiteral("roster read"), read,
+                           largedata::bareStatementMs(m_path, m_key, MemberRoster::readStatement(), {}, 1));
     t.start();
     page->show();  // showing the page opens its list
     paint(page.get());
@@ -366,14 +370,17 @@ void BenchScale::walkInLists()
     page.show();
     paint(&page);
     QElapsedTimer t;
-    double worst = 0;
+    double worst = 0, best = 1e9;
     for (int i = 0; i < 5; ++i) {
         t.start();
         page.walkIn();  // also clears the member's scratch reminders: the page's write on each lookup
         paint(&page);
         worst = qMax(worst, ms(t));
+        best = qMin(best, ms(t));
     }
-    report("consumption page, walk-in card's lists (worst)", worst, 60);
+    // The first one may wait for the disk (a file not in the system's cache).
+    report("consumption page, walk-in card's lists (worst)", worst, 30);
+    report("consumption page, walk-in card's lists (fastest)", best, 30);
     QVERIFY(page.historyModel()->rowCount() > 0);
     t.start();
     page.lookupEdit()->setText(largedata::cardOf(1));

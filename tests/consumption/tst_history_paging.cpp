@@ -17,7 +17,69 @@ class TestHistoryPaging : public QObject {
 private slots:
     void walkInBillsFetchedAsTheListScrolls_data();
     void walkInBillsFetchedAsTheListScrolls();
+    void endKeyReachesTheOldestBill_data();
+    void endKeyReachesTheOldestBill();
 };
+
+namespace {
+// The walk-in card with bills numbered 20250101001 and up, on an open page.
+struct WalkInPage {
+    TestDatabase t;
+    QTemporaryDir iniDir;
+    AppContext ctx{iniDir.path() + "/x.INI"};
+    std::unique_ptr<ConsumptionPage> page;
+    explicit WalkInPage(int bills)
+    {
+        ctx.db.open(t.path(), TestDatabase::kKey);
+        ctx.currentOperator = schema::kSuperUser;
+        db::Transaction tx(ctx.db);
+        for (int i = 1; i <= bills; ++i)
+            ctx.db.exec("insert into [会员消费] ([消费编号],[会员卡号],[消费金额],[消费日期]) values(:xfbh,'0000',:xfje,"
+                        "'2025-01-01 10:00:00')",
+                        {{"xfbh", number(i)}, {"xfje", i}});
+        tx.commit();
+        page = std::make_unique<ConsumptionPage>(ctx);
+        page->resize(1200, 640);
+        page->show();
+    }
+    static QString number(int i) { return QStringLiteral("20250101%1").arg(i, 4, 10, QLatin1Char('0')); }
+};
+}  // namespace
+
+void TestHistoryPaging::endKeyReachesTheOldestBill_data()
+{
+    QTest::addColumn<int>("bills");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("End, one page") << 150 << int(Qt::NoModifier);
+    QTest::newRow("End, many pages") << 2500 << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+End, many pages") << 2500 << int(Qt::ControlModifier);
+}
+
+// The key through the real view: the cursor lands on the last row, which is
+// the oldest bill, with every bill loaded once.
+void TestHistoryPaging::endKeyReachesTheOldestBill()
+{
+    QFETCH(int, bills);
+    QFETCH(int, modifiers);
+    WalkInPage w(bills);
+    QVERIFY(QTest::qWaitForWindowExposed(w.page.get()));
+    w.page->walkIn();
+    QTableView *list = w.page->historyList();
+    RowsModel *history = w.page->historyModel();
+    QCOMPARE(history->rowCount(), qMin(bills, 200));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(history->rowCount(), bills);
+    QVERIFY(!history->canFetchMore({}));
+    QCOMPARE(list->currentIndex().row(), bills - 1);
+    QCOMPARE(history->text(list->currentIndex().row(), "消费编号"), WalkInPage::number(1));
+    // The oldest row is on screen, and Home goes back to the newest.
+    QCoreApplication::processEvents();
+    QVERIFY(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+    QTest::keyClick(list, Qt::Key_Home, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(list->currentIndex().row(), 0);
+    QCOMPARE(history->text(0, "消费编号"), WalkInPage::number(bills));
+}
 
 void TestHistoryPaging::walkInBillsFetchedAsTheListScrolls_data()
 {

@@ -9,6 +9,7 @@
 // generated here (about three minutes).
 
 #include "core/AppContext.h"
+#include "core/MemberRoster.h"
 #include "core/Schema.h"
 #include "core/Upgrade.h"
 #include "reports/CommissionStatistics.h"
@@ -34,6 +35,8 @@ namespace {
 
 const QString kYearFrom = QStringLiteral("2024-01-01");
 const QString kYearTo = QStringLiteral("2024-12-31");
+
+const QVariantMap kYearParams{{"time1", kYearFrom + " 00:00:00"}, {"time2", kYearTo + " 23:59:59"}};
 
 // Runs the page's "查询" for the year, paints the list once and takes the
 // sums the report prints. A refused query fails the benchmark that called it.
@@ -69,14 +72,28 @@ private slots:
     void goodsYear();
 
 private:
+    // The page's "查询" painted against its statement on the bare C API.
+    // sql: the statement the engine steps for it, when not the page's own.
+    void timeYear(const QString &what, StatisticsPage *p, const QString &sql = {});
     QTemporaryDir m_dir;
     std::unique_ptr<AppContext> m_ctx;
+    QString m_path, m_key;
 };
+
+void BenchStatistics::timeYear(const QString &what, StatisticsPage *p, const QString &sql)
+{
+    const double painted = largedata::fastestMs([&] { queryYear(p); });
+    const QString statement = sql.isEmpty() ? p->query() : sql;
+    const double bare = statement.isEmpty() ? -1 : largedata::bareStatementMs(m_path, m_key, statement, kYearParams);
+    largedata::printTiming(what + QStringLiteral(" (%1 rows)").arg(p->model()->shownCount()), painted, bare);
+}
 
 void BenchStatistics::initTestCase()
 {
     const QString path = m_dir.path() + "/large.wld";
     const QString key = largedata::benchFile(path, TestDatabase::kKey, TestDatabase::kAdminPassword);
+    m_path = path;
+    m_key = key;
     QVERIFY2(!key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
     m_ctx = std::make_unique<AppContext>(m_dir.path() + "/bench.INI");
     QString why;
@@ -137,11 +154,24 @@ void BenchStatistics::memberStatisticsOpens()
 {
     ThyqktjForm form(*m_ctx);
     form.show();
+    // The roster is read once after login, before any list needs it.
+    QElapsedTimer t;
+    t.start();
+    MemberRoster::of(m_ctx->db).ensureLoaded();
+    std::printf("TIMING roster read after login   %8.1f ms  load %s\n", t.nsecsElapsed() / 1e6,
+                qPrintable(largedata::loadAverage()));
     QBENCHMARK {
         form.prepare();
         form.table()->view()->viewport()->repaint();
     }
     QVERIFY(form.table()->model()->shownCount() > 100000);
+    const double painted = largedata::fastestMs([&] {
+        form.prepare();
+        form.table()->view()->viewport()->repaint();
+    });
+    // The statement the window ran before it read through the roster.
+    largedata::printTiming(QStringLiteral("会员情况统计 opened (%1 rows)").arg(form.table()->model()->shownCount()), painted,
+                           largedata::bareStatementMs(m_path, m_key, stats::kMemberListQuery));
 }
 
 void BenchStatistics::memberStatisticsJoinRange()
@@ -158,6 +188,12 @@ void BenchStatistics::memberStatisticsJoinRange()
         t->view()->viewport()->repaint();
     }
     qInfo("%d rows", t->model()->shownCount());
+    const double painted = largedata::fastestMs([&] {
+        t->runQuery();
+        t->view()->viewport()->repaint();
+    });
+    largedata::printTiming(QStringLiteral("会员情况统计 查询 a year (%1 rows)").arg(t->model()->shownCount()), painted,
+                           largedata::bareStatementMs(m_path, m_key, stats::kMemberListQuery));
     QVERIFY(t->model()->shownCount() > 0);
 }
 
@@ -203,6 +239,7 @@ void BenchStatistics::consumptionYear()
     }
     QVERIFY(p->model()->shownCount() > 1000);
     QVERIFY(stats::sumMoney(*p->model(), sum) > num::Money());
+    timeYear(QTest::currentDataTag(), p);
 }
 
 void BenchStatistics::rechargesYear()
@@ -215,6 +252,7 @@ void BenchStatistics::rechargesYear()
             return;
     }
     QVERIFY(form.page()->model()->shownCount() > 30000);
+    timeYear(QStringLiteral("会员充值统计"), form.page());
 }
 
 void BenchStatistics::rechargeListYear()
@@ -238,6 +276,9 @@ void BenchStatistics::commissionYear()
     }
     QCOMPARE(form.page()->model()->shownCount(), 20);
     QVERIFY(form.detail()->shownCount() > 1000);
+    timeYear(QStringLiteral("员工提成统计"), form.page(),
+             "select rowid,[员工姓名],[消费金额],[数量],[提成比例],[提成类别] from [员工提成] "
+             "where [日期]>=:time1 and [日期]<=:time2");
 }
 
 void BenchStatistics::goodsYear_data()
@@ -293,6 +334,7 @@ void BenchStatistics::goodsYear()
     }
     qInfo("%d rows", p->model()->shownCount());
     QVERIFY(p->model()->shownCount() > 0);
+    timeYear(QTest::currentDataTag(), p, window == 2 ? goodsstats::soldLines() : QString());
 }
 
 QTEST_MAIN(BenchStatistics)

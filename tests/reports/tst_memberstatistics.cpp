@@ -173,6 +173,7 @@ void TestMemberStatistics::joinDateBoundsAtTheirEnds()
     QFETCH(bool, byTo);
     Window w;
     addMember(w.ctx.db, "3001", "边界", "普通会员", "不优惠", joined);
+    w.ctx.db.changed(Changes::Kind::Member, "3001");  // as a command announces it: the roster takes the row
     StatisticsPage *t = w.table();
     const QString from = "2023-03-10", to = "2023-03-20";
     const QList<std::tuple<QString, QString, bool>> queries = {
