@@ -25,6 +25,11 @@ QStringList serverScratchStatements();
 // Column names of one table, in order.
 QStringList columnNames(const QString &table);
 
+// For upgrade steps: makes the named tables of the list that db lacks, and
+// adds one listed column to an older table (types as createTables gives them).
+void addMissingTables(db::Database &db, const QStringList &names);
+void addMissingColumn(db::Database &db, const QString &table, const QString &column);
+
 // Updates that round every stored money column to the cent and every
 // quantity column to three places (an older file may hold 99.999999999999986).
 QStringList roundingStatements();
