@@ -529,6 +529,7 @@ Arrival arrive(db::Database &db, const QString &op, const QString &number, consu
                 session.confirm();
         }
     }
+    bill.billAmount = bill.amountTotal;
     const QString card = b->card;
     bill.alsoWrite = [number, card](db::Database &d, const QString &consumptionNumber) {
         d.exec(QStringLiteral("update [预约记录] set [预约状态]=:yyzt,[消费编号]=:xfbh where [预约编号]=:yybh and "
