@@ -374,6 +374,7 @@ void TestAppointments::arrivalBillsTheBookingAndCompletesIt()
     QCOMPARE(lines.money(0, "合计金额"), fixture::money("80"));
     QCOMPARE(lines.money(1, "合计金额"), fixture::money("24"));
     QCOMPARE(a.bill->amountTotal, fixture::money("104"));
+    QCOMPARE(a.bill->billAmount, fixture::money("104"));
     // The booked employee holds the whole commission of the line that has one.
     const db::Rows shares = db().query("select [员工姓名],[提成比例] from [临时员工提成]");
     QCOMPARE(shares.count(), 1);
