@@ -360,6 +360,8 @@ void TmainForm::loggedIn(const QString &op)
     // The member lists share one roster: read once the window is up, so that
     // the pages open at once.
     QTimer::singleShot(0, this, [this] { ui::guarded(this, [&] { MemberRoster::of(m_ctx.db).ensureLoaded(); }); });
+    // Tomorrow's booking reminders that came due while nobody was logged in.
+    QTimer::singleShot(0, m_appointments, &AppointmentsPage::sendDueReminders);
 }
 
 QLabel *TmainForm::statusPanel(int panel) const

@@ -1,6 +1,8 @@
 #include "appointments/AppointmentForms.h"
 
 #include "appointments/BookGrid.h"
+#include "appointments/BookingSms.h"
+#include "sms/Gateway.h"
 #include "consumption/BillForm.h"
 #include "core/AppContext.h"
 #include "core/ChangeWatch.h"
@@ -525,6 +527,10 @@ AppointmentsPage::AppointmentsPage(AppContext &ctx, QWidget *parent) : QWidget(p
     m_tick->setInterval(60 * 1000);
     connect(m_tick, &QTimer::timeout, this, [this] { m_grid->setNow(now()); });
     m_tick->start();
+    m_smsTick = new QTimer(this);
+    m_smsTick->setInterval(5 * 60 * 1000);
+    connect(m_smsTick, &QTimer::timeout, this, &AppointmentsPage::sendDueReminders);
+    m_smsTick->start();
 
     m_day = QDate::currentDate();
     {
@@ -705,4 +711,26 @@ void AppointmentsPage::moveBooking(const QString &numberShown, int column, int s
             return appointments::move(m_ctx.db, m_ctx.currentOperator, number, c.employee, c.date, start);
         }))
         m_grid->setCurrent(column, slot);
+}
+
+void AppointmentsPage::sendDueReminders()
+{
+    // Before anybody logs in, or without the gateway's login, they wait.
+    if (!m_sms || m_ctx.currentOperator.isEmpty() || !m_ctx.db.isOpen())
+        return;
+    SmsRun run;
+    if (!ui::guarded(this, [&] {
+            auto gateway = sms::gatewayFor(*m_sms);
+            run = sendReminders(m_ctx.db, *m_sms, *gateway);
+        }))
+        return;
+    QStringList fresh;
+    for (const QString &f : run.failures)
+        if (!m_reported.contains(f))
+            fresh << f;
+    if (fresh.isEmpty())
+        return;
+    m_reported << fresh;
+    run.failures = fresh;
+    ui::warning(this, failuresText(run));
 }

@@ -119,6 +119,9 @@ public:
     void noShowCurrent(); // "未到"
     void cancelCurrent(); // "取消预约", Delete
     void moveBooking(const QString &number, int column, int slot);  // a dropped block
+    // The SMS the day before: at login and every few minutes while the
+    // program runs; failures are shown once each.
+    void sendDueReminders();
 
     BookGrid *grid() const { return m_grid; }
     TyydjForm *bookingForm() const { return m_form; }
@@ -152,5 +155,7 @@ private:
     QLabel *m_title;
     QLabel *m_summary;
     QTimer *m_tick;
+    QTimer *m_smsTick;
+    QStringList m_reported;  // failures shown already
     bool m_dirty = true;
 };
