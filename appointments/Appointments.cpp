@@ -348,6 +348,21 @@ QList<Booking> employeeDays(const db::Database &db, const QString &employee, con
                         {{"rq1", db::dateText(from)}, {"rq2", db::dateText(to)}, {"ygxm", name}});
 }
 
+db::Rows dayRows(const db::Database &db, const QDate &date, const QDateTime &now)
+{
+    db::Rows out;
+    out.columns = QStringList{QStringLiteral("预约时间"), QStringLiteral("会员卡号"), QStringLiteral("会员姓名"),
+                              QStringLiteral("联系电话"), QStringLiteral("员工姓名"), QStringLiteral("预约项目"),
+                              QStringLiteral("预约状态"), QStringLiteral("预约编号")};
+    for (const Booking &b : day(db, date)) {
+        if (b.state == state::kCancelled)
+            continue;
+        out.rows << QVariantList{timeText(b.start) + QLatin1Char('-') + timeText(b.end), b.card, b.name, b.telephone,
+                                 b.employeeShown(), b.serviceNames(), shownState(b, now), b.number};
+    }
+    return out;
+}
+
 QStringList columns(const db::Database &db)
 {
     const db::Rows r = db.query(QStringLiteral("select [员工姓名] from [员工信息] order by [编号]"));

@@ -101,6 +101,9 @@ std::optional<Booking> read(const db::Database &db, const QString &number);
 QList<Booking> day(const db::Database &db, const QDate &date);
 // The bookings of one employee (empty: 不指定) over days from..to.
 QList<Booking> employeeDays(const db::Database &db, const QString &employee, const QDate &from, const QDate &to);
+// "今日预约" of the daily reminder window: the day's bookings but the
+// cancelled ones, by time, as list rows.
+db::Rows dayRows(const db::Database &db, const QDate &date, const QDateTime &now = QDateTime::currentDateTime());
 // The columns of the day view: every employee in order, then 不指定.
 QStringList columns(const db::Database &db);
 

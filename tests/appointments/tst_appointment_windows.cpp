@@ -4,12 +4,15 @@
 #include "appointments/AppointmentForms.h"
 #include "appointments/BookGrid.h"
 #include "core/AppContext.h"
+#include "core/ListModel.h"
+#include "reminders/ReminderForms.h"
 #include "tests/TestSupport.h"
 #include "tests/consumption/ConsumptionFixture.h"
 #include "tests/goods/ModalDriver.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -51,6 +54,7 @@ private slots:
     void keysMakeOpenAndCancel();
     void dragMovesABlock();
     void grantIsCheckedAtTheWindow();
+    void dailyWindowListsTodaysBookings();
 
 private:
     ModalWatchdog m_watchdog;
@@ -186,6 +190,27 @@ void TestAppointmentWindows::grantIsCheckedAtTheWindow()
     QCOMPARE(seen.text, QString("对不起，您无权进行预约管理操作！"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(fixture::count(s.ctx.db, "预约记录"), 0);
+}
+
+void TestAppointmentWindows::dailyWindowListsTodaysBookings()
+{
+    Session s;
+    // Nothing else to remind of: the bookings alone open the window.
+    s.ctx.db.exec("update [提醒项目] set [生日提醒]=0,[余额提醒]=0,[每日提醒]=1");
+    const QDate today = QDate::currentDate();
+    TmrtxForm daily(s.ctx);
+    daily.bookingsOfDay = [&](const QDate &d) { return dayRows(s.ctx.db, d); };
+    QVERIFY(!daily.prepare(today));
+    s.ctx.db.exec("insert into [预约记录] ([预约编号],[会员卡号],[会员姓名],[联系电话],[员工姓名],[预约日期],[开始时间],"
+                  "[结束时间],[预约状态],[备注],[消费编号],[登记时间],[操作员],[短信时间]) "
+                  "values('X1','1001','张三','138','甲',:d,'20:00','21:00','已预约','','','','','')",
+                  {{"d", db::dateText(today)}});
+    QVERIFY(daily.prepare(today));
+    QCOMPARE(daily.tabs()->tabText(daily.tabs()->currentIndex()), QString("今日预约"));
+    QCOMPARE(daily.bookingsModel()->rowCount(), 1);
+    // Switched off, the window stays shut.
+    s.ctx.db.exec("update [提醒项目] set [每日提醒]=0");
+    QVERIFY(!daily.prepare(today));
 }
 
 QTEST_MAIN(TestAppointmentWindows)

@@ -68,6 +68,7 @@ private slots:
     void stateMoves();
     void arrivalBillsTheBookingAndCompletesIt();
     void walkInArrivesOnTheWalkInCard();
+    void todaysListLeavesOutTheCancelled();
 
 private:
     db::Database &db() { return m_file ? m_file->db() : m_server->db(); }
@@ -424,6 +425,26 @@ void TestAppointments::walkInArrivesOnTheWalkInCard()
     QVERIFY(!lost.bill);
     QCOMPARE(lost.outcome.notice.text, consumption::msg::kCardUnusable);
     QCOMPARE(stateOf(db(), member), state::kBooked);
+}
+
+void TestAppointments::todaysListLeavesOutTheCancelled()
+{
+    const QString today = kNow.date().toString(Qt::ISODate);
+    const QString late = book(booking("乙", "15:00", {"S1"}, today));
+    const QString early = book(booking("不指定", "11:00", {"S1", "S3"}, today));
+    const QString gone = book(booking("甲", "12:00", {"S1"}, today));
+    book(booking("甲", "12:00", {"S1"}));  // tomorrow
+    fixture::ScriptedAsker yes;
+    QVERIFY(cancel(db(), kOp, gone, yes, kNow).ok);
+    const db::Rows r = dayRows(db(), kNow.date(), kNow);
+    QCOMPARE(r.count(), 2);
+    QCOMPARE(r.text(0, "预约编号"), early);
+    QCOMPARE(r.text(0, "预约时间"), QString("11:00-12:30"));
+    QCOMPARE(r.text(0, "员工姓名"), QString("不指定"));
+    QCOMPARE(r.text(0, "预约项目"), QString("剪发、洗发"));
+    QCOMPARE(r.text(0, "联系电话"), QString("13800000001"));
+    QCOMPARE(r.text(1, "预约编号"), late);
+    QCOMPARE(r.text(1, "预约状态"), state::kBooked);
 }
 
 QTEST_GUILESS_MAIN(TestAppointments)
