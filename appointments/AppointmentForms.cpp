@@ -465,6 +465,11 @@ AppointmentsPage::AppointmentsPage(AppContext &ctx, QWidget *parent) : QWidget(p
     scroll->setWidgetResizable(true);
     scroll->setFocusProxy(m_grid);
     lay->addWidget(scroll, 1);
+    // The keys walk past the bottom of the view: it follows the current slot.
+    connect(m_grid, &BookGrid::currentChanged, this, [this, scroll] {
+        const QRect r = m_grid->cellRect(m_grid->currentColumn(), m_grid->currentSlot());
+        scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 4, r.height() + 4);
+    });
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("bookSummary"));

@@ -27,6 +27,7 @@ struct Table {
     std::vector<Column> columns;
     std::vector<const char *> unique;   // unique indexes, columns joined by ','
     std::vector<const char *> indexes;  // plain indexes, columns joined by ','
+    int since = 0;  // the layout version that brought it (older files gain it by upgrading)
 };
 
 const std::vector<Table> &tables()
@@ -150,14 +151,14 @@ const std::vector<Table> &tables()
          {{"编号", Generated}, {"预约编号", Text}, {"会员卡号", Text}, {"会员姓名", Text}, {"联系电话", Text},
           {"员工姓名", Text}, {"预约日期", Date}, {"开始时间", Text}, {"结束时间", Text}, {"预约状态", Text},
           {"备注", Text}, {"消费编号", Text}, {"登记时间", Date}, {"操作员", Text}, {"短信时间", Date}},
-         {}, {}},  // indexes: upgrade step 5, named alike in new and upgraded files
+         {}, {}, 5},  // indexes: upgrade step 5, named alike in new and upgraded files
         {"预约项目",
          {{"编号", Generated}, {"预约编号", Text}, {"商品编号", Text}, {"商品名称", Text}, {"服务时长", Integer}},
-         {}, {"预约编号"}},
+         {}, {}, 5},
         {"预约设置",
          {{"营业开始时间", Text}, {"营业结束时间", Text}, {"预约时间间隔", Integer, "30"},
           {"预约短信提醒", Boolean}, {"提醒时点", Integer, "18"}, {"短信模板", Memo}},
-         {}, {}},
+         {}, {}, 5},
         // scratch tables: exactly these columns in this order
         {"临时消费商品",
          {{"编号", Generated}, {"商品编号", Text}, {"商品名称", Text}, {"单价", Money},
@@ -424,10 +425,12 @@ QStringList serverScratchStatements()
 
 QStringList missingTables(const db::Database &db)
 {
+    // A table a later version brings is not missing from an older file: its upgrade makes it.
+    const int version = db.schemaVersion();
     QStringList missing;
-    for (const QString &t : tableNames())
-        if (!db.hasTable(t))
-            missing << t;
+    for (const Table &t : tables())
+        if (version >= t.since && !db.hasTable(QString::fromUtf8(t.name)))
+            missing << QString::fromUtf8(t.name);
     return missing;
 }
 

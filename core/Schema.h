@@ -35,7 +35,8 @@ void addMissingColumn(db::Database &db, const QString &table, const QString &col
 QStringList roundingStatements();
 
 // This system's tables that the open file lacks: empty for one of our data
-// files. Start-up and restore refuse any other file (an empty one included).
+// files (of its version: what a later version brings comes by upgrading).
+// Start-up and restore refuse any other file (an empty one included).
 QStringList missingTables(const db::Database &db);
 
 // Creates a new data file at path (refuses an existing one).

@@ -576,7 +576,7 @@ void TestMainForm::statisticsWindowsFromHubAndNavigation()
     bool timedOut = false;
     QStringList seen;
 
-    // The consumption section's second entry: the member statistics window itself.
+    // The consumption section's third entry: the member statistics window itself.
     m.showSection(1);
     whenModal<ThyqktjForm>(
         [&](ThyqktjForm *d) {
@@ -584,7 +584,7 @@ void TestMainForm::statisticsWindowsFromHubAndNavigation()
             d->close();
         },
         &timedOut);
-    m.chooseEntry(2);
+    m.chooseEntry(3);
     QVERIFY(!timedOut);
     QCOMPARE(m.highlightedEntry(), 1);
 
