@@ -1,6 +1,7 @@
 #include "appointments/BookGrid.h"
 
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -189,10 +190,13 @@ void BookGrid::setCurrent(int column, int slot)
     emit currentChanged();
 }
 
-void BookGrid::paintEvent(QPaintEvent *)
+void BookGrid::paintEvent(QPaintEvent *e)
 {
+    // Only what is exposed: a wide day of many employees shows a part of it.
+    const QRect exposed = e->rect();
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    p.setClipRect(exposed);
+    p.fillRect(exposed, Qt::white);
     const QColor line(0xe4, 0xd2, 0xdc);
     const QColor hourLine(0xc9, 0xa9, 0xbb);
     const QColor header(0xf4, 0xe8, 0xef);
@@ -220,6 +224,8 @@ void BookGrid::paintEvent(QPaintEvent *)
     bold.setBold(true);
     for (int c = 0; c < m_columns.size(); ++c) {
         const QRect r = cellRect(c, 0);
+        if (r.right() < exposed.left() || r.left() > exposed.right())
+            continue;
         p.setPen(hourLine);
         p.drawLine(r.left(), 0, r.left(), bottom);
         p.setPen(ink);
@@ -241,7 +247,9 @@ void BookGrid::paintEvent(QPaintEvent *)
         const Booking &bk = m_bookings[b.booking];
         const QString shown = appointments::shownState(bk, m_now);
         const QColor c = stateColour(shown);
-        QRect r = rectOf(b);
+        const QRect r = rectOf(b);
+        if (!r.intersects(exposed))
+            continue;
         QColor fill = c.lighter(170);
         if (shown == appointments::state::kCancelled)
             fill = QColor(0xf0, 0xf0, 0xf0);
