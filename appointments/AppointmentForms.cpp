@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -465,10 +466,14 @@ AppointmentsPage::AppointmentsPage(AppContext &ctx, QWidget *parent) : QWidget(p
     scroll->setWidgetResizable(true);
     scroll->setFocusProxy(m_grid);
     lay->addWidget(scroll, 1);
+    // The titles and times stay in sight: the whole view is painted again on a scroll.
+    for (QScrollBar *bar : {scroll->verticalScrollBar(), scroll->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, m_grid, qOverload<>(&QWidget::update));
     // The keys walk past the bottom of the view: it follows the current slot.
     connect(m_grid, &BookGrid::currentChanged, this, [this, scroll] {
         const QRect r = m_grid->cellRect(m_grid->currentColumn(), m_grid->currentSlot());
-        scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 4, r.height() + 4);
+        // Margins wide enough to keep it clear of the titles and the times.
+        scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 64, r.height() + 34);
     });
 
     m_summary = new QLabel(this);

@@ -137,7 +137,8 @@ QRect BookGrid::blockRect(const QString &number) const
 
 int BookGrid::columnAt(int x) const
 {
-    if (m_columns.isEmpty() || x < kTimeWidth)
+    const QRect seen = visibleRegion().boundingRect();
+    if (m_columns.isEmpty() || x < kTimeWidth + (seen.isEmpty() ? 0 : seen.left()))
         return -1;
     const int w = (width() - kTimeWidth) / int(m_columns.size());
     const int c = (x - kTimeWidth) / std::max(1, w);
@@ -146,7 +147,9 @@ int BookGrid::columnAt(int x) const
 
 int BookGrid::slotAt(int y) const
 {
-    if (y < kHeaderHeight)
+    // The titles lie over the slots at the top of what is in sight.
+    const QRect seen = visibleRegion().boundingRect();
+    if (y < kHeaderHeight + (seen.isEmpty() ? 0 : seen.top()))
         return -1;
     const int s = (y - kHeaderHeight) / kSlotHeight;
     return s < m_slots.size() ? s : -1;
@@ -201,39 +204,29 @@ void BookGrid::paintEvent(QPaintEvent *e)
     const QColor hourLine(0xc9, 0xa9, 0xbb);
     const QColor header(0xf4, 0xe8, 0xef);
     const QColor ink(0x4a, 0x23, 0x40);
-    p.fillRect(QRect(0, 0, width(), kHeaderHeight), header);
-    p.fillRect(QRect(0, kHeaderHeight, kTimeWidth, height()), header);
-
-    // Slots with their times.
+    // In a scroll area the times and the titles stay in sight: drawn last, at
+    // the visible top and left.
+    const QRect seen = visibleRegion().boundingRect();
+    const int top = seen.isEmpty() ? 0 : seen.top();
+    const int left = seen.isEmpty() ? 0 : seen.left();
     QFont small = font();
+    QFont bold = font();
+    bold.setBold(true);
     p.setFont(small);
     for (int s = 0; s < m_slots.size(); ++s) {
         const int y = kHeaderHeight + s * kSlotHeight;
         p.setPen(m_slots[s] % 60 == 0 ? hourLine : line);
         p.drawLine(kTimeWidth, y, width(), y);
-        p.setPen(ink);
-        p.drawText(QRect(0, y, kTimeWidth - 6, kSlotHeight), Qt::AlignRight | Qt::AlignTop,
-                   appointments::timeText(m_slots[s]));
     }
     const int bottom = kHeaderHeight + int(m_slots.size()) * kSlotHeight;
     p.setPen(hourLine);
     p.drawLine(kTimeWidth, bottom, width(), bottom);
-
-    // Columns with their titles.
-    QFont bold = font();
-    bold.setBold(true);
     for (int c = 0; c < m_columns.size(); ++c) {
         const QRect r = cellRect(c, 0);
         if (r.right() < exposed.left() || r.left() > exposed.right())
             continue;
-        p.setPen(hourLine);
         p.drawLine(r.left(), 0, r.left(), bottom);
-        p.setPen(ink);
-        p.setFont(bold);
-        p.drawText(QRect(r.left(), 0, r.width(), kHeaderHeight), Qt::AlignCenter, m_columns[c].title);
-        p.setFont(small);
     }
-    p.setPen(hourLine);
     p.drawLine(width() - 1, 0, width() - 1, bottom);
 
     // The current slot.
@@ -310,6 +303,30 @@ void BookGrid::paintEvent(QPaintEvent *e)
             p.drawRoundedRect(r.adjusted(3, 1, -3, -1), 4, 4);
         }
     }
+
+    // The times down the left and the titles along the top.
+    p.setFont(small);
+    p.fillRect(QRect(left, kHeaderHeight, kTimeWidth, height()), header);
+    p.setPen(hourLine);
+    p.drawLine(left + kTimeWidth, 0, left + kTimeWidth, bottom);
+    p.setPen(ink);
+    for (int s = 0; s < m_slots.size(); ++s)
+        p.drawText(QRect(left, kHeaderHeight + s * kSlotHeight, kTimeWidth - 6, kSlotHeight),
+                   Qt::AlignRight | Qt::AlignTop, appointments::timeText(m_slots[s]));
+    p.fillRect(QRect(0, top, width(), kHeaderHeight), header);
+    p.setPen(hourLine);
+    p.drawLine(0, top + kHeaderHeight, width(), top + kHeaderHeight);
+    p.setFont(bold);
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const QRect r = cellRect(c, 0);
+        if (r.right() < exposed.left() || r.left() > exposed.right())
+            continue;
+        p.setPen(hourLine);
+        p.drawLine(r.left(), top, r.left(), top + kHeaderHeight);
+        p.setPen(ink);
+        p.drawText(QRect(r.left(), top, r.width(), kHeaderHeight), Qt::AlignCenter, m_columns[c].title);
+    }
+    p.fillRect(QRect(left, top, kTimeWidth, kHeaderHeight), header);
 }
 
 void BookGrid::keyPressEvent(QKeyEvent *e)
