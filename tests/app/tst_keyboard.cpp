@@ -140,7 +140,7 @@ QSet<QString> dialogClassesInSources()
     QHash<QString, QString> base;
     const QRegularExpression decl(QStringLiteral("class\\s+(\\w+)\\s*(?:final\\s*)?:\\s*public\\s+(\\w+)"));
     for (const QString &folder : {"app", "core", "members", "stored_value", "consumption", "goods", "reminders", "sms",
-                                  "reports", "maintenance"}) {
+                                  "reports", "maintenance", "appointments"}) {
         QDirIterator it(QStringLiteral(SALON_SOURCE_DIR "/") + folder, {QStringLiteral("*.h")});
         while (it.hasNext()) {
             QFile f(it.next());
