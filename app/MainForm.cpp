@@ -6,6 +6,7 @@
 #include "app/ManualWindow.h"
 #include "app/NavigationPanel.h"
 #include "appointments/AppointmentForms.h"
+#include "appointments/BookStatistics.h"
 #include "consumption/ConsumptionPage.h"
 #include "core/AppContext.h"
 #include "core/ChangeWatch.h"
@@ -130,6 +131,7 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     m_reportHub = new TtjbbForm(m_ctx, this);
     goodsstats::registerWindows(m_reportHub, m_ctx);
     overallstats::registerWindow(m_reportHub, m_ctx);
+    appointments::registerStatistics(m_reportHub, m_ctx);
     m_smsForm = new TfsdxForm(m_ctx, m_sms, this);
     connect(m_userInfo, &TuserinfoForm::saved, this, &TmainForm::showCompany);
     connect(m_relogin, &TreloginForm::shifted, this, [this](const QString &op) {

@@ -363,6 +363,49 @@ db::Rows dayRows(const db::Database &db, const QDate &date, const QDateTime &now
     return out;
 }
 
+QString rateText(qint64 part, qint64 whole)
+{
+    if (whole <= 0)
+        return QStringLiteral("0.0%");
+    const qint64 permille = (part * 1000 * 2 + whole) / (whole * 2);  // to the nearest tenth, halves up
+    return QStringLiteral("%1.%2%").arg(permille / 10).arg(permille % 10);
+}
+
+db::Rows statisticsRows(const db::Database &db, const QString &time1, const QString &time2, const QDateTime &now)
+{
+    const db::Rows r = db.query(QStringLiteral("select [员工姓名],[预约日期],[预约状态] from [预约记录] "
+                                               "where [预约日期]>=:time1 and [预约日期]<=:time2"),
+                                {{"time1", time1}, {"time2", time2}});
+    QStringList people = columns(db);
+    QHash<QString, QHash<QString, qint64>> counts;
+    for (int i = 0; i < r.count(); ++i) {
+        Booking b;
+        b.employee = r.text(i, QStringLiteral("员工姓名"));
+        b.date = QDate::fromString(r.text(i, QStringLiteral("预约日期")).left(10), QStringLiteral("yyyy-MM-dd"));
+        b.state = r.text(i, QStringLiteral("预约状态"));
+        const QString who = b.employeeShown();
+        if (!people.contains(who))
+            people.insert(people.size() - 1, who);  // a former employee, before 不指定
+        ++counts[who][shownState(b, now)];
+    }
+    db::Rows out;
+    out.columns = QStringList{QStringLiteral("员工姓名"), QStringLiteral("预约数")} + states() +
+                  QStringList{QStringLiteral("未到率")};
+    for (const QString &who : people) {
+        const QHash<QString, qint64> &c = counts[who];
+        qint64 total = 0;
+        QVariantList row{who, 0};
+        for (const QString &st : states()) {
+            row << c.value(st);
+            total += c.value(st);
+        }
+        row[1] = total;
+        row << rateText(c.value(state::kNoShow), total - c.value(state::kCancelled));
+        out.rows << row;
+    }
+    return out;
+}
+
 QStringList columns(const db::Database &db)
 {
     const db::Rows r = db.query(QStringLiteral("select [员工姓名] from [员工信息] order by [编号]"));

@@ -104,6 +104,13 @@ QList<Booking> employeeDays(const db::Database &db, const QString &employee, con
 // "今日预约" of the daily reminder window: the day's bookings but the
 // cancelled ones, by time, as list rows.
 db::Rows dayRows(const db::Database &db, const QDate &date, const QDateTime &now = QDateTime::currentDateTime());
+// "预约统计": per employee (and 不指定) the bookings of the days time1..time2
+// ("yyyy-MM-dd HH:mm:ss") by the state they show, and the no-show rate:
+// 未到 of the bookings not cancelled.
+db::Rows statisticsRows(const db::Database &db, const QString &time1, const QString &time2,
+                        const QDateTime &now = QDateTime::currentDateTime());
+// "12.5%": part of whole to a tenth of a percent; "0.0%" of none.
+QString rateText(qint64 part, qint64 whole);
 // The columns of the day view: every employee in order, then 不指定.
 QStringList columns(const db::Database &db);
 

@@ -47,9 +47,11 @@ const QList<UpgradeStep> &upgradeSteps()
              QStringLiteral("create index if not exists [ix预约记录_预约日期_员工姓名] on [预约记录] ([预约日期],[员工姓名])"),
              QStringLiteral("create index if not exists [ix预约记录_会员卡号] on [预约记录] ([会员卡号])"),
              QStringLiteral("create index if not exists [ix预约项目_预约编号] on [预约项目] ([预约编号])"),
-             // Its grant joins the catalogue of an older file.
+             // Its grants join the catalogue of an older file.
              QStringLiteral("insert into [操作权限集合表] ([系统功能类别],[系统功能名称]) select '消费管理','预约管理' "
                             "where not exists (select 1 from [操作权限集合表] where [系统功能名称]='预约管理')"),
+             QStringLiteral("insert into [操作权限集合表] ([系统功能类别],[系统功能名称]) select '统计报表','预约统计' "
+                            "where not exists (select 1 from [操作权限集合表] where [系统功能名称]='预约统计')"),
              QStringLiteral("insert into [预约设置] ([营业开始时间],[营业结束时间],[预约时间间隔],[预约短信提醒],[提醒时点],[短信模板]) "
                             "select '09:00','21:00',30,0,18,'尊敬的{姓名}，您预约了{日期} {时间}的{项目}，欢迎光临！' "
                             "where not exists (select 1 from [预约设置])"),

@@ -299,7 +299,7 @@ void TestKeyboard::enterPressesFocusedOkInEveryDialog()
         "ManualWindow", "PhotoWindow", "TVarnPreview", "TysgcForm", "TtjbbForm",
         "StatisticsForm", "ThyqktjForm", "ThyxftjForm", "ThycztjForm", "TzhtjForm", "TygtctjForm", "TdhsptjForm",
         "TkcsptjForm", "TspxftjForm", "TmrtxForm", "TdqtxForm", "TdatabackupForm", "TdatarestoreForm", "TsjysForm",
-        "TsjqlForm", "TfsdxForm", "TtxnrglForm", "TgjcxForm",
+        "TsjqlForm", "TfsdxForm", "TtxnrglForm", "TgjcxForm", "TyytjForm",
         // the till's windows: walked with their own keys in the consumption tests
         "TzjhyxfForm", "TxfcsForm", "ThythForm", "TxztkfsForm", "MemberBrowser", "TxzxfspForm", "TxgdjForm", "TygtcForm",
         "TzdydjForm", "TtcszForm", "TxfcssForm", "TxjjzForm", "TlhjzForm", "TgzdForm",

@@ -4,6 +4,8 @@
 #include "appointments/AppointmentForms.h"
 #include "appointments/BookGrid.h"
 #include "core/AppContext.h"
+#include "reports/DateInput.h"
+#include "appointments/BookStatistics.h"
 #include "core/ListModel.h"
 #include "reminders/ReminderForms.h"
 #include "tests/TestSupport.h"
@@ -55,6 +57,7 @@ private slots:
     void dragMovesABlock();
     void grantIsCheckedAtTheWindow();
     void dailyWindowListsTodaysBookings();
+    void statisticsWindowCountsTheRange();
 
 private:
     ModalWatchdog m_watchdog;
@@ -211,6 +214,26 @@ void TestAppointmentWindows::dailyWindowListsTodaysBookings()
     // Switched off, the window stays shut.
     s.ctx.db.exec("update [提醒项目] set [每日提醒]=0");
     QVERIFY(!daily.prepare(today));
+}
+
+void TestAppointmentWindows::statisticsWindowCountsTheRange()
+{
+    Session s;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto &[who, start] : QList<QPair<QString, QString>>{{"甲", "10:00"}, {"甲", "12:00"}, {"乙", "10:00"}})
+        QVERIFY(make(s.ctx.db, s.ctx.currentOperator,
+                     {"1001", {}, {}, {"S1"}, who, kTomorrow.toString(Qt::ISODate), start, {}}, now)
+                    .outcome.ok);
+    TyytjForm form(s.ctx);
+    form.prepare();  // today: none of them
+    StatisticsPage *page = form.page();
+    QCOMPARE(page->model()->value(0, "预约数").toLongLong(), 0);
+    page->rangeFrom()->setDate(kTomorrow);  // the first day of a range counts too
+    page->rangeTo()->setDate(kTomorrow);
+    QVERIFY(page->runQuery());
+    QCOMPARE(page->model()->text(0, "员工姓名"), QString("甲"));
+    QCOMPARE(page->model()->value(0, "预约数").toLongLong(), 2);
+    QCOMPARE(page->model()->value(1, "已预约").toLongLong(), 1);
 }
 
 QTEST_MAIN(TestAppointmentWindows)

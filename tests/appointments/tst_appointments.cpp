@@ -69,6 +69,7 @@ private slots:
     void arrivalBillsTheBookingAndCompletesIt();
     void walkInArrivesOnTheWalkInCard();
     void todaysListLeavesOutTheCancelled();
+    void statisticsPerEmployeeAndState();
 
 private:
     db::Database &db() { return m_file ? m_file->db() : m_server->db(); }
@@ -445,6 +446,33 @@ void TestAppointments::todaysListLeavesOutTheCancelled()
     QCOMPARE(r.text(0, "联系电话"), QString("13800000001"));
     QCOMPARE(r.text(1, "预约编号"), late);
     QCOMPARE(r.text(1, "预约状态"), state::kBooked);
+}
+
+void TestAppointments::statisticsPerEmployeeAndState()
+{
+    // Written as they stand: 甲 four (one cancelled, one done, one still
+    // booked yesterday: shows 未到, one marked 未到), 不指定 one, 乙 none.
+    const QList<QStringList> rows{{"B1", "甲", "2026-03-01", "已取消"}, {"B2", "甲", "2026-03-01", "已完成"},
+                                  {"B3", "甲", "2026-03-01", "已预约"}, {"B4", "甲", "2026-03-02", "未到"},
+                                  {"B5", "", "2026-03-02", "已预约"},   {"B6", "甲", "2026-03-05", "已预约"}};
+    for (const QStringList &r : rows)
+        db().exec("insert into [预约记录] ([预约编号],[员工姓名],[预约日期],[预约状态]) values(:n,:e,:d,:s)",
+                  {{"n", r[0]}, {"e", r[1]}, {"d", r[2] + " 00:00:00"}, {"s", r[3]}});
+    const db::Rows s = statisticsRows(db(), "2026-03-01 00:00:00", "2026-03-02 23:59:59", kNow);
+    QCOMPARE(s.columns, (QStringList{"员工姓名", "预约数", "已预约", "已到店", "已完成", "已取消", "未到", "未到率"}));
+    QCOMPARE(s.count(), 3);  // 甲, 乙, 不指定
+    QCOMPARE(s.text(0, "员工姓名"), QString("甲"));
+    QCOMPARE(s.integer(0, "预约数"), 4);
+    QCOMPARE(s.integer(0, "已预约"), 0);
+    QCOMPARE(s.integer(0, "已完成"), 1);
+    QCOMPARE(s.integer(0, "已取消"), 1);
+    QCOMPARE(s.integer(0, "未到"), 2);
+    QCOMPARE(s.text(0, "未到率"), QString("66.7%"));  // 2 of the 3 not cancelled
+    QCOMPARE(s.integer(1, "预约数"), 0);
+    QCOMPARE(s.text(1, "未到率"), QString("0.0%"));
+    QCOMPARE(s.text(2, "员工姓名"), QString("不指定"));
+    QCOMPARE(s.integer(2, "已预约"), 1);  // today's: not yet a no-show
+    QCOMPARE(rateText(1, 8), QString("12.5%"));
 }
 
 QTEST_GUILESS_MAIN(TestAppointments)

@@ -101,7 +101,7 @@ void TestDatabaseFile::fixedRows()
     QVERIFY(stored.startsWith("$argon2id$"));
     QVERIFY(password::matches(TestDatabase::kAdminPassword, stored));
 
-    QCOMPARE(d.scalar("select count(*) from [操作权限集合表]").toInt(), 34);
+    QCOMPARE(d.scalar("select count(*) from [操作权限集合表]").toInt(), 35);
     for (const auto &f : permissions::guardedFunctions())
         QVERIFY2(d.exists("select 1 from [操作权限集合表] where [系统功能名称]=:n and [系统功能类别]<>''", {{"n", f.name}}),
                  qPrintable(f.name));

@@ -37,7 +37,7 @@ QStringList contents(const db::Database &db)
                     continue;
                 cells << (v.isNull() ? QStringLiteral("<null>") : v.toString() + "/" + v.typeName());
             }
-            if (t == "操作权限集合表" && cells.join('|').contains("预约管理"))
+            if (t == "操作权限集合表" && (cells.join('|').contains("预约管理") || cells.join('|').contains("预约统计")))
                 continue;
             out << t + ": " + cells.join('|');
         }
@@ -229,7 +229,7 @@ void TestUpgrade::previousVersionGainsTheAppointmentBook()
     QCOMPARE(set.text(0, "营业开始时间"), QString("09:00"));
     QCOMPARE(set.text(0, "营业结束时间"), QString("21:00"));
     QCOMPARE(set.integer(0, "预约时间间隔"), 30);
-    QCOMPARE(db.scalar("select count(*) from [操作权限集合表] where [系统功能名称]='预约管理'").toInt(), 1);
+    QCOMPARE(db.scalar("select count(*) from [操作权限集合表] where [系统功能名称] in ('预约管理','预约统计')").toInt(), 2);
     // A booking number is unique, as in a new file.
     db.exec("insert into [预约记录] ([预约编号]) values('20260101001')");
     QVERIFY_THROWS_EXCEPTION(db::Error, db.exec("insert into [预约记录] ([预约编号]) values('20260101001')"));
