@@ -5,6 +5,8 @@
 #include "app/MainSetup.h"
 #include "app/ManualWindow.h"
 #include "app/NavigationPanel.h"
+#include "appointments/AppointmentForms.h"
+#include "appointments/BookStatistics.h"
 #include "consumption/ConsumptionPage.h"
 #include "core/AppContext.h"
 #include "core/ChangeWatch.h"
@@ -62,7 +64,9 @@ const SectionLook &look(int section)
 {
     static const QList<SectionLook> looks{
         {QStringLiteral("消费开单"), Glyph::Bill,
-         {{QStringLiteral("会员消费开单"), Glyph::Bill}, {QStringLiteral("会员情况统计"), Glyph::Chart}}},
+         {{QStringLiteral("会员消费开单"), Glyph::Bill},
+          {QStringLiteral("预约管理"), Glyph::Clock},
+          {QStringLiteral("会员情况统计"), Glyph::Chart}}},
         {QStringLiteral("会员管理"), Glyph::Members,
          {{QStringLiteral("会员信息管理"), Glyph::Members}, {QStringLiteral("会员分级列表"), Glyph::Tree}}},
         {QStringLiteral("事件提醒"), Glyph::Bell,
@@ -127,6 +131,7 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     m_reportHub = new TtjbbForm(m_ctx, this);
     goodsstats::registerWindows(m_reportHub, m_ctx);
     overallstats::registerWindow(m_reportHub, m_ctx);
+    appointments::registerStatistics(m_reportHub, m_ctx);
     m_smsForm = new TfsdxForm(m_ctx, m_sms, this);
     connect(m_userInfo, &TuserinfoForm::saved, this, &TmainForm::showCompany);
     connect(m_relogin, &TreloginForm::shifted, this, [this](const QString &op) {
@@ -179,6 +184,7 @@ void TmainForm::buildCommands()
     withIcon(addCommand(QStringLiteral("消费开单"), [this] { showSection(1); }), Glyph::Bill);
     withIcon(addCommand(QStringLiteral("会员管理"), [this] { showSection(2); }), Glyph::Members);
     withIcon(addCommand(QStringLiteral("事件提醒"), [this] { showSection(3); }), Glyph::Bell);
+    addCommand(QStringLiteral("预约管理"), [this] { openAppointments(); });
     withIcon(addCommand(QStringLiteral("统计报表"), [this] { runOpener(Window::ReportHub); }), Glyph::Chart);
     withIcon(addCommand(QStringLiteral("短信群发"), [this] { runOpener(Window::SmsWindow); }), Glyph::Message);
     withIcon(addCommand(QStringLiteral("系统设置"), [this] { openSettings(); }), Glyph::Gear);
@@ -220,8 +226,8 @@ void TmainForm::buildMenus()
 {
     QMenuBar *bar = menuBar();
     QMenu *daily = bar->addMenu(QStringLiteral("日常操作"));
-    for (const QString &c : {QStringLiteral("消费开单"), QStringLiteral("会员管理"), QStringLiteral("事件提醒"),
-                             QStringLiteral("系统设置")})
+    for (const QString &c : {QStringLiteral("消费开单"), QStringLiteral("会员管理"), QStringLiteral("预约管理"),
+                             QStringLiteral("事件提醒"), QStringLiteral("系统设置")})
         daily->addAction(command(c));
     daily->addSeparator();
     daily->addAction(command(QStringLiteral("统计报表")));
@@ -299,8 +305,12 @@ void TmainForm::buildCentre()
     m_reminderSettings = new ReminderSettingsPage(m_ctx, m_stack);
     m_points = new PointsPage(m_ctx, m_stack);
     m_employees = new EmployeesPage(m_ctx, m_stack);
+    m_appointments = new AppointmentsPage(m_ctx, m_stack);
+    m_appointments->setSmsState(&m_sms);
+    m_reminderSettings->addGroup(new AppointmentSettingsBox(m_ctx, m_reminderSettings));
     for (QWidget *p : std::initializer_list<QWidget *>{m_consumption, m_memberList, m_memberTree, m_eventReminders,
-                                                        m_levels, m_goods, m_reminderSettings, m_points, m_employees})
+                                                        m_levels, m_goods, m_reminderSettings, m_points, m_employees,
+                                                        m_appointments})
         m_stack->addWidget(p);
 }
 
@@ -352,6 +362,8 @@ void TmainForm::loggedIn(const QString &op)
     // The member lists share one roster: read once the window is up, so that
     // the pages open at once.
     QTimer::singleShot(0, this, [this] { ui::guarded(this, [&] { MemberRoster::of(m_ctx.db).ensureLoaded(); }); });
+    // Tomorrow's booking reminders that came due while nobody was logged in.
+    QTimer::singleShot(0, m_appointments, &AppointmentsPage::sendDueReminders);
 }
 
 QLabel *TmainForm::statusPanel(int panel) const
@@ -382,6 +394,19 @@ void TmainForm::showSection(int section)
     showPage(first[section - 1]);
 }
 
+bool TmainForm::openAppointments()
+{
+    if (!m_ctx.allowed(this, QStringLiteral("预约管理")))
+        return false;
+    if (m_section != 1) {
+        m_section = 1;
+        m_nav->setSection(look(1).title, look(1).glyph, look(1).entries);
+    }
+    showPage(Page::Appointments);
+    m_nav->highlight(2);
+    return true;
+}
+
 bool TmainForm::openSettings()
 {
     if (!m_ctx.allowed(this, QStringLiteral("系统设置")))
@@ -401,10 +426,13 @@ void TmainForm::chooseEntry(int entry)
         if (entry == 1) {
             showPage(Page::Consumption);
             m_nav->highlight(1);
+        } else if (entry == 2) {
+            openAppointments();
         } else if (m_ctx.allowed(this, QStringLiteral("会员情况统计"))) {
-            m_nav->highlight(2);
+            const int was = m_nav->highlighted();
+            m_nav->highlight(3);
             runOpener(Window::MemberStatistics);
-            m_nav->highlight(1);
+            m_nav->highlight(was);
         }
         break;
     case 2:

@@ -1,6 +1,6 @@
 #pragma once
 // The hub the staff works in all day: menu, tool bar, navigation panel, the
-// nine pages and the status bar.
+// pages and the status bar.
 
 #include "core/LoginForm.h"
 #include "sms/SmsState.h"
@@ -23,6 +23,7 @@ class GoodsPage;
 class ReminderSettingsPage;
 class PointsPage;
 class EmployeesPage;
+class AppointmentsPage;
 class TuserinfoForm;
 class TreloginForm;
 class TchangemmForm;
@@ -38,8 +39,11 @@ struct AppContext;
 class TmainForm : public QMainWindow, public LoginTarget {
     Q_OBJECT
 public:
-    // The nine pages, in stack order.
-    enum class Page { Consumption, MemberList, MemberTree, EventReminders, Levels, Goods, ReminderSettings, Points, Employees };
+    // The pages, in stack order.
+    enum class Page {
+        Consumption, MemberList, MemberTree, EventReminders, Levels, Goods, ReminderSettings, Points, Employees,
+        Appointments
+    };
     // Windows of other subsystems the main window opens once they are given to it.
     enum class Window {
         ReportHub,          // "统计报表" (handed over at creation)
@@ -67,6 +71,7 @@ public:
     int section() const { return m_section; }
     void showSection(int section);  // 1 to 3; 4 goes through openSettings()
     bool openSettings();            // "系统设置": permission check, then section 4
+    bool openAppointments();        // "预约管理": permission check, then its page in section 1
     void chooseEntry(int entry);    // an entry of the navigation panel, 1 to 5
     int highlightedEntry() const;
     NavigationPanel *navigation() const { return m_nav; }
@@ -82,6 +87,7 @@ public:
     ReminderSettingsPage *reminderSettingsPage() const { return m_reminderSettings; }
     PointsPage *pointsPage() const { return m_points; }
     EmployeesPage *employeesPage() const { return m_employees; }
+    AppointmentsPage *appointmentsPage() const { return m_appointments; }
 
     // Reopens the lists after the data file was replaced or emptied (restore,
     // compaction, clean-up announce Changes::Kind::Everything):
@@ -153,6 +159,7 @@ private:
     ReminderSettingsPage *m_reminderSettings = nullptr;
     PointsPage *m_points = nullptr;
     EmployeesPage *m_employees = nullptr;
+    AppointmentsPage *m_appointments = nullptr;
 
     TuserinfoForm *m_userInfo = nullptr;
     TreloginForm *m_relogin = nullptr;

@@ -1,6 +1,7 @@
 #include "app/ReminderWindows.h"
 
 #include "app/MainForm.h"
+#include "appointments/Appointments.h"
 #include "core/AppContext.h"
 #include "reminders/ReminderForms.h"
 #include "sms/FsdxForm.h"
@@ -19,5 +20,6 @@ void giveReminderWindows(TmainForm &main, AppContext &ctx)
         main.smsForm()->prepareNumbers(numbers);
         main.smsForm()->exec();
     };
+    daily->bookingsOfDay = [&ctx](const QDate &day) { return appointments::dayRows(ctx.db, day); };
     main.setOpener(TmainForm::Window::DailyReminders, [daily] { daily->run(QDate::currentDate()); });
 }

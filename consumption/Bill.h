@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace consumption {
@@ -96,6 +97,9 @@ public:
     bool storedValueAvailable = false;  // channel 储值卡
     Channel channel = Channel::Cash;    // the channel chosen on opening
     bool hangAvailable = true;
+    // Written with a new bill, in its transaction, given the bill's number
+    // (a booking that the bill completes).
+    std::function<void(db::Database &, const QString &number)> alsoWrite;
 
     bool editable() const { return mode == BillMode::New; }
 

@@ -313,8 +313,8 @@ void TzjhyxfForm::fill()
     m_date->setText(num::dateShown(m_bill.date));
     // The record a viewed or taken-up bill belongs to.
     m_number->setText(m_bill.number.isEmpty() ? QString() : QStringLiteral("消费编号：") + m_bill.number);
-    if (m_bill.mode == consumption::BillMode::New)
-        m_amountTotal->setText(QStringLiteral("0.00元"));
+    if (m_bill.mode == consumption::BillMode::New)  // lines of a booking may come with it
+        m_amountTotal->setText(m_bill.amountTotal.isZero() ? QStringLiteral("0.00元") : m_bill.amountTotal.yuanText());
     else
         m_amountTotal->setText(m_bill.billAmount.yuanText());
 

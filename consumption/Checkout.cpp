@@ -280,6 +280,8 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
         res.newLevel = levels::applyLevelByPoints(db, bill.card, res.points, now.level);
     db.changed(Changes::Kind::Member, bill.card);
     db.changed(Changes::Kind::Consumption, bill.card);
+    if (bill.alsoWrite)
+        bill.alsoWrite(db, number);
     t.commit();
 
     res.written = true;

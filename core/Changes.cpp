@@ -15,6 +15,7 @@ void Changes::announce(Kind kind, const QString &card)
     case Kind::Reminders: emit reminders(); break;
     case Kind::Settings: emit settings(); break;
     case Kind::Operators: emit operators(); break;
+    case Kind::Appointments: emit appointments(); break;
     case Kind::Everything: emit everything(); break;
     }
 }

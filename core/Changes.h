@@ -22,6 +22,7 @@ public:
         Reminders,    // due and event reminders
         Settings,     // levels, discount methods, points and reminder settings, company
         Operators,
+        Appointments, // bookings of the appointment book (card given when a member's)
         Everything,   // the data file was replaced (restore, compaction, clean-up)
     };
     Q_ENUM(Kind)
@@ -41,6 +42,7 @@ signals:
     void reminders();
     void settings();
     void operators();
+    void appointments();
     void everything();
     // After the last signal of one commit (or of one change made outside a
     // transaction): a list that heard several kinds re-reads once, here.

@@ -15,7 +15,7 @@ struct Function {
     QString denial;   // message shown when the grant is false
 };
 
-// The 33 guarded functions in catalogue order.
+// The 35 guarded functions in catalogue order.
 const QList<Function> &guardedFunctions();
 // Denial message of a function name ("对不起，您无权进行" + name + "操作！" unless listed otherwise).
 QString denialMessage(const QString &function);

@@ -19,6 +19,7 @@ enum Kind { Text, Memo, Integer, Boolean, Float, Money, Date, Generated };
 struct Column {
     const char *name;
     Kind kind;
+    const char *initial = nullptr;  // default other than 0 (a number)
 };
 
 struct Table {
@@ -26,6 +27,7 @@ struct Table {
     std::vector<Column> columns;
     std::vector<const char *> unique;   // unique indexes, columns joined by ','
     std::vector<const char *> indexes;  // plain indexes, columns joined by ','
+    int since = 0;  // the layout version that brought it (older files gain it by upgrading)
 };
 
 const std::vector<Table> &tables()
@@ -102,7 +104,7 @@ const std::vector<Table> &tables()
          {{"编号", Generated}, {"商品编号", Text}, {"商品名称", Text}, {"商品条码", Text},
           {"规格型号", Text}, {"预售单价", Money}, {"进货单价", Money}, {"单位", Text},
           {"数量", Float}, {"最低折扣", Float}, {"提成比例/金额", Float}, {"所属类别", Text},
-          {"提成类别", Integer}},
+          {"提成类别", Integer}, {"服务时长", Integer, "60"}},
          {"商品编号"}, {"商品条码", "所属类别", "商品名称"}},
         {"商品类别", {{"编号", Generated}, {"类别编号", Text}, {"类别名称", Text}}, {}, {"类别名称"}},
         {"商品进退单",
@@ -144,6 +146,19 @@ const std::vector<Table> &tables()
         {"事件名称", {{"编号", Generated}, {"事件名称", Text}}, {}, {}},
         // SMS
         {"短信设置", {{"消费短信", Boolean}, {"充值短信", Boolean}}, {}, {}},
+        // appointment book (upgrade step 5 brings these to older files)
+        {"预约记录",
+         {{"编号", Generated}, {"预约编号", Text}, {"会员卡号", Text}, {"会员姓名", Text}, {"联系电话", Text},
+          {"员工姓名", Text}, {"预约日期", Date}, {"开始时间", Text}, {"结束时间", Text}, {"预约状态", Text},
+          {"备注", Text}, {"消费编号", Text}, {"登记时间", Date}, {"操作员", Text}, {"短信时间", Date}},
+         {}, {}, 5},  // indexes: upgrade step 5, named alike in new and upgraded files
+        {"预约项目",
+         {{"编号", Generated}, {"预约编号", Text}, {"商品编号", Text}, {"商品名称", Text}, {"服务时长", Integer}},
+         {}, {}, 5},
+        {"预约设置",
+         {{"营业开始时间", Text}, {"营业结束时间", Text}, {"预约时间间隔", Integer, "30"},
+          {"预约短信提醒", Boolean}, {"提醒时点", Integer, "18"}, {"短信模板", Memo}},
+         {}, {}, 5},
         // scratch tables: exactly these columns in this order
         {"临时消费商品",
          {{"编号", Generated}, {"商品编号", Text}, {"商品名称", Text}, {"单价", Money},
@@ -212,6 +227,7 @@ bool scratch(const Table &t)
 QString serverColumnSql(const Column &c)
 {
     const QString n = q(c.name);
+    const QString initial = QString::fromLatin1(c.initial ? c.initial : "0");
     switch (c.kind) {
     case Text:
     case Memo:
@@ -219,7 +235,7 @@ QString serverColumnSql(const Column &c)
         return n + QStringLiteral(" text");
     case Integer:
     case Boolean:
-        return n + QStringLiteral(" bigint default 0");
+        return n + QStringLiteral(" bigint default ") + initial;
     case Float:
         return n + QStringLiteral(" double precision default 0");
     case Money:
@@ -235,6 +251,7 @@ QString columnSql(const Column &c, bool server)
     if (server)
         return serverColumnSql(c);
     const QString n = q(c.name);
+    const QString initial = QString::fromLatin1(c.initial ? c.initial : "0");
     switch (c.kind) {
     case Text:
     case Memo:
@@ -242,7 +259,7 @@ QString columnSql(const Column &c, bool server)
         return n + QStringLiteral(" TEXT");
     case Integer:
     case Boolean:
-        return n + QStringLiteral(" INTEGER DEFAULT 0");
+        return n + QStringLiteral(" INTEGER DEFAULT ") + initial;
     case Float:
     case Money:
         return n + QStringLiteral(" REAL DEFAULT 0");
@@ -364,6 +381,28 @@ QStringList roundingStatements()
     return out;
 }
 
+void addMissingTables(db::Database &db, const QStringList &names)
+{
+    for (const Table &t : tables()) {
+        if (!names.contains(QString::fromUtf8(t.name)) || db.hasTable(QString::fromUtf8(t.name)))
+            continue;
+        db.exec(QStringLiteral("create table %1 (%2)").arg(q(t.name), columnsSql(t, db.isServer())));
+    }
+}
+
+void addMissingColumn(db::Database &db, const QString &table, const QString &column)
+{
+    if (db.query(QStringLiteral("select * from [%1] where 1=0").arg(table)).columns.contains(column))
+        return;
+    for (const Table &t : tables()) {
+        if (QString::fromUtf8(t.name) != table)
+            continue;
+        for (const Column &c : t.columns)
+            if (QString::fromUtf8(c.name) == column)
+                db.exec(QStringLiteral("alter table %1 add column %2").arg(q(t.name), columnSql(c, db.isServer())));
+    }
+}
+
 bool isScratchTable(const QString &table)
 {
     for (const Table &t : tables())
@@ -392,10 +431,12 @@ QStringList serverScratchStatements()
 
 QStringList missingTables(const db::Database &db)
 {
+    // A table a later version brings is not missing from an older file: its upgrade makes it.
+    const int version = db.schemaVersion();
     QStringList missing;
-    for (const QString &t : tableNames())
-        if (!db.hasTable(t))
-            missing << t;
+    for (const Table &t : tables())
+        if (version >= t.since && !db.hasTable(QString::fromUtf8(t.name)))
+            missing << QString::fromUtf8(t.name);
     return missing;
 }
 

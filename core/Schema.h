@@ -25,12 +25,18 @@ QStringList serverScratchStatements();
 // Column names of one table, in order.
 QStringList columnNames(const QString &table);
 
+// For upgrade steps: makes the named tables of the list that db lacks, and
+// adds one listed column to an older table (types as createTables gives them).
+void addMissingTables(db::Database &db, const QStringList &names);
+void addMissingColumn(db::Database &db, const QString &table, const QString &column);
+
 // Updates that round every stored money column to the cent and every
 // quantity column to three places (an older file may hold 99.999999999999986).
 QStringList roundingStatements();
 
 // This system's tables that the open file lacks: empty for one of our data
-// files. Start-up and restore refuse any other file (an empty one included).
+// files (of its version: what a later version brings comes by upgrading).
+// Start-up and restore refuse any other file (an empty one included).
 QStringList missingTables(const db::Database &db);
 
 // Creates a new data file at path (refuses an existing one).

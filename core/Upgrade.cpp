@@ -38,6 +38,28 @@ const QList<UpgradeStep> &upgradeSteps()
         // Money is kept in whole cents: an older version wrote sums such as
         // 99.999999999999986. Rounded once; rows already exact are not touched.
         {4, QStringLiteral("money to the cent"), roundingStatements()},
+        // The appointment book: bookings with their services, its settings
+        // row, and each service's duration (an hour unless set).
+        {5,
+         QStringLiteral("appointment book"),
+         {
+             QStringLiteral("create unique index if not exists [ux预约记录_预约编号] on [预约记录] ([预约编号])"),
+             QStringLiteral("create index if not exists [ix预约记录_预约日期_员工姓名] on [预约记录] ([预约日期],[员工姓名])"),
+             QStringLiteral("create index if not exists [ix预约记录_会员卡号] on [预约记录] ([会员卡号])"),
+             QStringLiteral("create index if not exists [ix预约项目_预约编号] on [预约项目] ([预约编号])"),
+             // Its grants join the catalogue of an older file.
+             QStringLiteral("insert into [操作权限集合表] ([系统功能类别],[系统功能名称]) select '消费管理','预约管理' "
+                            "where not exists (select 1 from [操作权限集合表] where [系统功能名称]='预约管理')"),
+             QStringLiteral("insert into [操作权限集合表] ([系统功能类别],[系统功能名称]) select '统计报表','预约统计' "
+                            "where not exists (select 1 from [操作权限集合表] where [系统功能名称]='预约统计')"),
+             QStringLiteral("insert into [预约设置] ([营业开始时间],[营业结束时间],[预约时间间隔],[预约短信提醒],[提醒时点],[短信模板]) "
+                            "select '09:00','21:00',30,0,18,'尊敬的{姓名}，您预约了{日期} {时间}的{项目}，欢迎光临！' "
+                            "where not exists (select 1 from [预约设置])"),
+         },
+         [](db::Database &db) {
+             addMissingTables(db, {QStringLiteral("预约记录"), QStringLiteral("预约项目"), QStringLiteral("预约设置")});
+             addMissingColumn(db, QStringLiteral("商品信息"), QStringLiteral("服务时长"));
+         }},
     };
     return steps;
 }
@@ -57,11 +79,17 @@ int upgrade(db::Database &db, const UpgradeProgress &progress)
     int total = 0, done = 0;
     for (const UpgradeStep &step : upgradeSteps())
         if (step.version > found)
-            total += int(step.statements.size());
+            total += int(step.statements.size()) + (step.run ? 1 : 0);
     db::Transaction tx(db);
     for (const UpgradeStep &step : upgradeSteps()) {
         if (step.version <= found)
             continue;
+        if (step.run) {
+            if (progress)
+                progress(done, total);
+            step.run(db);
+            ++done;
+        }
         for (const QString &sql : step.statements) {
             if (progress)
                 progress(done, total);

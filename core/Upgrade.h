@@ -11,6 +11,7 @@
 // upgraded old one are alike.
 
 #include <QList>
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,6 +24,8 @@ struct UpgradeStep {
     int version;             // the file's version after this step
     QString what;            // what it brings, for the engine's error text
     QStringList statements;  // idempotent ("if not exists")
+    // Runs before the statements where the engines differ (new tables, new columns).
+    std::function<void(db::Database &)> run = {};
 };
 
 // Every step, in version order.

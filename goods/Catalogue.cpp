@@ -14,7 +14,7 @@ namespace {
 
 const QString kSelectGoods = QStringLiteral(
     "select [编号],[商品编号],[商品名称],[商品条码],[规格型号],[预售单价],[进货单价],[单位],[数量],"
-    "[最低折扣],[提成比例/金额],[所属类别],[提成类别] from [商品信息] ");
+    "[最低折扣],[提成比例/金额],[所属类别],[提成类别],[服务时长] from [商品信息] ");
 
 Goods fromRow(const db::Rows &r, int i)
 {
@@ -32,6 +32,7 @@ Goods fromRow(const db::Rows &r, int i)
     g.commission = r.rate(i, QStringLiteral("提成比例/金额"));
     g.commissionKind = int(r.integer(i, QStringLiteral("提成类别")));
     g.category = r.text(i, QStringLiteral("所属类别"));
+    g.duration = int(r.integer(i, QStringLiteral("服务时长")));
     return g;
 }
 
@@ -204,8 +205,15 @@ Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QStri
         commission = num::Rate::fromMicro(amount->cents() * (num::Rate::kScale / 100));
     }
 
+    // What a booking of it lasts: a whole number of minutes, at most a long day.
+    const QString durationText = in.duration.trimmed().isEmpty() ? QStringLiteral("60") : in.duration.trimmed();
+    const auto duration = num::parseInteger(durationText);
+    if (!duration || *duration < 1 || *duration > 720)
+        return Outcome::refuse(msg::kDurationRange, Icon::Error, QStringLiteral("duration"));
+
     const QString category = in.category.trimmed();
     db::Params p{{QStringLiteral("spbh"), number},
+                 {QStringLiteral("fwsc"), *duration},
                  {QStringLiteral("spmc"), in.name.trimmed()},
                  {QStringLiteral("sptm"), in.barcode.trimmed()},
                  {QStringLiteral("ggxh"), in.modelNo.trimmed()},
@@ -221,8 +229,8 @@ Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QStri
     if (adding) {
         p.insert(QStringLiteral("sl"), quantity.toStored());
         db.exec(QStringLiteral("insert into [商品信息] ([商品编号],[商品名称],[商品条码],[规格型号],[单位],[预售单价],"
-                               "[进货单价],[数量],[最低折扣],[提成比例/金额],[所属类别],[提成类别]) "
-                               "values(:spbh,:spmc,:sptm,:ggxh,:dw,:ysdj,:jhdj,:sl,:zdzk,:tcbl,:sslb,:tclb)"),
+                               "[进货单价],[数量],[最低折扣],[提成比例/金额],[所属类别],[提成类别],[服务时长]) "
+                               "values(:spbh,:spmc,:sptm,:ggxh,:dw,:ysdj,:jhdj,:sl,:zdzk,:tcbl,:sslb,:tclb,:fwsc)"),
                 p);
         if (!isServiceCategory(category) && !quantity.isZero())
             stock::addRecord(db, today, number, quantity, op, QString());
@@ -230,7 +238,7 @@ Outcome saveGoods(db::Database &db, Mode mode, const GoodsInput &in, const QStri
         // The stock is left alone: only stock movements, checkout and returns change it.
         db.exec(QStringLiteral("update [商品信息] set [商品名称]=:spmc,[商品条码]=:sptm,[规格型号]=:ggxh,[单位]=:dw,"
                                "[预售单价]=:ysdj,[进货单价]=:jhdj,[最低折扣]=:zdzk,[提成比例/金额]=:tcbl,"
-                               "[所属类别]=:sslb,[提成类别]=:tclb where [商品编号]=:spbh"),
+                               "[所属类别]=:sslb,[提成类别]=:tclb,[服务时长]=:fwsc where [商品编号]=:spbh"),
                 p);
     }
     db.changed(Changes::Kind::Goods);

@@ -34,6 +34,7 @@ struct Goods {
     num::Rate commission;
     int commissionKind = 1;  // 1 by ratio, 2 by amount
     QString category;
+    int duration = 60;  // 服务时长, minutes: what a booking of it lasts
     bool isService() const { return isServiceCategory(category); }
 };
 
@@ -71,6 +72,7 @@ struct GoodsInput {
     QString minDiscount;
     QString commission;
     bool byRatio = true;
+    QString duration;  // 服务时长 in minutes; empty: 60
 };
 
 enum class Mode { Add, Modify };
@@ -103,6 +105,7 @@ inline const QString kNumberEmpty = QStringLiteral("商品编号不能为空！"
 inline const QString kNameEmpty = QStringLiteral("商品名称不能为空！");
 inline const QString kNumberExists = QStringLiteral("该商品编号已存在！");
 inline const QString kMinDiscountRange = QStringLiteral("最低折扣必须在0到1之间！");
+inline const QString kDurationRange = QStringLiteral("服务时长必须是1到720之间的整数（分钟）！");
 inline const QString kCommissionRatioRange = QStringLiteral("提成比例必须在0到100之间！");
 inline const QString kCategoryNameEmpty = QStringLiteral("类别名称不能为空！");
 inline const QString kReservedModify = QStringLiteral("[服务类]是系统保留类别，不能被修改！");

@@ -71,6 +71,7 @@ TspszForm::TspszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     m_byAmount = new QRadioButton(QStringLiteral("提成按金额"), this);
     m_byAmount->setObjectName(QStringLiteral("byAmount"));
     m_commission = formutil::lineEdit(this, "commission");
+    m_duration = formutil::lineEdit(this, "duration");
     auto *ok = formutil::pushButton(this, QStringLiteral("确定"), "okButton");
     auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), "cancelButton");
     m_helpButton = formutil::pushButton(this, QStringLiteral("说明"), "helpButton");
@@ -80,6 +81,8 @@ TspszForm::TspszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     numberField(m_quantity, QStringLiteral("1.00"));
     numberField(m_minDiscount, QStringLiteral("0"));
     numberField(m_commission, QStringLiteral("0"));
+    formutil::digitsOnly(m_duration, 3);
+    formutil::fallbackWhenEmpty(m_duration, QStringLiteral("60"));
     auto *kinds = new QButtonGroup(this);
     kinds->addButton(m_byRatio);
     kinds->addButton(m_byAmount);
@@ -128,6 +131,10 @@ TspszForm::TspszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     grid->addWidget(m_commission, 5, 4);
     m_commissionUnit = unitLabel(QStringLiteral("%"));
     grid->addWidget(m_commissionUnit, 5, 5);
+    // What a booking of it lasts in the appointment book.
+    grid->addWidget(label(QStringLiteral("服务时长："), m_duration), 6, 0);
+    grid->addWidget(m_duration, 6, 1);
+    grid->addWidget(unitLabel(QStringLiteral("分钟")), 6, 2);
     grid->setColumnMinimumWidth(2, 16);
     grid->setColumnMinimumWidth(5, 16);
     grid->setColumnStretch(1, 1);
@@ -177,6 +184,7 @@ void TspszForm::prepareAdd(const QStringList &categories, const QString &propose
     formutil::setLocked(m_quantity, false);
     m_minDiscount->setText(QStringLiteral("0.00"));
     m_commission->setText(QStringLiteral("0.00"));
+    m_duration->setText(QStringLiteral("60"));
     m_byRatio->setChecked(true);
     kindChanged();
     m_category->setFocus();
@@ -201,6 +209,7 @@ void TspszForm::prepareModify(const QStringList &categories, const goods::Goods 
     m_minDiscount->setText(twoDecimalsOf(g.minDiscount.micro(), num::Rate::kScale));
     m_commission->setText(twoDecimalsOf(g.commission.micro(), num::Rate::kScale));
     (g.commissionKind == 2 ? m_byAmount : m_byRatio)->setChecked(true);
+    m_duration->setText(QString::number(g.duration));
     kindChanged();
     m_name->setFocus();
 }
@@ -220,6 +229,7 @@ goods::GoodsInput TspszForm::input() const
     in.minDiscount = m_minDiscount->text();
     in.commission = m_commission->text();
     in.byRatio = m_byRatio->isChecked();
+    in.duration = m_duration->text();
     return in;
 }
 

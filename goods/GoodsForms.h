@@ -35,7 +35,7 @@ private:
     QString m_number;  // the remembered goods in modify mode
     QComboBox *m_category;
     QLineEdit *m_numberEdit, *m_name, *m_barcode, *m_modelNo, *m_unit;
-    QLineEdit *m_salePrice, *m_purchasePrice, *m_quantity, *m_minDiscount, *m_commission;
+    QLineEdit *m_salePrice, *m_purchasePrice, *m_quantity, *m_minDiscount, *m_commission, *m_duration;
     QRadioButton *m_byRatio, *m_byAmount;
     QLabel *m_commissionLabel, *m_commissionUnit, *m_help;
     QPushButton *m_helpButton;

@@ -329,6 +329,12 @@ Outcome cleanUp(db::Database &db, const QString &op, const QString &key, const R
             work.exec(QStringLiteral("Delete From [事件提醒] where substr(coalesce([提醒方式],''),1,1)<>'5'"));
             work.exec(QStringLiteral("Delete From [消费商品] where [消费编号] is null or [消费编号] not in (%1)").arg(hung));
             work.exec(QStringLiteral("Delete From [员工提成] where [消费编号] is null or [消费编号] not in (%1)").arg(hung));
+            // The appointment book keeps today's bookings and those to come.
+            const db::Params before{{QStringLiteral("yyrq"), db::dateText(QDate::currentDate())}};
+            work.exec(QStringLiteral("Delete From [预约项目] where [预约编号] in "
+                                     "(select [预约编号] from [预约记录] where [预约日期]<:yyrq)"),
+                      before);
+            work.exec(QStringLiteral("Delete From [预约记录] where [预约日期]<:yyrq"), before);
             t.commit();
         } catch (const db::Error &e) {
             why = e.text();

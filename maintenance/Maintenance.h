@@ -60,7 +60,7 @@ Outcome compact(db::Database &db, const QString &op, const QString &key, const R
 // "开始清理": empties the transaction tables in one transaction. Kept: the
 // birthday reminder rows (only a member's creation makes them) and the hung
 // records with their lines and commission shares, so that hang bills can
-// still be taken up.
+// still be taken up. Bookings of days gone by go, those from today on stay.
 Outcome cleanUp(db::Database &db, const QString &op, const QString &key, const Runner &run = {});
 
 // The steps of a key change, for tests that stop or fail it between them.

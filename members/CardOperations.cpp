@@ -99,7 +99,8 @@ Outcome changeCard(db::Database &db, const QString &op, const ChangeInput &in)
     db.exec(QStringLiteral("update [会员信息] set [会员密码]=:hymm where [会员卡号]=:hykh"),
             {{QStringLiteral("hymm"), typed.isEmpty() ? QString() : password::hash(typed)},
              {QStringLiteral("hykh"), in.oldCard}});
-    for (const char *table : {"到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒", "消费商品", "员工提成"})
+    for (const char *table : {"到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒", "消费商品", "员工提成",
+                              "预约记录"})
         db.exec(QStringLiteral("update [%1] set [会员卡号]=:newhykh where [会员卡号]=:oldhykh").arg(QString::fromUtf8(table)),
                 move);
     // His hang bills must still settle against his card, and the members he
@@ -113,6 +114,7 @@ Outcome changeCard(db::Database &db, const QString &op, const ChangeInput &in)
     db.changed(Changes::Kind::Recharges, newCard);
     db.changed(Changes::Kind::Reminders);
     db.changed(Changes::Kind::Exchange);
+    db.changed(Changes::Kind::Appointments, newCard);
     tx.commit();
     return Outcome::done(QStringLiteral("会员换卡成功！"));
 }

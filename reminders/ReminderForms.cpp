@@ -821,6 +821,9 @@ TmrtxForm::TmrtxForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
         v->horizontalHeader()->setResizeContentsPrecision(200);
     m_tabs->addTab(m_dueList, QStringLiteral("到期提醒"));
     m_tabs->addTab(m_eventList, QStringLiteral("事件提醒"));
+    m_bookings = new RowsModel(this);
+    m_bookingList = listOf(m_tabs, QStringLiteral("dailyBookingList"), m_bookings);
+    m_tabs->addTab(m_bookingList, QStringLiteral("今日预约"));
     lay->addWidget(m_tabs, 1);
     auto *bottom = new QHBoxLayout;
     m_keep = new QCheckBox(QStringLiteral("每次软件启动显示本窗口"), this);
@@ -848,14 +851,24 @@ TmrtxForm::TmrtxForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
 bool TmrtxForm::prepare(const QDate &today)
 {
     reminders::Daily d;
-    if (!ui::guarded(this, [&] { d = reminders::buildDaily(m_ctx.db, today); }) || !d.show)
+    db::Rows bookings;
+    bool on = false;
+    if (!ui::guarded(this, [&] {
+            d = reminders::buildDaily(m_ctx.db, today);
+            if (bookingsOfDay)
+                bookings = bookingsOfDay(today);
+            on = d.show || (!bookings.isEmpty() && reminders::loadSettings(m_ctx.db).daily);
+        }) ||
+        !on)
         return false;
     m_due->setRows(d.due);
     m_events->setRows(d.events);
+    m_bookings->setRows(bookings);
     m_keep->setChecked(true);
-    m_tabs->setCurrentIndex(d.due.isEmpty() ? 1 : 0);
+    m_tabs->setCurrentIndex(!d.due.isEmpty() ? 0 : !d.events.isEmpty() || bookings.isEmpty() ? 1 : 2);
     formutil::fitColumns(m_dueList);
     formutil::fitColumns(m_eventList);
+    formutil::fitColumns(m_bookingList);
     m_picture->setVisible(true);
     m_blink->start();
     return true;
@@ -880,19 +893,28 @@ void TmrtxForm::closeWindow()
         return;
     m_due->setRows({});
     m_events->setRows({});
+    m_bookings->setRows({});
     accept();
+}
+
+RowsModel *TmrtxForm::currentModel(QTableView **view) const
+{
+    const int i = m_tabs->currentIndex();
+    *view = i == 0 ? m_dueList : i == 1 ? m_eventList : m_bookingList;
+    return i == 0 ? m_due : i == 1 ? m_events : m_bookings;
 }
 
 void TmrtxForm::exportList()
 {
-    const bool due = m_tabs->currentIndex() == 0;
-    exporting::exportWithDialog(this, due ? *m_due : *m_events, due ? m_dueList : m_eventList,
-                                due ? QStringLiteral("每日提醒-到期提醒") : QStringLiteral("每日提醒-事件提醒"));
+    QTableView *view = nullptr;
+    RowsModel *m = currentModel(&view);
+    exporting::exportWithDialog(this, *m, view, QStringLiteral("每日提醒-") + m_tabs->tabText(m_tabs->currentIndex()));
 }
 
 void TmrtxForm::sendSms()
 {
-    const RowsModel *m = m_tabs->currentIndex() == 0 ? m_due : m_events;
+    QTableView *view = nullptr;
+    const RowsModel *m = currentModel(&view);
     db::Rows shown;
     shown.columns = m->rows().columns;
     for (int i = 0; i < m->shownCount(); ++i)

@@ -192,6 +192,8 @@ public:
 
     // "短信": opens the SMS dialog on these numbers (one a line).
     std::function<void(const QString &numbers)> smsOpener;
+    // The part "今日预约": the day's bookings (given by the appointment book).
+    std::function<db::Rows(const QDate &day)> bookingsOfDay;
 
     // The daily-list step; true when there is something to show (the window
     // is then ready for exec()).
@@ -207,6 +209,7 @@ public:
     QCheckBox *keepCheck() const { return m_keep; }
     RowsModel *dueModel() const { return m_due; }
     RowsModel *eventModel() const { return m_events; }
+    RowsModel *bookingsModel() const { return m_bookings; }
     QLabel *picture() const { return m_picture; }
     QTimer *blinker() const { return m_blink; }
 
@@ -216,8 +219,9 @@ protected:
 private:
     AppContext &m_ctx;
     QTabWidget *m_tabs;
-    RowsModel *m_due, *m_events;
-    QTableView *m_dueList, *m_eventList;
+    RowsModel *m_due, *m_events, *m_bookings;
+    QTableView *m_dueList, *m_eventList, *m_bookingList;
+    RowsModel *currentModel(QTableView **view) const;
     QCheckBox *m_keep;
     QLabel *m_picture;
     QTimer *m_blink;

@@ -168,6 +168,11 @@ void ReminderSettingsPage::saveSettings()
     formutil::runCommand(this, [&] { return reminders::saveSettings(m_ctx.db, in); });
 }
 
+void ReminderSettingsPage::addGroup(QWidget *group)
+{
+    static_cast<QVBoxLayout *>(layout())->insertWidget(m_groups++, group);
+}
+
 void ReminderSettingsPage::runClearing()
 {
     exchange::ClearChoice c;

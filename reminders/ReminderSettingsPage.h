@@ -46,12 +46,15 @@ public:
 
     // "确定" of the reminder settings: 提醒项目 and the birthday rows' notice text.
     void saveSettings();
+    // Another subsystem's settings group, below the reminder settings.
+    void addGroup(QWidget *group);
 
 private:
     // "确定" of the clean-up block: reserved to the super user.
     void runClearing();
 
     AppContext &m_ctx;
+    int m_groups = 1;  // where the next group goes
     QCheckBox *m_birthday;
     QLineEdit *m_days;
     QCheckBox *m_balance;

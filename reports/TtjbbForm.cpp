@@ -11,7 +11,7 @@ const QStringList &TtjbbForm::functions()
     static const QStringList names = {
         QStringLiteral("会员情况统计"), QStringLiteral("会员消费统计"), QStringLiteral("会员充值统计"),
         QStringLiteral("兑换商品统计"), QStringLiteral("库存商品统计"), QStringLiteral("商品消费统计"),
-        QStringLiteral("综合统计"),     QStringLiteral("员工提成统计"),
+        QStringLiteral("综合统计"),     QStringLiteral("员工提成统计"), QStringLiteral("预约统计"),
     };
     return names;
 }
@@ -30,7 +30,8 @@ TtjbbForm::TtjbbForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
 
     using pictures::Hub;
     const QList<Hub> pics = {Hub::Members, Hub::Consumption, Hub::Recharge, Hub::Exchange,
-                             Hub::Stock,   Hub::Goods,       Hub::Overall,  Hub::Commission};
+                             Hub::Stock,   Hub::Goods,       Hub::Overall,  Hub::Commission,
+                             Hub::Overall};  // the appointment book's: the overall picture
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(18, 18, 18, 18);
     grid->setHorizontalSpacing(14);

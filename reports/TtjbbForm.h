@@ -1,5 +1,5 @@
 #pragma once
-// The report hub "统计报表": eight picture buttons, one per statistics window.
+// The report hub "统计报表": nine picture buttons, one per statistics window.
 // Each button runs the permission check under its function name and then
 // the opener registered for it (which prepares its window and shows it
 // modally). A button without an opener is disabled; open() on its function
@@ -19,9 +19,9 @@ public:
 
     TtjbbForm(AppContext &ctx, QWidget *parent = nullptr);
 
-    // The eight function names in button order: "会员情况统计", "会员消费统计",
+    // The function names in button order: "会员情况统计", "会员消费统计",
     // "会员充值统计", "兑换商品统计", "库存商品统计", "商品消费统计", "综合统计",
-    // "员工提成统计".
+    // "员工提成统计", "预约统计".
     static const QStringList &functions();
 
     // Registers what a button opens; function is one of functions().

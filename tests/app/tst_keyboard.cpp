@@ -140,7 +140,7 @@ QSet<QString> dialogClassesInSources()
     QHash<QString, QString> base;
     const QRegularExpression decl(QStringLiteral("class\\s+(\\w+)\\s*(?:final\\s*)?:\\s*public\\s+(\\w+)"));
     for (const QString &folder : {"app", "core", "members", "stored_value", "consumption", "goods", "reminders", "sms",
-                                  "reports", "maintenance"}) {
+                                  "reports", "maintenance", "appointments"}) {
         QDirIterator it(QStringLiteral(SALON_SOURCE_DIR "/") + folder, {QStringLiteral("*.h")});
         while (it.hasNext()) {
             QFile f(it.next());
@@ -299,7 +299,7 @@ void TestKeyboard::enterPressesFocusedOkInEveryDialog()
         "ManualWindow", "PhotoWindow", "TVarnPreview", "TysgcForm", "TtjbbForm",
         "StatisticsForm", "ThyqktjForm", "ThyxftjForm", "ThycztjForm", "TzhtjForm", "TygtctjForm", "TdhsptjForm",
         "TkcsptjForm", "TspxftjForm", "TmrtxForm", "TdqtxForm", "TdatabackupForm", "TdatarestoreForm", "TsjysForm",
-        "TsjqlForm", "TfsdxForm", "TtxnrglForm", "TgjcxForm",
+        "TsjqlForm", "TfsdxForm", "TtxnrglForm", "TgjcxForm", "TyytjForm",
         // the till's windows: walked with their own keys in the consumption tests
         "TzjhyxfForm", "TxfcsForm", "ThythForm", "TxztkfsForm", "MemberBrowser", "TxzxfspForm", "TxgdjForm", "TygtcForm",
         "TzdydjForm", "TtcszForm", "TxfcssForm", "TxjjzForm", "TlhjzForm", "TgzdForm",

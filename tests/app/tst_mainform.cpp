@@ -355,8 +355,9 @@ void TestMainForm::navigation_data()
     QTest::addColumn<QString>("opened");  // window handed to the main window that the entry opened
 
     QTest::newRow("1/1 consumption") << 1 << 1 << Page::Consumption << 1 << "";
-    QTest::newRow("1/2 statistics, back to 1") << 1 << 2 << Page::Consumption << 1 << "statistics";
-    QTest::newRow("1/3 nothing") << 1 << 3 << Page::Consumption << 1 << "";
+    QTest::newRow("1/2 appointments") << 1 << 2 << Page::Appointments << 2 << "";
+    QTest::newRow("1/3 statistics, back to 1") << 1 << 3 << Page::Consumption << 1 << "statistics";
+    QTest::newRow("1/4 nothing") << 1 << 4 << Page::Consumption << 1 << "";
     QTest::newRow("1/5 nothing") << 1 << 5 << Page::Consumption << 1 << "";
     QTest::newRow("2/1 member list") << 2 << 1 << Page::MemberList << 1 << "";
     QTest::newRow("2/2 member tree") << 2 << 2 << Page::MemberTree << 2 << "";
@@ -419,7 +420,7 @@ void TestMainForm::guardedEntries()
     TmainForm &m = *f.main;
     int statisticsOpened = 0;
     m.setOpener(TmainForm::Window::MemberStatistics, [&] {
-        QCOMPARE(m.highlightedEntry(), 2);  // highlighted while it is open
+        QCOMPARE(m.highlightedEntry(), 3);  // highlighted while it is open
         ++statisticsOpened;
     });
 
@@ -437,16 +438,19 @@ void TestMainForm::guardedEntries()
     QCOMPARE(m.section(), 2);
     QCOMPARE(m.currentPage(), Page::MemberList);
     m.showSection(1);
-    for (int entry = 3; entry <= 5; ++entry)
+    for (int entry = 4; entry <= 5; ++entry)
         m.chooseEntry(entry);
     QCOMPARE(m.currentPage(), Page::Consumption);
     {
         BoxCatcher boxes;
         m.chooseEntry(2);
         m.command(QStringLiteral("数据备份"))->trigger();
-        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("对不起，您无权进行会员情况统计操作！"),
-                                             QStringLiteral("对不起，您无权进行数据备份操作！")}));
+        m.chooseEntry(3);
+        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("对不起，您无权进行预约管理操作！"),
+                                             QStringLiteral("对不起，您无权进行数据备份操作！"),
+                                             QStringLiteral("对不起，您无权进行会员情况统计操作！")}));
     }
+    QCOMPARE(m.currentPage(), Page::Consumption);
     QCOMPARE(statisticsOpened, 0);
     QCOMPARE(m.highlightedEntry(), 1);
 
@@ -456,7 +460,7 @@ void TestMainForm::guardedEntries()
                    {{QStringLiteral("czry"), kClerk}});
     {
         BoxCatcher boxes;
-        m.chooseEntry(2);
+        m.chooseEntry(3);
         QCOMPARE(statisticsOpened, 1);
         QCOMPARE(m.highlightedEntry(), 1);
         QVERIFY(m.openSettings());
@@ -572,7 +576,7 @@ void TestMainForm::statisticsWindowsFromHubAndNavigation()
     bool timedOut = false;
     QStringList seen;
 
-    // The consumption section's second entry: the member statistics window itself.
+    // The consumption section's third entry: the member statistics window itself.
     m.showSection(1);
     whenModal<ThyqktjForm>(
         [&](ThyqktjForm *d) {
@@ -580,7 +584,7 @@ void TestMainForm::statisticsWindowsFromHubAndNavigation()
             d->close();
         },
         &timedOut);
-    m.chooseEntry(2);
+    m.chooseEntry(3);
     QVERIFY(!timedOut);
     QCOMPARE(m.highlightedEntry(), 1);
 

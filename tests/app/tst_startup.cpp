@@ -162,6 +162,7 @@ private slots:
         QVERIFY(!upgradeWindow());  // gone before the login window
         QCOMPARE(schema::fileVersion(ctx.db), schema::currentVersion());
         QVERIFY(ctx.db.exists("select 1 from sqlite_master where type='index' and name='ix挂帐单_挂帐时间'"));
+        QVERIFY(ctx.db.hasTable("预约记录"));  // the appointment book came with the upgrade
         QCOMPARE(ctx.db.scalar("select [交费金额] from [会员充值] where [会员卡号]='8001'").toDouble(), 500.0);
         QCOMPARE(ctx.db.scalar("select count(*) from [会员消费]").toLongLong(), 1);
 

@@ -57,7 +57,7 @@ void TestDatabaseFile::tablesHaveExactlyTheirColumns_data()
     QTest::newRow("商品信息")
         << "商品信息"
         << QStringList{"编号", "商品编号", "商品名称", "商品条码", "规格型号", "预售单价", "进货单价", "单位", "数量",
-                       "最低折扣", "提成比例/金额", "所属类别", "提成类别"};
+                       "最低折扣", "提成比例/金额", "所属类别", "提成类别", "服务时长"};
     QTest::newRow("会员信息 has 31 columns")
         << "会员信息"
         << QStringList{"会员卡号", "会员姓名", "会员卡等级", "会员密码", "优惠方式", "会员积分", "当前状态", "卡内余额",
@@ -89,7 +89,7 @@ void TestDatabaseFile::everyTableIsCreated()
     expected.sort();
     got.sort();
     QCOMPARE(got, expected);
-    QCOMPARE(got.size(), 43);
+    QCOMPARE(got.size(), 46);
 }
 
 void TestDatabaseFile::fixedRows()
@@ -101,12 +101,12 @@ void TestDatabaseFile::fixedRows()
     QVERIFY(stored.startsWith("$argon2id$"));
     QVERIFY(password::matches(TestDatabase::kAdminPassword, stored));
 
-    QCOMPARE(d.scalar("select count(*) from [操作权限集合表]").toInt(), 33);
+    QCOMPARE(d.scalar("select count(*) from [操作权限集合表]").toInt(), 35);
     for (const auto &f : permissions::guardedFunctions())
         QVERIFY2(d.exists("select 1 from [操作权限集合表] where [系统功能名称]=:n and [系统功能类别]<>''", {{"n", f.name}}),
                  qPrintable(f.name));
 
-    for (const char *single : {"用户信息", "提醒项目", "积分设置", "短信设置"})
+    for (const char *single : {"用户信息", "提醒项目", "积分设置", "短信设置", "预约设置"})
         QCOMPARE(d.scalar(QStringLiteral("select count(*) from [%1]").arg(QString::fromUtf8(single))).toInt(), 1);
 
     const db::Rows levels = d.query("select [会员卡等级] from [储值卡等级] order by [编号]");
@@ -134,7 +134,7 @@ void TestDatabaseFile::otherTablesStartEmpty()
 {
     TestDatabase t;
     const QStringList withRows = {"操作人员", "操作权限集合表", "用户信息", "提醒项目", "积分设置",
-                                  "短信设置", "储值卡等级", "优惠方式", "商品类别", "会员信息"};
+                                  "短信设置", "储值卡等级", "优惠方式", "商品类别", "会员信息", "预约设置"};
     for (const QString &table : schema::tableNames()) {
         if (withRows.contains(table))
             continue;

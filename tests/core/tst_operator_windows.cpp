@@ -290,7 +290,7 @@ void TestOperatorWindows::permissionListsAndClicks()
     QCOMPARE(rowOf(form.operatorModel(), QStringLiteral("操作人员"), QStringLiteral("超级用户")), -1);
     QCOMPARE(form.operatorList()->currentIndex().row(), 0);
     QCOMPARE(form.shownOperator(), form.operatorModel()->text(0, QStringLiteral("操作人员")));
-    QCOMPARE(form.grantModel()->shownCount(), 33);
+    QCOMPARE(form.grantModel()->shownCount(), 35);
     QVERIFY(form.grantList()->isColumnHidden(form.grantModel()->columnIndex(QStringLiteral("操作人员"))));
 
     // One click flips once; a second click flips back. Nothing is written yet.
@@ -389,7 +389,7 @@ void TestOperatorWindows::deleteAsksAndEmptiesTheList()
     QCOMPARE(f.ctx.db.scalar(grantsOf, {{QStringLiteral("czry"), QStringLiteral("乙")}}).toLongLong(), 0);
     QCOMPARE(form.operatorModel()->shownCount(), 1);
     QCOMPARE(form.shownOperator(), QStringLiteral("甲"));
-    QCOMPARE(form.grantModel()->shownCount(), 33);
+    QCOMPARE(form.grantModel()->shownCount(), 35);
 
     QTest::mouseClick(button(&form, "deleteButton"), Qt::LeftButton);
     QTRY_COMPARE(boxes.texts.size(), 3);

@@ -80,15 +80,15 @@ void TestOperators::catalogueHoldsTheGuardedFunctions()
     TestDatabase t;
     const QStringList expected{
         "会员情况统计", "会员消费统计", "会员充值统计", "兑换商品统计", "库存商品统计", "商品消费统计", "综合统计",
-        "员工提成统计", "操作权限", "数据备份", "数据恢复", "数据压缩", "数据清理", "系统设置", "增加消费",
-        "计次消费", "删除消费", "会员退货", "挂帐取单", "挂帐删除", "添加提醒", "修改提醒", "删除提醒",
+        "员工提成统计", "预约统计", "操作权限", "数据备份", "数据恢复", "数据压缩", "数据清理", "系统设置", "增加消费",
+        "计次消费", "删除消费", "会员退货", "挂帐取单", "挂帐删除", "预约管理", "添加提醒", "修改提醒", "删除提醒",
         "增加兑换商品", "修改兑换商品", "删除兑换商品", "添加会员", "修改会员", "删除会员", "其它操作",
         "会员续费", "计次卡续费", "套餐续费"};
     const db::Rows r = t.db().query(QStringLiteral("select [系统功能名称] from [操作权限集合表]"));
     QStringList names;
     for (const QVariantList &row : r.rows)
         names << row.value(0).toString();
-    QCOMPARE(names.size(), 33);
+    QCOMPARE(names.size(), 35);
     QCOMPARE(QSet<QString>(names.begin(), names.end()), QSet<QString>(expected.begin(), expected.end()));
 }
 
@@ -298,7 +298,7 @@ void TestOperators::addWritesOperatorAndDeniedGrants()
         QStringLiteral("select [系统功能类别],[系统功能名称],[操作权限] from [工作人员操作权限] "
                        "where [操作人员]=:czry order by rowid"),
         {{QStringLiteral("czry"), QStringLiteral("小赵")}});
-    QCOMPARE(grants.count(), 33);
+    QCOMPARE(grants.count(), 35);
     QCOMPARE(grants.count(), catalogue.count());
     for (int i = 0; i < grants.count(); ++i) {
         QCOMPARE(grants.text(i, "系统功能类别"), catalogue.text(i, "系统功能类别"));
@@ -340,7 +340,7 @@ void TestOperators::deleteAsksAndRemovesGrants()
     QVERIFY(!operators::deleteOperator(t.db(), QStringLiteral("甲"), no));
     QCOMPARE(no.texts, QStringList{"确定删除该人员吗？"});
     QCOMPARE(no.captions, QStringList{"删除"});
-    QCOMPARE(count(t.db(), grantsOf, {{"czry", "甲"}}), 33);
+    QCOMPARE(count(t.db(), grantsOf, {{"czry", "甲"}}), 35);
     QVERIFY(t.db().exists(QStringLiteral("select * from [操作人员] where [操作人员]='甲'")));
 
     ScriptedAsker yes;
@@ -348,7 +348,7 @@ void TestOperators::deleteAsksAndRemovesGrants()
     QCOMPARE(yes.texts.size(), 1);
     QVERIFY(!t.db().exists(QStringLiteral("select * from [操作人员] where [操作人员]='甲'")));
     QCOMPARE(count(t.db(), grantsOf, {{"czry", "甲"}}), 0);
-    QCOMPARE(count(t.db(), grantsOf, {{"czry", "乙"}}), 33);
+    QCOMPARE(count(t.db(), grantsOf, {{"czry", "乙"}}), 35);
 }
 
 void TestOperators::deleteNeverTouchesSuperUser()

@@ -14,18 +14,31 @@ namespace {
 
 const QStringList kNewIndexes = {"ix挂帐单_挂帐时间", "ix员工提成_员工姓名_日期", "ix消费商品_标记编号",
                                  "ix兑换商品记录_兑换日期", "ix商品进退单_日期", "ix消费商品_消费日期_汇总",
-                                 "ix会员消费_会员卡号_消费编号"};
+                                 "ix会员消费_会员卡号_消费编号", "ux预约记录_预约编号", "ix预约记录_预约日期_员工姓名",
+                                 "ix预约记录_会员卡号", "ix预约项目_预约编号"};
+// What step 5 brings besides indexes.
+const QStringList kBookTables = {"预约记录", "预约项目", "预约设置"};
 
-// Every row of every table, as text: what an upgrade must leave alone.
+// Every row of every table, as text: what an upgrade must leave alone (the
+// tables and the goods column that step 5 adds are left out).
 QStringList contents(const db::Database &db)
 {
     QStringList out;
     for (const QString &t : schema::tableNames()) {
+        if (kBookTables.contains(t))
+            continue;
         const db::Rows r = db.query("select * from [" + t + "] order by rowid");
+        const int added = t == "商品信息" ? r.column("服务时长") : -1;
         for (const QVariantList &row : r.rows) {
             QStringList cells;
-            for (const QVariant &v : row)
+            for (int c = 0; c < row.size(); ++c) {
+                const QVariant &v = row[c];
+                if (c == added)
+                    continue;
                 cells << (v.isNull() ? QStringLiteral("<null>") : v.toString() + "/" + v.typeName());
+            }
+            if (t == "操作权限集合表" && (cells.join('|').contains("预约管理") || cells.join('|').contains("预约统计")))
+                continue;
             out << t + ": " + cells.join('|');
         }
     }
@@ -67,7 +80,9 @@ private slots:
     void openingAloneWritesNothing();
     void previousFileGainsIndexesAndKeepsItsRows();
     void secondUpgradeChangesNothing();
+    void failedStepLeavesTheFileAsItWas_data();
     void failedStepLeavesTheFileAsItWas();
+    void previousVersionGainsTheAppointmentBook();
     void newFileIsCurrent();
     void laterVersionIsLeftAlone();
     void binaryFractionsRoundedOnce();
@@ -147,15 +162,24 @@ void TestUpgrade::secondUpgradeChangesNothing()
     QCOMPARE(contents(db) + indexNames(db), once);
 }
 
+void TestUpgrade::failedStepLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<QString>("blocker");
+    // Step 1 fails after its first indexes; step 5 after its tables and the goods column.
+    QTest::newRow("step 1") << "ix商品进退单_日期";
+    QTest::newRow("step 5") << "ix预约项目_预约编号";
+}
+
 void TestUpgrade::failedStepLeavesTheFileAsItWas()
 {
-    // The last index's name taken by a table: the step fails after the first
-    // indexes were made, and the whole upgrade is rolled back.
+    // An index's name taken by a table: the step fails after earlier writes
+    // were made, and the whole upgrade is rolled back.
+    QFETCH(QString, blocker);
     QStringList before;
     {
         db::Database raw;
         openFile(raw, m_path);
-        raw.exec("create table [ix商品进退单_日期] (x)");
+        raw.exec("create table [" + blocker + "] (x)");
         before = contents(raw);
     }
     {
@@ -171,6 +195,50 @@ void TestUpgrade::failedStepLeavesTheFileAsItWas()
     for (const QString &ix : kNewIndexes)
         QVERIFY2(!indexes.contains(ix), qPrintable("left behind: " + ix));
     QCOMPARE(contents(raw), before);
+    for (const QString &t : kBookTables)
+        QVERIFY2(!raw.hasTable(t), qPrintable("left behind: " + t));
+    QVERIFY(!raw.query("select * from [商品信息] where 1=0").columns.contains("服务时长"));
+}
+
+void TestUpgrade::previousVersionGainsTheAppointmentBook()
+{
+    // A file of version 4: the fixture brought through steps 1 to 4 alone.
+    {
+        db::Database raw;
+        openFile(raw, m_path);
+        raw.exec("insert into [商品信息] ([商品编号],[商品名称],[所属类别]) values('S1','剪发','服务类')");
+        for (const schema::UpgradeStep &step : schema::upgradeSteps())
+            if (step.version <= 4)
+                for (const QString &sql : step.statements)
+                    raw.exec(sql);
+        raw.exec("pragma user_version = 4");
+    }
+    db::Database db;
+    db.open(m_path, TestDatabase::kKey);
+    QCOMPARE(schema::upgrade(db), 4);
+    QCOMPARE(schema::fileVersion(db), 5);
+    for (const QString &t : kBookTables)
+        QCOMPARE(db.query("select * from [" + t + "] where 1=0").columns, schema::columnNames(t));
+    QCOMPARE(db.query("select * from [商品信息] where 1=0").columns, schema::columnNames("商品信息"));
+    // Goods already there last an hour; so does one added without a duration.
+    QCOMPARE(db.scalar("select [服务时长] from [商品信息] where [商品编号]='S1'").toInt(), 60);
+    db.exec("insert into [商品信息] ([商品编号],[商品名称]) values('S2','烫发')");
+    QCOMPARE(db.scalar("select [服务时长] from [商品信息] where [商品编号]='S2'").toInt(), 60);
+    const db::Rows set = db.query("select * from [预约设置]");
+    QCOMPARE(set.count(), 1);
+    QCOMPARE(set.text(0, "营业开始时间"), QString("09:00"));
+    QCOMPARE(set.text(0, "营业结束时间"), QString("21:00"));
+    QCOMPARE(set.integer(0, "预约时间间隔"), 30);
+    QCOMPARE(db.scalar("select count(*) from [操作权限集合表] where [系统功能名称] in ('预约管理','预约统计')").toInt(), 2);
+    // A booking number is unique, as in a new file.
+    db.exec("insert into [预约记录] ([预约编号]) values('20260101001')");
+    QVERIFY_THROWS_EXCEPTION(db::Error, db.exec("insert into [预约记录] ([预约编号]) values('20260101001')"));
+
+    // A new file is alike: same columns, one settings row.
+    TestDatabase fresh;
+    QCOMPARE(fresh.db().query("select * from [预约设置]").count(), 1);
+    QCOMPARE(fresh.db().scalar("select count(*) from [操作权限集合表] where [系统功能名称]='预约管理'").toInt(), 1);
+    QCOMPARE(fresh.db().query("select * from [预约记录] where 1=0").columns, schema::columnNames("预约记录"));
 }
 
 void TestUpgrade::newFileIsCurrent()

@@ -145,6 +145,11 @@ void TestCatalogue::dialogChecks_data()
                                                   << "commission" << error;
     QTest::newRow("commission amount 1e308") << "commissionAmount" << "1e308" << num::outOfRange("提成金额")
                                              << "commission" << error;
+    QTest::newRow("service duration 0") << "duration" << "0" << goods::msg::kDurationRange << "duration" << error;
+    QTest::newRow("service duration past a day") << "duration" << "721" << goods::msg::kDurationRange << "duration"
+                                                 << error;
+    QTest::newRow("service duration not a number") << "duration" << "1.5" << goods::msg::kDurationRange << "duration"
+                                                   << error;
 }
 
 void TestCatalogue::dialogChecks()
@@ -168,6 +173,7 @@ void TestCatalogue::dialogChecks()
     if (field == QLatin1String("quantity")) in.quantity = value;
     if (field == QLatin1String("minDiscount")) in.minDiscount = value;
     if (field == QLatin1String("commission")) in.commission = value;
+    if (field == QLatin1String("duration")) in.duration = value;
     if (field == QLatin1String("commissionAmount")) {
         in.commission = value;
         in.byRatio = false;
@@ -299,6 +305,7 @@ void TestCatalogue::modifyKeepsNumberAndStock()
     m.minDiscount = QStringLiteral("0.85");
     m.commission = QStringLiteral("3");
     m.byRatio = false;
+    m.duration = QStringLiteral("90");
     QVERIFY(goods::saveGoods(t.db(), Mode::Modify, m, kOp).ok);  // no "number exists" in modify mode
 
     const auto g = goods::findByNumber(t.db(), QStringLiteral("0001"));
@@ -310,7 +317,9 @@ void TestCatalogue::modifyKeepsNumberAndStock()
     QCOMPARE(g->commission, num::Rate::fromMicro(3000000));
     QCOMPARE(g->commissionKind, 2);
     QCOMPARE(g->category, QStringLiteral("服务类"));
+    QCOMPARE(g->duration, 90);
     QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0002"))->name, QStringLiteral("玫瑰精油"));
+    QCOMPARE(goods::findByNumber(t.db(), QStringLiteral("0002"))->duration, 60);  // left empty: an hour
     QCOMPARE(count(t.db(), QStringLiteral("select count(*) from [商品进退单]")), 2);
 }
 

@@ -601,6 +601,13 @@ void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
     d.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间]) values('100001','年卡','2027-01-01 00:00:00')");
     d.exec("insert into [事件提醒] ([会员卡号],[会员姓名],[提醒状态],[提醒方式],[提醒格式]) "
            "values('100001','某人','1:未联系','1:一次性','2026-12-24')");
+    // Bookings of yesterday, today and tomorrow, each with a service.
+    for (int day = -1; day <= 1; ++day) {
+        const QString n = QStringLiteral("B%1").arg(day + 1);
+        d.exec("insert into [预约记录] ([预约编号],[会员卡号],[预约日期]) values(:n,'100001',:d)",
+               {{"n", n}, {"d", db::dateText(QDate::currentDate().addDays(day))}});
+        d.exec("insert into [预约项目] ([预约编号],[商品编号]) values(:n,'S1')", {{"n", n}});
+    }
     const QString balances = "select group_concat([会员卡号]||':'||[卡内余额]||':'||[会员积分]||':'||[累计消费]) "
                              "from (select * from [会员信息] order by [会员卡号])";
     const QString membersBefore = d.scalar(balances).toString();
@@ -626,6 +633,11 @@ void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
     QCOMPARE(count(d, "挂帐单"), 1);
     QCOMPARE(count(d, "会员充值"), 1);
     QCOMPARE(d.scalar(balances).toString(), membersBefore);
+    // The appointment book keeps today's and the coming bookings with their services.
+    QCOMPARE(count(d, "预约记录"), 2);
+    QCOMPARE(count(d, "预约记录", "[预约编号]='B0'"), 0);
+    QCOMPARE(count(d, "预约项目"), 2);
+    QCOMPARE(count(d, "预约项目", "[预约编号]='B0'"), 0);
 
     // The hang bill is taken up with its lines.
     const auto customer = consumption::readCustomer(d, "100002");

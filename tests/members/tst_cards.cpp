@@ -59,7 +59,7 @@ QString dump(db::Database &db)
 {
     QString out;
     for (const char *t : {"会员信息", "到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒",
-                          "消费商品", "员工提成", "挂帐单"}) {
+                          "消费商品", "员工提成", "挂帐单", "预约记录"}) {
         const db::Rows r = db.query(QStringLiteral("select * from [%1] order by rowid").arg(QString::fromUtf8(t)));
         for (const auto &row : r.rows) {
             QStringList cells;
@@ -96,6 +96,7 @@ void rowInEveryTable(db::Database &db, const QString &card)
     db.exec("insert into [消费商品] ([会员卡号]) values(:k)", k);
     db.exec("insert into [员工提成] ([会员卡号]) values(:k)", k);
     db.exec("insert into [挂帐单] ([挂帐单号],[会员卡号]) values('20261221001',:k)", k);
+    db.exec("insert into [预约记录] ([预约编号],[会员卡号]) values(:n,:k)", {{"k", card}, {"n", card + "-1"}});
 }
 
 }  // namespace
@@ -321,7 +322,7 @@ void TestCards::changeMovesEverything()
     QCOMPARE(balance(d, "5005"), 80.0);
     QCOMPARE(members::checkPassword(d, "5005", "new1"), members::PasswordCheck::Right);
     for (const char *table : {"到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒", "消费商品",
-                              "员工提成", "挂帐单"}) {
+                              "员工提成", "挂帐单", "预约记录"}) {
         const QString sql = QStringLiteral("select count(*) from [%1] where [会员卡号]=:k").arg(QString::fromUtf8(table));
         QVERIFY2(d.scalar(sql, {{"k", "5005"}}).toInt() == 1, table);
         QVERIFY2(d.scalar(sql, {{"k", "1001"}}).toInt() == 0, table);

@@ -269,7 +269,7 @@ void TestPreview::hubButtonsInOrder()
     TtjbbForm hub(ctx);
     QCOMPARE(hub.windowTitle(), QStringLiteral("统计报表"));
     const QStringList expected = {"会员情况统计", "会员消费统计", "会员充值统计", "兑换商品统计",
-                                  "库存商品统计", "商品消费统计", "综合统计",     "员工提成统计"};
+                                  "库存商品统计", "商品消费统计", "综合统计",     "员工提成统计", "预约统计"};
     QCOMPARE(TtjbbForm::functions(), expected);
     auto *grid = qobject_cast<QGridLayout *>(hub.layout());
     QVERIFY(grid);
