@@ -165,6 +165,7 @@ void BenchMaintenance::compactionWays()
 
     {
         QFile::remove(work);
+        QVERIFY(QFile(work).open(QIODevice::WriteOnly));  // the connection attaches files, never makes them
         settledCopy(m_path, m_dir.path() + "/copy.wld");
         const double load = loadAverage();
         QElapsedTimer t;

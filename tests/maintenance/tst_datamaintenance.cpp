@@ -875,11 +875,11 @@ void TestDataMaintenance::leftoversOfOurOwnNamesOnly()
     QVERIFY(backup(t.db(), kSuper, kKey, folder).ok);
     const QString data = t.dir();  // the data file's folder
     // What killed runs leave, and neighbours that only look alike.
-    const QStringList backupLeftovers{".rir.wlb.Ab3xYz", ".rir261221.wlb.q9W2e1"};
+    const QStringList backupLeftovers{".rir.wlb.Ab3xYz", ".rir261221.wlb.q9W2e1", ".rir.dump.Qw3rTy"};
     const QStringList dataLeftovers{"rir.wld.restoring", "rir.wld.restoring-journal", ".rir.wld.restoring.Zx81Qa",
                                     ".rir.wld.before-restore.k2L9mN", "rir1.wld", "rir1.wld-journal"};
     const QStringList foreign{"notes.txt", ".rir.wlb.toolong1", ".rir.wlb.abc", "rir.wlb.Ab3xYz", ".rir26122.wlb.q9W2e1",
-                              ".other.wlb.Ab3xYz", "rir.wlb.bak", "rir261221.wlb"};
+                              ".other.wlb.Ab3xYz", "rir.wlb.bak", "rir261221.wlb", "rir.dump", ".rir261221.dump.Qw3rTy"};
     const QStringList foreignData{"notes.txt", "rir.wld.before-restore", "rir2.wld", "rir.wld.restoring.bak",
                                   "xrir1.wld", ".rir.wld.Ab3xYz"};
     for (const QString &n : backupLeftovers + foreign)
