@@ -212,7 +212,7 @@ Outcome restore(db::Database &db, const QString &op, const QString &key, const Q
         return Outcome::refuse(msg::kRestoreEmpty, Icon::Error, QStringLiteral("恢复文件"));
     const QString dataFile = db.path();
     if (db.isServer())
-        return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n") + msg::kNotADump + native(source));
+        return Outcome::refuse(msg::kServerRestoreFailed + QStringLiteral("\n") + msg::kNotADump + native(source));
     if (!db.isOpen() || db.inTransaction() || dataFile.isEmpty())
         return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n") + msg::kBusy);
     const QFileInfo src(source);
@@ -311,9 +311,9 @@ Outcome restoreServer(db::Database &db, settings::Ini &ini, const QString &op, c
     if (source.isEmpty())
         return Outcome::refuse(msg::kRestoreEmpty, Icon::Error, QStringLiteral("恢复文件"));
     if (!db.isServer() || db.inTransaction())
-        return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n") + msg::kBusy);
+        return Outcome::refuse(msg::kServerRestoreFailed + QStringLiteral("\n") + msg::kBusy);
     auto refuse = [&](const QString &text) {
-        return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n") + text, Icon::Error, QStringLiteral("恢复文件"));
+        return Outcome::refuse(msg::kServerRestoreFailed + QStringLiteral("\n") + text, Icon::Error, QStringLiteral("恢复文件"));
     };
     if (!qEnvironmentVariableIsEmpty("WOLAN_DB_SERVER"))
         return refuse(msg::kServerFromEnvironment);

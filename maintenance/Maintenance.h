@@ -146,6 +146,7 @@ inline const QString kKeyNotChanged = QStringLiteral(
     "数据库密码没有修改：数据文件改用新密码后不能用新密码打开（可能是磁盘已满），数据文件仍然使用原来的密码。");
 inline const QString kKeyConfirmLater = QStringLiteral(
     "\n设置文件暂时不能写入，新密码已作为待确认的密码保存，下次启动时程序会自动更正设置。");
+inline const QString kServerRestoreFailed = QStringLiteral("恢复失败，数据库没有改变。");
 inline const QString kServerBackupFile = QStringLiteral("rir.dump");
 inline const QString kCompactStopped = QStringLiteral("压缩已取消，数据文件没有改变。");
 inline const QString kServerCompactFailed = QStringLiteral("压缩失败，数据库没有改变：");

@@ -2,7 +2,7 @@
 // each beside a plain copy of the same file (what the user would otherwise
 // wait for). A benchmark, run by hand, not by ctest:
 //
-//   SALON_BENCH_DB=/path/large.wld SALON_BENCH_KEY=key bench_maintenance
+//   SALON_BENCH_DB=/path/large.wld SALON_BENCH_KEY=key QTEST_FUNCTION_TIMEOUT=3600000 bench_maintenance
 // uses a file made by salon-generate-large-data (copied first: restore and
 // compaction replace it); without them the data is generated here (about
 // two minutes).
@@ -160,10 +160,12 @@ void BenchMaintenance::compactionWays()
     // Deleted rows leave free pages for the compaction to drop.
     m_db.exec("delete from [消费商品] where rowid % 10 = 0");
     const QString work = m_dir.path() + "/data/work.wld";
+    // SALON_BENCH_WAYS picks some of them (export,client,library); each takes minutes on a large file.
+    const QStringList ways = qEnvironmentVariable("SALON_BENCH_WAYS", "export,client,library").split(',');
     qInfo("engine %s, cipher page size %s", qPrintable(m_db.scalar("select sqlite_version()").toString()),
           qPrintable(m_db.scalar("pragma cipher_page_size").toString()));
 
-    {
+    if (ways.contains("export")) {
         QFile::remove(work);
         QVERIFY(QFile(work).open(QIODevice::WriteOnly));  // the connection attaches files, never makes them
         settledCopy(m_path, m_dir.path() + "/copy.wld");
@@ -187,7 +189,7 @@ void BenchMaintenance::compactionWays()
     const QString cli = QStandardPaths::findExecutable("sqlcipher");
     if (cli.isEmpty()) {
         qInfo("no sqlcipher client on this machine");
-    } else {
+    } else if (ways.contains("client")) {
         settledCopy(m_path, m_dir.path() + "/copy.wld");
         QElapsedTimer c;
         c.start();
@@ -214,7 +216,7 @@ void BenchMaintenance::compactionWays()
         p.waitForFinished(-1);
         qInfo("VACUUM INTO in the sqlcipher client: %s", p.readAllStandardError().trimmed().constData());
     }
-    {
+    if (ways.contains("library")) {
         settledCopy(m_path, m_dir.path() + "/copy.wld");
         QElapsedTimer t;
         t.start();

@@ -216,6 +216,8 @@ void TestServerMaintenance::restoreRefusalsKeepTheDatabase_data()
     QTest::newRow("the user says no") << "ours" << false << QString();
     QTest::newRow("missing") << "missing" << true << QStringLiteral("恢复文件不存在");
     QTest::newRow("folder") << "folder" << true << msg::kRestoreIsFolder;
+    // The settings could not move this desk to the new database.
+    QTest::newRow("server named by the environment") << "environment" << true << msg::kServerFromEnvironment;
 }
 
 void TestServerMaintenance::restoreRefusalsKeepTheDatabase()
@@ -232,7 +234,7 @@ void TestServerMaintenance::restoreRefusalsKeepTheDatabase()
         other.db().exec("insert into [会员信息] values('1', 2)");
         QString why;
         QVERIFY2(server::dump(other.conninfo(), path, &why), qPrintable(why));
-    } else if (file.startsWith("cut") || file == "ours") {
+    } else if (file.startsWith("cut") || file == "ours" || file == "environment") {
         QVERIFY(backup(s.db(), kSuper, QString(), s.dir.path()).ok);
         QVERIFY(QFile::rename(s.dir.filePath("rir.dump"), path));
         // The list of a dump comes first, the tables' data after it.
@@ -255,6 +257,8 @@ void TestServerMaintenance::restoreRefusalsKeepTheDatabase()
     const QString name = databaseName(s.db());
     const QString conninfo = s.db().server();
     const QMap<QString, QString> before = contents(s.db());
+    if (file == "environment")
+        qputenv("WOLAN_DB_SERVER", conninfo.toUtf8());
 
     QSignalSpy everything(&s.db().changes(), &Changes::everything);
     Answer asker(answer);
@@ -263,7 +267,7 @@ void TestServerMaintenance::restoreRefusalsKeepTheDatabase()
     if (says.isEmpty())
         QVERIFY2(r.notice.text.isEmpty(), qPrintable(r.notice.text));
     else
-        QVERIFY2(r.notice.text.startsWith(msg::kRestoreFailed + "\n" + says), qPrintable(r.notice.text));
+        QVERIFY2(r.notice.text.startsWith(msg::kServerRestoreFailed + "\n" + says), qPrintable(r.notice.text));
     QCOMPARE(everything.count(), 0);
     // Still on the old database, which is as it was; nothing left on the server.
     QCOMPARE(s.db().server(), conninfo);
