@@ -451,6 +451,8 @@ void exportTables(db::Database &source, const QHash<QString, qint64> &rows, Prog
     for (int i = 0; i < objects.count(); ++i) {
         const QString type = objects.text(i, "type"), sql = objects.text(i, "sql");
         if (type == QStringLiteral("table")) {
+            if (objects.text(i, "name").startsWith(QStringLiteral("sqlite_")))
+                continue;  // the engine's own (statistics): made by the engine, filled below
             source.exec(prefixed(sql));
             tables << objects.text(i, "name");
             total += rows.value(objects.text(i, "name"));
@@ -458,6 +460,11 @@ void exportTables(db::Database &source, const QHash<QString, qint64> &rows, Prog
             source.exec(prefixed(sql));
         }
     }
+    // The planner's statistics: ANALYZE of a table still empty makes their tables in the copy.
+    const db::Rows stats = source.query(QStringLiteral(
+        "select [name] from [main].[sqlite_master] where [type]='table' and [name] like 'sqlite\\_stat%' escape '\\'"));
+    if (!stats.isEmpty() && !tables.isEmpty())
+        source.exec(QStringLiteral("analyze [compacted].[%1]").arg(tables.first()));
     constexpr int kSteps = 1000;
     qint64 done = 0;
     for (const QString &t : tables) {
@@ -470,6 +477,13 @@ void exportTables(db::Database &source, const QHash<QString, qint64> &rows, Prog
     if (source.exists(QStringLiteral("select 1 from [main].[sqlite_master] where [name]='sqlite_sequence'"))) {
         source.exec(QStringLiteral("delete from [compacted].[sqlite_sequence]"));
         source.exec(QStringLiteral("insert into [compacted].[sqlite_sequence] select * from [main].[sqlite_sequence]"));
+    }
+    for (int i = 0; i < stats.count(); ++i) {
+        const QString t = stats.text(i, "name");
+        if (!source.exists(QStringLiteral("select 1 from [compacted].[sqlite_master] where [name]=:n"), {{QStringLiteral("n"), t}}))
+            continue;
+        source.exec(QStringLiteral("delete from [compacted].[%1]").arg(t));
+        source.exec(QStringLiteral("insert into [compacted].[%1] select * from [main].[%1]").arg(t));
     }
     // Views and triggers last, as the engine does: no trigger fires on the copy.
     for (int i = 0; i < objects.count(); ++i) {

@@ -542,6 +542,11 @@ void TestDataMaintenance::compactionShrinksAndKeepsEveryRow()
     }
     t.db().exec("delete from [消费商品] where [消费编号] > '2026120003'");
     t.db().exec("delete from [会员信息] where [会员卡号] > '300100'");
+    t.db().exec("analyze");  // the planner's statistics go along, in the engine's own table
+    const QString stats = "select group_concat([tbl]||'/'||coalesce([idx],'')||'/'||[stat], ';') from "
+                          "(select * from [sqlite_stat1] order by [tbl],[idx])";
+    const QString statsBefore = t.db().scalar(stats).toString();
+    QVERIFY(!statsBefore.isEmpty());
     const qint64 sizeBefore = QFileInfo(t.path()).size();
     const QMap<QString, QString> before = contents(t.db());
 
@@ -577,6 +582,8 @@ void TestDataMaintenance::compactionShrinksAndKeepsEveryRow()
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(after.value(it.key()), it.value());
     QVERIFY(!QFileInfo::exists(compactionFile(t.path())));
+    QCOMPARE(t.db().scalar(stats).toString(), statsBefore);
+    QCOMPARE(t.db().schemaVersion(), schema::currentVersion());
     QCOMPARE(modeOf(t.path()), kOwnerOnly);
     QVERIFY(inspect(t.path(), kKey).ok());
     // Generated keys go on where they were.
