@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -142,6 +144,7 @@ private slots:
     void compactionRunsVacuum();
     void cleanUpIsOneTransaction();
     void keyChangeHasNothingToChange();
+    void windowsBackUpAndRestoreOnTheServer();
     void restoredNameFollowsTheCurrentOne();
 };
 
@@ -357,6 +360,48 @@ void TestServerMaintenance::keyChangeHasNothingToChange()
     const QSettings ini(s.ini.path(), QSettings::IniFormat);
     QVERIFY(!ini.contains("database/key"));
     QVERIFY(!ini.contains("database/pending"));
+}
+
+void TestServerMaintenance::windowsBackUpAndRestoreOnTheServer()
+{
+    NEED_SERVER();
+    Salon s;
+    AppContext ctx(s.ini.path());
+    ctx.db.openServer(s.server.conninfo());
+    ctx.currentOperator = kSuper;
+    QWidget main;
+    MaintenanceWindows windows(ctx, &main);
+    const QString oldName = databaseName(ctx.db);
+    auto cleanup = qScopeGuard([&] {
+        ctx.db.close();
+        dropDatabases(s.db(), restoredFrom(s.db(), oldName));
+    });
+    const QMap<QString, QString> atBackup = contents(ctx.db);
+    QVERIFY(QDir().mkpath(s.folder()));
+    TdatabackupForm *b = windows.backupForm();
+    b->prepare(s.folder());
+    QVERIFY(b->hint()->text().contains("rir.dump"));
+    {
+        BoxCatcher boxes;
+        b->makeBackup();
+        QCOMPARE(boxes.texts(), QStringList{msg::kBackupDone});
+    }
+    QVERIFY(QFileInfo::exists(s.dump()));
+    addMember(ctx.db, "999999", "1.00");
+
+    // The restore proposes the server's backup just made, asks, and moves to the new database.
+    TdatarestoreForm *r = windows.restoreForm();
+    r->prepare(windows.backupFolders());
+    QCOMPARE(r->fileEdit()->text(), QDir::toNativeSeparators(s.dump()));
+    QVERIFY(r->foundLabel()->text().contains("rir.dump"));
+    BoxCatcher boxes;
+    r->restoreFile();
+    QCOMPARE(boxes.boxes.size(), 2);
+    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Question);
+    QVERIFY2(boxes.texts()[1].startsWith(msg::kRestoreDone), qPrintable(boxes.texts()[1]));
+    QVERIFY(databaseName(ctx.db) != oldName);
+    QCOMPARE(contents(ctx.db), atBackup);
+    QCOMPARE(count(s.db(), "会员信息", "[会员卡号]='999999'"), 1);  // the old database as it was
 }
 
 void TestServerMaintenance::restoredNameFollowsTheCurrentOne()
