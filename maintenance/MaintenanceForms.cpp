@@ -167,7 +167,7 @@ maintenance::Runner TysgcForm::runner()
                 loop.quit();
         });
         tick.start(20);
-        loop.exec(m_cancel->isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        loop.exec(m_cancel->isHidden() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
         worker.join();
         showState();
         hide();
