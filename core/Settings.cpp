@@ -126,6 +126,7 @@ QString Ini::url() const { return read(QStringLiteral("zorur/url"), kDefaultUrl)
 void Ini::setInput(const QString &v) { write(QStringLiteral("zorur/Input"), v); }
 void Ini::setSign(const QString &v) { write(QStringLiteral("zorur/sign"), v); }
 bool Ini::setDatabaseKey(const QString &v) { return write(QStringLiteral("database/key"), v); }
+bool Ini::setDatabaseServer(const QString &v) { return write(QStringLiteral("database/server"), v); }
 
 QString Ini::pendingDatabaseKey() const { return read(QStringLiteral("database/pending"), QString()); }
 bool Ini::setPendingDatabaseKey(const QString &v) { return write(QStringLiteral("database/pending"), v); }

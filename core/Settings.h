@@ -60,6 +60,8 @@ public:
     // The folder of the last manual backup ("数据备份"), empty before the first.
     QString lastBackupFolder() const;
     void setLastBackupFolder(const QString &v);
+    // [database] server= (settings::databaseServer reads it); false when not written.
+    bool setDatabaseServer(const QString &v);
 
     QString path() const { return m_path; }
 

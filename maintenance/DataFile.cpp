@@ -290,8 +290,8 @@ bool copyWhole(const QString &source, const QString &target, QString *error, con
 
 QStringList removeBackupLeftovers(const QString &folder)
 {
-    // makeWorkFile's names for rir.wlb and the dated rirYYMMDD.wlb.
-    static const QRegularExpression name(QStringLiteral("^\\.rir(\\d{6})?\\.wlb\\.[A-Za-z0-9]{6}$"));
+    // makeWorkFile's names for rir.wlb, the dated rirYYMMDD.wlb and a server's rir.dump.
+    static const QRegularExpression name(QStringLiteral("^\\.rir((\\d{6})?\\.wlb|\\.dump)\\.[A-Za-z0-9]{6}$"));
     QStringList removed;
     removeMatching(folder, name, &removed);
     return removed;

@@ -58,7 +58,8 @@ QString fileErrorText(int error);
 bool isDiskFull(int error);
 
 // Leftovers of this program's own temporary names after a kill: in a backup
-// folder the work files of a backup (".rir.wlb.XXXXXX", ".rir261221.wlb.XXXXXX");
+// folder the work files of a backup (".rir.wlb.XXXXXX", ".rir261221.wlb.XXXXXX",
+// a server's ".rir.dump.XXXXXX");
 // beside the data file the restore's copy (rir.wld.restoring, its journal and
 // work file), the compaction's rir1.wld with its journal, and the work file
 // of the kept file. Nothing else is touched. Returns the names removed.

@@ -7,12 +7,15 @@
 #include "core/Upgrade.h"
 #include "core/Settings.h"
 #include "maintenance/DataFile.h"
+#include "maintenance/ServerDump.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace maintenance {
@@ -82,6 +85,66 @@ bool keepAside(const QString &dataFile, const QString &aside, QString *error)
     return copyWhole(dataFile, aside, error);
 }
 
+bool syncFile(const QString &path, QString *error)
+{
+    const bool ok = durable::syncFile(path);
+    if (!ok)
+        *error = QStringLiteral("不能写入 ") + native(path) + QStringLiteral("：") + fileErrorText(errno);
+    return ok;
+}
+
+// Our tables that a dump's list lacks.
+QStringList missingFromDump(const QStringList &tables)
+{
+    QStringList missing;
+    for (const QString &t : schema::recordTableNames())
+        if (!tables.contains(t))
+            missing << t;
+    return missing;
+}
+
+// The dump is written under a work name, read back by pg_restore, synced and
+// only then renamed to rir.dump.
+Outcome backupServer(db::Database &db, const QString &folder)
+{
+    const QString target = QDir(folder).filePath(msg::kServerBackupFile);
+    removeBackupLeftovers(folder);
+    QString why;
+    const QString work = makeWorkFile(target, &why);
+    if (work.isEmpty())
+        return Outcome::refuse(msg::kBackupFailed + QStringLiteral("\n不能写入 ") + native(target) + QStringLiteral("：") + why,
+                               Icon::Error);
+    auto failed = [&](const QString &text) {
+        QFile::remove(work);
+        return Outcome::refuse(msg::kBackupFailed + QStringLiteral("\n") + text, Icon::Error);
+    };
+    if (!server::dump(db.server(), work, &why))
+        return failed(QStringLiteral("pg_dump：") + why);
+    const std::optional<QStringList> tables = server::dumpTables(work, &why);
+    if (!tables)
+        return failed(QStringLiteral("备份文件不能读出：") + why);
+    const QStringList missing = missingFromDump(*tables);
+    if (!missing.isEmpty())
+        return failed(QStringLiteral("备份文件中缺少本系统的数据表：") + missing.join(QStringLiteral("、")));
+    if (!syncFile(work, &why) || !replaceFile(work, target, &why))
+        return failed(why);
+    return Outcome::done(msg::kBackupDone);
+}
+
+QString currentDatabase(const db::Database &db) { return db.scalar(QStringLiteral("select current_database()")).toString(); }
+
+void dropDatabase(db::Database &db, const QString &name)
+{
+    try {
+        const QString drop = db.scalar(QStringLiteral("select format('drop database if exists %I with (force)', :n::text)"),
+                                       {{QStringLiteral("n"), name}})
+                                 .toString();
+        db.exec(drop);
+    } catch (const db::Error &) {
+        // Left on the server unused; the data in use is not touched either way.
+    }
+}
+
 }  // namespace
 
 QString beforeRestoreFile(const QString &dataFile) { return dataFile + QStringLiteral(".before-restore"); }
@@ -109,6 +172,8 @@ Outcome backup(db::Database &db, const QString &op, const QString &key, const QS
                                QStringLiteral("备份路径"));
     if (!db.isOpen() || db.inTransaction())
         return Outcome::refuse(msg::kBackupFailed + QStringLiteral("\n") + msg::kBusy);
+    if (db.isServer())
+        return backupServer(db, folder);
     const QString target = QDir(folder).filePath(msg::kBackupFile);
     removeBackupLeftovers(folder);
     QString why;
@@ -144,6 +209,8 @@ Outcome restore(db::Database &db, const QString &op, const QString &key, const Q
     if (source.isEmpty())
         return Outcome::refuse(msg::kRestoreEmpty, Icon::Error, QStringLiteral("恢复文件"));
     const QString dataFile = db.path();
+    if (db.isServer())
+        return Outcome::refuse(msg::kServerRestoreFailed + QStringLiteral("\n") + msg::kNotADump + native(source));
     if (!db.isOpen() || db.inTransaction() || dataFile.isEmpty())
         return Outcome::refuse(msg::kRestoreFailed + QStringLiteral("\n") + msg::kBusy);
     const QFileInfo src(source);
@@ -227,12 +294,234 @@ Outcome restore(db::Database &db, const QString &op, const QString &key, const Q
     return Outcome::done(msg::kRestoreDone + QStringLiteral("\n原来的数据文件保存为：") + native(aside) + upgradeNote);
 }
 
+// ---- restore on a server ----------------------------------------------------
+
+QString restoreServerQuestion(const QString &file, const QDateTime &made, const QString &from, const QString &to)
+{
+    return QStringLiteral("将把 ") + native(file) + QStringLiteral(" (") + made.toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+           QStringLiteral(") 恢复到服务器上的新数据库 ") + to + QStringLiteral("，然后改用新数据库；原来的数据库 ") + from +
+           QStringLiteral(" 保留不变。是否继续？");
+}
+
+Outcome restoreServer(db::Database &db, settings::Ini &ini, const QString &op, const QString &fileText, Asker &asker)
+{
+    if (auto o = denied(db, op, QStringLiteral("数据恢复")))
+        return *o;
+    const QString source = fileText.trimmed();
+    if (source.isEmpty())
+        return Outcome::refuse(msg::kRestoreEmpty, Icon::Error, QStringLiteral("恢复文件"));
+    if (!db.isServer() || db.inTransaction())
+        return Outcome::refuse(msg::kServerRestoreFailed + QStringLiteral("\n") + msg::kBusy);
+    auto refuse = [&](const QString &text) {
+        return Outcome::refuse(msg::kServerRestoreFailed + QStringLiteral("\n") + text, Icon::Error, QStringLiteral("恢复文件"));
+    };
+    if (!qEnvironmentVariableIsEmpty("WOLAN_DB_SERVER"))
+        return refuse(msg::kServerFromEnvironment);
+    const QFileInfo src(source);
+    if (src.isDir())
+        return refuse(msg::kRestoreIsFolder + native(source) + msg::kRestoreChooseDump);
+    if (!src.isFile())
+        return refuse(QStringLiteral("恢复文件不存在：") + native(source));
+
+    // The dump is read whole before anything is made on the server.
+    QString why;
+    const std::optional<QStringList> tables = server::dumpTables(source, &why);
+    if (!tables) {
+        // pg_dump's own files begin with its mark: such a file that cannot be read is cut short.
+        QFile f(source);
+        const bool marked = f.open(QIODevice::ReadOnly) && f.read(5) == "PGDMP";
+        return refuse((marked ? msg::kTruncatedDump : msg::kNotADump) + native(source) + QStringLiteral("\n") + why);
+    }
+    if (!missingFromDump(*tables).isEmpty())
+        return refuse(msg::kForeignDump + native(source));
+    const std::optional<QHash<QString, qint64>> rows = server::dumpRowCounts(source, &why);
+    if (!rows)
+        return refuse(msg::kTruncatedDump + native(source) + QStringLiteral("\n") + why);
+
+    const QString oldConninfo = db.server();
+    QString from, to, conninfo;
+    try {
+        from = currentDatabase(db);
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        to = server::restoredName(from, stamp);
+        for (int n = 2; db.exists(QStringLiteral("select 1 from pg_database where datname = :n"), {{QStringLiteral("n"), to}}); ++n)
+            to = server::restoredName(from, stamp) + QStringLiteral("_%1").arg(n);
+    } catch (const db::Error &e) {
+        return refuse(e.text());
+    }
+    conninfo = server::withDatabase(oldConninfo, to, &why);
+    if (conninfo.isEmpty())
+        return refuse(why);
+    if (!asker.confirm(restoreServerQuestion(source, src.lastModified(), from, to), kCaption))
+        return Outcome::refuse(QString());
+
+    try {
+        // The same encoding and collation as the database in use.
+        const QString create = db.scalar(QStringLiteral(
+                                              "select format('create database %I with template template0 encoding %L "
+                                              "lc_collate %L lc_ctype %L', :n::text, pg_encoding_to_char(encoding), "
+                                              "datcollate, datctype) from pg_database where datname = current_database()"),
+                                          {{QStringLiteral("n"), to}})
+                                   .toString();
+        db.exec(create);
+    } catch (const db::Error &e) {
+        return refuse(QStringLiteral("不能在服务器上建立新的数据库 ") + to + QStringLiteral("：") + e.text());
+    }
+    auto undo = [&](const QString &text) {
+        dropDatabase(db, to);
+        return refuse(text);
+    };
+    if (!server::restoreInto(conninfo, source, &why))
+        return undo(QStringLiteral("pg_restore：") + why);
+    try {
+        db::Database restored;
+        restored.openServer(conninfo);
+        const QStringList missing = schema::missingTables(restored);
+        if (!missing.isEmpty())
+            return undo(msg::kForeignDump + native(source));
+        if (restored.schemaVersion() > schema::currentVersion())
+            return undo(QStringLiteral("备份的数据库版本（%1）比本程序（%2）新，请使用新版本的程序。")
+                            .arg(restored.schemaVersion())
+                            .arg(schema::currentVersion()));
+        for (const QString &t : schema::recordTableNames()) {
+            const qint64 has = restored.scalar(QStringLiteral("select count(*) from [%1]").arg(t)).toLongLong();
+            if (has != rows->value(t, -1))
+                return undo(QStringLiteral("恢复后的数据库与备份的记录数不同（%1：%2 条，备份中 %3 条）")
+                                .arg(t)
+                                .arg(has)
+                                .arg(rows->value(t, -1)));
+        }
+    } catch (const db::Error &e) {
+        return undo(QStringLiteral("恢复后的数据库不能使用：") + e.text());
+    }
+
+    // Proven: the settings name the new database, then the connection follows.
+    if (!ini.setDatabaseServer(conninfo)) {
+        ini.setDatabaseServer(oldConninfo);
+        return undo(QStringLiteral("设置文件不能写入：") + native(ini.path()));
+    }
+    db.close();
+    if (const std::optional<QString> refused = schema::openServer(db, conninfo)) {
+        ini.setDatabaseServer(oldConninfo);
+        if (const std::optional<QString> back = schema::openServer(db, oldConninfo))
+            return refuse(*refused + QStringLiteral("\n") + *back);
+        return undo(*refused);
+    }
+    db.changed(Changes::Kind::Everything);
+    return Outcome::done(msg::kRestoreDone + QStringLiteral("\n数据已恢复到服务器上的新数据库 ") + to +
+                         QStringLiteral("，本机已改用新数据库；原来的数据库 ") + from +
+                         QStringLiteral(" 保留不变。\n其它前台电脑请在设置文件的 [database] server= 中改用新数据库 ") + to +
+                         QStringLiteral(" 后重新启动程序。"));
+}
+
 // ---- compaction ------------------------------------------------------------
 
-Outcome compact(db::Database &db, const QString &op, const QString &key, const Runner &run)
+namespace {
+
+struct Stopped {};  // the user stopped the compaction while stopping was safe
+
+void tell(Progress *p, int step, int steps, const QString &what, bool cancellable)
+{
+    if (p)
+        p->reached(step, steps, what, cancellable);
+}
+
+// The compacted copy, made the engine's way (as sqlcipher_export and VACUUM
+// do: the tables, their indexes, then each table's rows in one pass that
+// writes its pages in order), but one table at a time so that the window can
+// follow it. All in one transaction on the copy, which has no journal: it is a
+// scratch file until it is proven.
+void exportTables(db::Database &source, const QHash<QString, qint64> &rows, Progress *progress)
+{
+    const db::Rows objects = source.query(QStringLiteral(
+        "select [type],[name],[sql] from [main].[sqlite_master] where [sql] is not null and [name] <> 'sqlite_sequence' "
+        "order by case [type] when 'table' then 0 when 'index' then 1 else 2 end, [rowid]"));
+    // "CREATE TABLE x" -> "CREATE TABLE [compacted].x", and so for indexes, views and triggers.
+    static const QRegularExpression head(QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?(TABLE|INDEX|VIEW|TRIGGER)\\s+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    auto prefixed = [](const QString &sql) {
+        const QRegularExpressionMatch m = head.match(sql);
+        if (!m.hasMatch())
+            throw db::Error(QStringLiteral("不能复制的数据库对象：") + sql.left(60));
+        return sql.left(m.capturedLength()) + QStringLiteral("[compacted].") + sql.mid(m.capturedLength());
+    };
+    QStringList tables;
+    qint64 total = 0;
+    db::Transaction tx(source);
+    for (int i = 0; i < objects.count(); ++i) {
+        const QString type = objects.text(i, "type"), sql = objects.text(i, "sql");
+        if (type == QStringLiteral("table")) {
+            if (objects.text(i, "name").startsWith(QStringLiteral("sqlite_")))
+                continue;  // the engine's own (statistics): made by the engine, filled below
+            source.exec(prefixed(sql));
+            tables << objects.text(i, "name");
+            total += rows.value(objects.text(i, "name"));
+        } else if (type == QStringLiteral("index")) {
+            source.exec(prefixed(sql));
+        }
+    }
+    // The planner's statistics: ANALYZE of a table still empty makes their tables in the copy.
+    const db::Rows stats = source.query(QStringLiteral(
+        "select [name] from [main].[sqlite_master] where [type]='table' and [name] like 'sqlite\\_stat%' escape '\\'"));
+    if (!stats.isEmpty() && !tables.isEmpty())
+        source.exec(QStringLiteral("analyze [compacted].[%1]").arg(tables.first()));
+    constexpr int kSteps = 1000;
+    qint64 done = 0;
+    for (const QString &t : tables) {
+        if (progress && progress->cancelled())
+            throw Stopped{};
+        tell(progress, int(total ? done * kSteps / total : 0), kSteps, QStringLiteral("正在复制数据表：") + t, true);
+        source.exec(QStringLiteral("insert into [compacted].[%1] select * from [main].[%1]").arg(t));
+        done += rows.value(t);
+    }
+    if (source.exists(QStringLiteral("select 1 from [main].[sqlite_master] where [name]='sqlite_sequence'"))) {
+        source.exec(QStringLiteral("delete from [compacted].[sqlite_sequence]"));
+        source.exec(QStringLiteral("insert into [compacted].[sqlite_sequence] select * from [main].[sqlite_sequence]"));
+    }
+    for (int i = 0; i < stats.count(); ++i) {
+        const QString t = stats.text(i, "name");
+        if (!source.exists(QStringLiteral("select 1 from [compacted].[sqlite_master] where [name]=:n"), {{QStringLiteral("n"), t}}))
+            continue;
+        source.exec(QStringLiteral("delete from [compacted].[%1]").arg(t));
+        source.exec(QStringLiteral("insert into [compacted].[%1] select * from [main].[%1]").arg(t));
+    }
+    // Views and triggers last, as the engine does: no trigger fires on the copy.
+    for (int i = 0; i < objects.count(); ++i) {
+        const QString type = objects.text(i, "type"), sql = objects.text(i, "sql");
+        if (type == QStringLiteral("view") || type == QStringLiteral("trigger"))
+            source.exec(prefixed(sql));
+    }
+    source.exec(QStringLiteral("pragma [compacted].user_version = %1").arg(source.schemaVersion()));
+    if (progress && progress->cancelled())
+        throw Stopped{};
+    tx.commit();
+}
+
+}  // namespace
+
+Outcome compact(db::Database &db, const QString &op, const QString &key, const Runner &run, Progress *progress)
 {
     if (auto o = denied(db, op, QStringLiteral("数据压缩")))
         return *o;
+    if (db.isServer() && !db.inTransaction()) {
+        // The server compacts in place and keeps its data safe meanwhile.
+        const QString server = db.server();
+        QString why;
+        runIn(run, [&] {
+            tell(progress, 0, 0, QStringLiteral("正在整理服务器上的数据库（VACUUM）……"), false);
+            try {
+                db::Database work;
+                work.openServer(server);
+                work.exec(QStringLiteral("vacuum (analyze)"));
+            } catch (const db::Error &e) {
+                why = e.text();
+            }
+            tell(progress, 1, 1, {}, false);
+        });
+        if (!why.isEmpty())
+            return Outcome::refuse(msg::kServerCompactFailed + why, Icon::Error);
+        return Outcome::done(msg::kCompactDone);
+    }
     const QString dataFile = db.path();
     if (!db.isOpen() || db.inTransaction() || dataFile.isEmpty())
         return Outcome::refuse(msg::kBusy);
@@ -255,6 +544,7 @@ Outcome compact(db::Database &db, const QString &op, const QString &key, const R
     }
 
     QString why;
+    bool stopped = false;
     runIn(run, [&] {
         try {
             db::Database source;
@@ -265,19 +555,17 @@ Outcome compact(db::Database &db, const QString &op, const QString &key, const R
             const QHash<QString, qint64> before = rowCounts(source);
             source.exec(QStringLiteral("attach database :path as [compacted] key :key"),
                         {{QStringLiteral("path"), work}, {QStringLiteral("key"), key}});
-            // A scratch file until it is checked: no journal, one flush at the end.
             source.exec(QStringLiteral("pragma [compacted].journal_mode=off"));
             source.exec(QStringLiteral("pragma [compacted].synchronous=off"));
             source.exec(QStringLiteral("pragma [compacted].cache_size=-262144"));
             durable::note(durable::Step::Write, work);
-            source.scalar(QStringLiteral("select sqlcipher_export('compacted')"));
+            exportTables(source, before, progress);
             source.exec(QStringLiteral("detach database [compacted]"));
             source.close();
-            {
-                QFile f(work);
-                if (!f.open(QIODevice::ReadWrite) || !durable::syncFile(f.handle(), work))
-                    throw db::Error(f.errorString());
-            }
+            // From here on the copy is finished: the check and the rename run to their end.
+            tell(progress, 1000, 1000, QStringLiteral("正在检查压缩后的数据文件……"), false);
+            if (!syncFile(work, &why))
+                throw db::Error(why);
             db::Database result;
             const Inspection i = inspect(result, work, key);
             if (!i.ok())
@@ -286,8 +574,15 @@ Outcome compact(db::Database &db, const QString &op, const QString &key, const R
                 throw db::Error(QStringLiteral("压缩后的文件与原文件的记录数不同"));
         } catch (const db::Error &e) {
             why = e.text();
+        } catch (const Stopped &) {
+            stopped = true;
         }
     });
+    if (stopped) {
+        QFile::remove(work);
+        const QString reopened = reopen(db, dataFile, key);
+        return Outcome::refuse(msg::kCompactStopped + reopened, reopened.isEmpty() ? Icon::Information : Icon::Error);
+    }
     if (!why.isEmpty())
         return failed(why);
 
@@ -308,13 +603,18 @@ Outcome cleanUp(db::Database &db, const QString &op, const QString &key, const R
     if (auto o = denied(db, op, QStringLiteral("数据清理")))
         return *o;
     const QString dataFile = db.path();
-    if (!db.isOpen() || db.inTransaction() || dataFile.isEmpty())
+    const QString server = db.server();
+    if (!db.isOpen() || db.inTransaction() || (dataFile.isEmpty() && server.isEmpty()))
         return Outcome::refuse(msg::kBusy);
     QString why;
     runIn(run, [&] {
         try {
+            // A connection of the work's own thread, on the same data.
             db::Database work;
-            work.open(dataFile, key);
+            if (server.isEmpty())
+                work.open(dataFile, key);
+            else
+                work.openServer(server);
             db::Transaction t(work);
             // A hung record stays until it is taken up or deleted, with what
             // taking it up reads: its lines and its commission shares.
@@ -353,6 +653,8 @@ Outcome changeKey(db::Database &db, settings::Ini &ini, const QString &op, const
 {
     if (!permissions::isSuperUser(op))
         return Outcome::refuse(permissions::kSuperUserOnly, Icon::Warning);
+    if (db.isServer())
+        return Outcome::refuse(msg::kKeyOnServer, Icon::Information);
     if (settings::Ini::keyFromEnvironment())
         return Outcome::refuse(msg::kKeyFromEnvironment, Icon::Warning);
     if (newKey.isEmpty())
@@ -435,7 +737,7 @@ Inspection openDataFile(db::Database &db, settings::Ini &ini, const QString &pat
 
 // ---- the newest backup -------------------------------------------------------
 
-std::optional<BackupFile> newestBackup(const QStringList &folders)
+std::optional<BackupFile> newestBackup(const QStringList &folders, const QString &pattern)
 {
     std::optional<BackupFile> best;
     QStringList seen;
@@ -447,7 +749,7 @@ std::optional<BackupFile> newestBackup(const QStringList &folders)
             continue;
         seen << clean;
         // Hidden names are work files of a backup, never a backup.
-        for (const QFileInfo &f : QDir(clean).entryInfoList({QStringLiteral("*.wlb")}, QDir::Files)) {
+        for (const QFileInfo &f : QDir(clean).entryInfoList({pattern}, QDir::Files)) {
             if (!best || f.lastModified() > best->made)
                 best = BackupFile{f.absoluteFilePath(), f.lastModified()};
         }

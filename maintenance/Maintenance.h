@@ -31,10 +31,21 @@ public:
     virtual std::optional<QString> backupKey(const QString &file, bool again) = 0;
 };
 
+// What a long command tells its window as it goes, from the thread it runs on.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // step of steps are done and what is next; cancellable: stopping now loses nothing.
+    virtual void reached(int step, int steps, const QString &what, bool cancellable) = 0;
+    // The user asked to stop; read only where stopping is safe.
+    virtual bool cancelled() const = 0;
+};
+
 // Each command checks op's grant first ("数据备份", "数据恢复", "数据压缩",
 // "数据清理") and refuses with its denial, so no caller can skip it.
 
-// "备份": a consistent copy of the open data file as folder/rir.wlb. The copy
+// "备份": a consistent copy of the open data file as folder/rir.wlb (on a
+// server: pg_dump's custom format as folder/rir.dump, proven by pg_restore). The copy
 // is written under a temporary name, checked and renamed, so a failed backup
 // leaves no half file and an older rir.wlb as it was. The folder is made when
 // it is createFolder (the default one) and missing; leftovers of killed
@@ -48,14 +59,26 @@ Outcome backup(db::Database &db, const QString &op, const QString &key, const QS
 // with another key is rekeyed to the current one. The replaced file stays
 // beside the data file as rir.wld.before-restore. The connection is open on
 // the data file afterwards, whatever happened.
+// On a server restoreServer is the restore (restore refuses there).
 Outcome restore(db::Database &db, const QString &op, const QString &key, const QString &fileText, KeyAsker &asker);
+// "恢复" on a server: a dump of this system's database (its tables in the
+// list, its data read to the end) is restored into a new database named after
+// the current one and the time, checked (our tables, the dump's row counts),
+// and only then the settings' [database] server= names it and the connection
+// moves to it. The old database stays as it was; so does everything after a
+// refusal or a failure.
+Outcome restoreServer(db::Database &db, settings::Ini &ini, const QString &op, const QString &fileText, Asker &asker);
+QString restoreServerQuestion(const QString &file, const QDateTime &made, const QString &from, const QString &to);
 // The question asked before the data is replaced.
 QString restoreQuestion(const QString &file, const QDateTime &made);
 
 // "开始压缩": writes a compacted copy to data/rir1.wld with the same key,
-// checks that it holds every row, and renames it over rir.wld. Any failure
-// leaves rir.wld as it was and the connection open on it.
-Outcome compact(db::Database &db, const QString &op, const QString &key, const Runner &run = {});
+// table by table (progress hears of each; it may stop the copy), checks that
+// it holds every row, syncs it and renames it over rir.wld. Any failure or a
+// stop leaves rir.wld as it was and the connection open on it. On a server:
+// VACUUM (ANALYZE).
+Outcome compact(db::Database &db, const QString &op, const QString &key, const Runner &run = {},
+                Progress *progress = nullptr);
 
 // "开始清理": empties the transaction tables in one transaction. Kept: the
 // birthday reminder rows (only a member's creation makes them) and the hung
@@ -70,7 +93,8 @@ struct KeyChangeHooks {
     std::function<void(KeyStep)> reached;
 };
 
-// The data file's key, for the super user. The new key goes into the
+// The data file's key, for the super user. On a server there is none: the
+// server's own account is used, and nothing is changed. The new key goes into the
 // settings as pending first; then the file is rekeyed, reopened from the disk
 // with the new key to prove it, and only then the key is confirmed in the
 // settings. A start-up after a kill at any step finds the file on the old or
@@ -88,7 +112,7 @@ struct BackupFile {
     QString path;
     QDateTime made;
 };
-std::optional<BackupFile> newestBackup(const QStringList &folders);
+std::optional<BackupFile> newestBackup(const QStringList &folders, const QString &pattern = QStringLiteral("*.wlb"));
 // "rir261221.wlb (2026-12-21 18:30)"
 QString backupLabel(const BackupFile &f);
 
@@ -122,8 +146,22 @@ inline const QString kKeyNotChanged = QStringLiteral(
     "数据库密码没有修改：数据文件改用新密码后不能用新密码打开（可能是磁盘已满），数据文件仍然使用原来的密码。");
 inline const QString kKeyConfirmLater = QStringLiteral(
     "\n设置文件暂时不能写入，新密码已作为待确认的密码保存，下次启动时程序会自动更正设置。");
+inline const QString kServerRestoreFailed = QStringLiteral("恢复失败，数据库没有改变。");
+inline const QString kServerBackupFile = QStringLiteral("rir.dump");
+inline const QString kCompactStopped = QStringLiteral("压缩已取消，数据文件没有改变。");
+inline const QString kServerCompactFailed = QStringLiteral("压缩失败，数据库没有改变：");
+inline const QString kKeyOnServer = QStringLiteral(
+    "数据保存在数据库服务器上，使用的是服务器自己的帐户，没有数据库密码可以在这里修改。\n"
+    "如需修改密码，请在数据库服务器上修改该帐户的密码，并同时修改各前台电脑上的 .pgpass 文件。");
+inline const QString kServerFromEnvironment = QStringLiteral(
+    "数据库服务器由环境变量 WOLAN_DB_SERVER 给出，恢复后不能改用新的数据库；"
+    "请去掉该环境变量，在设置文件的 [database] server= 中给出服务器后再恢复。");
+inline const QString kNotADump = QStringLiteral("该文件不是数据库服务器的备份文件（不是 pg_dump 做的备份），不能恢复：");
+inline const QString kForeignDump = QStringLiteral("该备份不是本系统的数据库的备份（缺少本系统的数据表），不能恢复：");
+inline const QString kTruncatedDump = QStringLiteral("该备份文件不完整（可能在复制时被截断），不能恢复：");
 inline const QString kRestoreIsFolder = QStringLiteral("所选的是一个文件夹，不是备份文件：");
 inline const QString kRestoreChooseFile = QStringLiteral("\n请选择其中的备份文件（*.wlb）。");
+inline const QString kRestoreChooseDump = QStringLiteral("\n请选择其中的备份文件（*.dump）。");
 }  // namespace msg
 
 }  // namespace maintenance

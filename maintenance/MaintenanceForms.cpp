@@ -67,11 +67,19 @@ TysgcForm::TysgcForm(QWidget *parent) : QDialog(parent)
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("text"));
     lay->addWidget(m_text);
-    auto *bar = new QProgressBar(this);
-    bar->setRange(0, 0);  // moving: the work gives no steps
-    bar->setTextVisible(false);
-    bar->setMinimumWidth(300);
-    lay->addWidget(bar);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("progress"));
+    m_bar->setRange(0, 0);  // moving until the work gives its steps
+    m_bar->setTextVisible(false);
+    m_bar->setMinimumWidth(360);
+    lay->addWidget(m_bar);
+    m_detail = new QLabel(this);
+    m_detail->setObjectName(QStringLiteral("detail"));
+    m_detail->setStyleSheet(QStringLiteral("color: #6b5a66;"));
+    lay->addWidget(m_detail);
+    m_cancel = formutil::pushButton(this, QStringLiteral("取消"), QStringLiteral("取消"), 80, false);
+    lay->addLayout(formutil::buttonRow({m_cancel}));
+    connect(m_cancel, &QPushButton::clicked, this, &TysgcForm::reject);
     setMode(Mode::Compaction);
 }
 
@@ -80,13 +88,62 @@ void TysgcForm::setMode(Mode m)
     const bool compaction = m == Mode::Compaction;
     setWindowTitle(compaction ? QStringLiteral("压缩数据") : QStringLiteral("清理数据"));
     m_text->setText(compaction ? QStringLiteral("正在压缩，请稍候......") : QStringLiteral("正在清理，请稍候......"));
+    m_cancel->setVisible(compaction);
 }
 
 QString TysgcForm::text() const { return m_text->text(); }
 
+QString TysgcForm::detail() const { return m_detail->text(); }
+
+void TysgcForm::reached(int step, int steps, const QString &what, bool cancellable)
+{
+    {
+        QMutexLocker hold(&m_lock);
+        m_step = step;
+        m_steps = steps;
+        m_what = what;
+    }
+    m_cancellable = cancellable;
+}
+
+void TysgcForm::showState()
+{
+    int step, steps;
+    QString what;
+    {
+        QMutexLocker hold(&m_lock);
+        step = m_step;
+        steps = m_steps;
+        what = m_what;
+    }
+    if (steps > 0) {
+        m_bar->setRange(0, steps);
+        m_bar->setValue(step);
+    } else {
+        m_bar->setRange(0, 0);
+    }
+    if (m_stop)
+        what = QStringLiteral("正在取消，请稍候......");
+    m_detail->setText(what);
+    m_cancel->setEnabled(m_cancellable && !m_stop);
+}
+
+void TysgcForm::reject()
+{
+    // No close button and no stop while the work must run to its end.
+    if (isVisible() && m_cancellable && !m_stop) {
+        m_stop = true;
+        showState();
+    }
+}
+
 maintenance::Runner TysgcForm::runner()
 {
     return [this](const std::function<void()> &work) {
+        m_stop = false;
+        m_cancellable = false;
+        reached(0, 0, QString(), false);
+        showState();
         show();
         raise();
         QApplication::processEvents();
@@ -100,16 +157,19 @@ maintenance::Runner TysgcForm::runner()
             }
             done = true;
         });
-        // The window and the main window keep painting; clicks and keys wait.
+        // The window and the main window keep painting; the window is modal,
+        // so clicks and keys reach only its "取消".
         QEventLoop loop;
         QTimer tick;
         connect(&tick, &QTimer::timeout, &loop, [&] {
+            showState();
             if (done)
                 loop.quit();
         });
         tick.start(20);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(m_cancel->isHidden() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
         worker.join();
+        showState();
         hide();
         if (failure)
             std::rethrow_exception(failure);
@@ -181,9 +241,10 @@ TdatabackupForm::TdatabackupForm(AppContext &ctx, QWidget *parent) : QDialog(par
     auto *choose = formutil::pushButton(this, QStringLiteral("选择路径"), QStringLiteral("选择路径"), 0, false);
     row->addWidget(choose);
     lay->addLayout(row);
-    auto *hint = new QLabel(QStringLiteral("备份文件名为 rir.wlb，已有的同名文件会被替换。"), this);
-    hint->setStyleSheet(QStringLiteral("color: #6b5a66;"));
-    lay->addWidget(hint);
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("hint"));
+    m_hint->setStyleSheet(QStringLiteral("color: #6b5a66;"));
+    lay->addWidget(m_hint);
     m_dataFile = new QLabel(this);
     m_dataFile->setObjectName(QStringLiteral("dataFile"));
     m_dataFile->setStyleSheet(QStringLiteral("color: #6b5a66;"));
@@ -201,6 +262,9 @@ TdatabackupForm::TdatabackupForm(AppContext &ctx, QWidget *parent) : QDialog(par
 
 void TdatabackupForm::prepare(const QString &folder)
 {
+    m_hint->setText(m_ctx.db.isServer()
+                        ? QStringLiteral("数据保存在数据库服务器上，备份文件名为 rir.dump（pg_dump 格式），已有的同名文件会被替换。")
+                        : QStringLiteral("备份文件名为 rir.wlb，已有的同名文件会被替换。"));
     m_path->setText(QDir::toNativeSeparators(folder));
     m_dataFile->setText(QStringLiteral("数据文件：") + QDir::toNativeSeparators(m_ctx.db.path()));
     m_dataFile->setVisible(!m_ctx.db.path().isEmpty());  // a server database has no file
@@ -244,9 +308,10 @@ TdatarestoreForm::TdatarestoreForm(AppContext &ctx, QWidget *parent) : QDialog(p
     m_found = new QLabel(this);
     m_found->setObjectName(QStringLiteral("found"));
     lay->addWidget(m_found);
-    auto *hint = new QLabel(QStringLiteral("恢复会用所选的备份替换现在的全部数据；原来的数据文件保留在 data 文件夹中。"), this);
-    hint->setStyleSheet(QStringLiteral("color: #6b5a66;"));
-    lay->addWidget(hint);
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("hint"));
+    m_hint->setStyleSheet(QStringLiteral("color: #6b5a66;"));
+    lay->addWidget(m_hint);
     auto *go = formutil::pushButton(this, QStringLiteral("恢复"), QStringLiteral("恢复"), 80);
     auto *cancel = formutil::pushButton(this, QStringLiteral("取消"), QStringLiteral("取消"), 80, false);
     go->setDefault(true);
@@ -256,9 +321,16 @@ TdatarestoreForm::TdatarestoreForm(AppContext &ctx, QWidget *parent) : QDialog(p
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+namespace {
+QString backupPattern(const db::Database &db) { return db.isServer() ? QStringLiteral("*.dump") : QStringLiteral("*.wlb"); }
+}  // namespace
+
 void TdatarestoreForm::prepare(const QStringList &folders)
 {
-    const std::optional<maintenance::BackupFile> newest = maintenance::newestBackup(folders);
+    const bool server = m_ctx.db.isServer();
+    m_hint->setText(server ? QStringLiteral("恢复会把所选的备份恢复到服务器上的一个新数据库，然后改用新数据库；原来的数据库保留不变。")
+                           : QStringLiteral("恢复会用所选的备份替换现在的全部数据；原来的数据文件保留在 data 文件夹中。"));
+    const std::optional<maintenance::BackupFile> newest = maintenance::newestBackup(folders, backupPattern(m_ctx.db));
     if (newest) {
         m_folder = QFileInfo(newest->path).absolutePath();
         m_file->setText(QDir::toNativeSeparators(newest->path));
@@ -271,7 +343,7 @@ void TdatarestoreForm::prepare(const QStringList &folders)
                 break;
             }
         m_file->setText(QDir::toNativeSeparators(m_folder));
-        m_found->setText(QStringLiteral("没有找到备份文件（*.wlb），请选择要恢复的备份文件。"));
+        m_found->setText(QStringLiteral("没有找到备份文件（%1），请选择要恢复的备份文件。").arg(backupPattern(m_ctx.db)));
     }
     m_file->setFocus();
 }
@@ -279,7 +351,7 @@ void TdatarestoreForm::prepare(const QStringList &folders)
 void TdatarestoreForm::chooseFile()
 {
     const QString chosen = formutil::openFileName(this, QStringLiteral("选择文件"), QStringLiteral("restore"), m_folder,
-                                                  QStringLiteral("*.wlb"));
+                                                  backupPattern(m_ctx.db));
     if (!chosen.isEmpty())
         m_file->setText(QDir::toNativeSeparators(chosen));
 }
@@ -314,6 +386,8 @@ bool TdatarestoreForm::confirm(const QString &text, const QString &caption)
 void TdatarestoreForm::restoreFile()
 {
     if (runBusy(this, [&] {
+            if (m_ctx.db.isServer())
+                return maintenance::restoreServer(m_ctx.db, m_ctx.ini, m_ctx.currentOperator, m_file->text(), *this);
             return maintenance::restore(m_ctx.db, m_ctx.currentOperator, m_ctx.ini.databaseKey(), m_file->text(), *this);
         }))
         accept();
@@ -327,20 +401,32 @@ TsjysForm::TsjysForm(AppContext &ctx, TysgcForm *progress, QWidget *parent)
     setObjectName(QStringLiteral("TsjysForm"));
     setWindowTitle(QStringLiteral("数据压缩"));
     auto *lay = new QVBoxLayout(this);
-    lay->addWidget(note(this, QStringLiteral(
-                                  "数据压缩可以使数据库文件变小，提高数据查询的速度。\n"
-                                  "压缩之前请关闭除主窗口以外的其它所有窗口。")));
+    m_note = note(this, QString());
+    lay->addWidget(m_note);
+    prepare();
     auto *go = formutil::pushButton(this, QStringLiteral("开始压缩"), QStringLiteral("开始压缩"), 100);
     go->setDefault(true);
     lay->addLayout(formutil::buttonRow({go}));
     connect(go, &QPushButton::clicked, this, &TsjysForm::start);
 }
 
+void TsjysForm::prepare()
+{
+    m_note->setText(m_ctx.db.isServer()
+                        ? QStringLiteral("数据保存在数据库服务器上。数据压缩整理服务器上的数据库（VACUUM），"
+                                         "回收删除记录占用的空间并更新查询统计，提高数据查询的速度。\n"
+                                         "压缩期间其它前台可以照常使用。")
+                        : QStringLiteral("数据压缩可以使数据库文件变小，提高数据查询的速度。\n"
+                                         "压缩之前请关闭除主窗口以外的其它所有窗口。"));
+}
+
 void TsjysForm::start()
 {
     m_progress->setMode(TysgcForm::Mode::Compaction);
     const maintenance::Runner run = m_progress->runner();
-    if (formutil::runCommand(this, [&] { return maintenance::compact(m_ctx.db, m_ctx.currentOperator, m_ctx.ini.databaseKey(), run); }))
+    if (formutil::runCommand(this, [&] {
+            return maintenance::compact(m_ctx.db, m_ctx.currentOperator, m_ctx.ini.databaseKey(), run, m_progress);
+        }))
         accept();
 }
 
@@ -449,7 +535,11 @@ void MaintenanceWindows::openRestore()
     m_restore->exec();
 }
 
-void MaintenanceWindows::openCompaction() { m_compaction->exec(); }
+void MaintenanceWindows::openCompaction()
+{
+    m_compaction->prepare();
+    m_compaction->exec();
+}
 
 void MaintenanceWindows::openCleanup() { m_cleanup->exec(); }
 
@@ -457,6 +547,10 @@ void MaintenanceWindows::openKeyChange()
 {
     if (!permissions::isSuperUser(m_ctx.currentOperator)) {
         ui::warning(m_parent, permissions::kSuperUserOnly);
+        return;
+    }
+    if (m_ctx.db.isServer()) {
+        ui::information(m_parent, maintenance::msg::kKeyOnServer);
         return;
     }
     m_key->prepare();

@@ -6,8 +6,12 @@
 #include "maintenance/Maintenance.h"
 
 #include <QDialog>
+#include <QMutex>
+
+#include <atomic>
 
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
@@ -15,19 +19,38 @@ class QFileSystemModel;
 struct AppContext;
 
 // The progress window ("压缩数据" / "清理数据"): shown while a long piece of
-// work runs on another thread; the program keeps painting meanwhile.
-class TysgcForm : public QDialog {
+// work runs on another thread; the program keeps painting meanwhile. The work
+// reports its steps (maintenance::Progress); "取消" is offered only while the
+// work says that stopping loses nothing.
+class TysgcForm : public QDialog, public maintenance::Progress {
     Q_OBJECT
 public:
     enum class Mode { Compaction, Cleanup };
     explicit TysgcForm(QWidget *parent = nullptr);
     void setMode(Mode m);
     QString text() const;
+    QString detail() const;
+    QProgressBar *bar() const { return m_bar; }
+    QPushButton *cancelButton() const { return m_cancel; }
     // Runs work with the window on screen and closes it at the end.
     maintenance::Runner runner();
 
+    void reached(int step, int steps, const QString &what, bool cancellable) override;
+    bool cancelled() const override { return m_stop; }
+    // Esc stops the work only where stopping is safe.
+    void reject() override;
+
 private:
+    void showState();
     QLabel *m_text;
+    QLabel *m_detail;
+    QProgressBar *m_bar;
+    QPushButton *m_cancel;
+    mutable QMutex m_lock;
+    int m_step = 0, m_steps = 0;
+    QString m_what;
+    std::atomic<bool> m_cancellable{false};
+    std::atomic<bool> m_stop{false};
 };
 
 // The folder chooser "硬盘备份路径选择".
@@ -54,11 +77,13 @@ public:
     void chooseFolder();  // "选择路径"
     void makeBackup();    // "备份"
     QLineEdit *pathEdit() const { return m_path; }
+    QLabel *hint() const { return m_hint; }
     TselectdirecoryForm *chooser() const { return m_chooser; }
 
 private:
     AppContext &m_ctx;
     QLineEdit *m_path;
+    QLabel *m_hint;
     TselectdirecoryForm *m_chooser;
     QLabel *m_dataFile;  // where the data file is: what a salon must back up
 };
@@ -77,11 +102,13 @@ public:
     bool confirm(const QString &text, const QString &caption) override;
     QLineEdit *fileEdit() const { return m_file; }
     QLabel *foundLabel() const { return m_found; }
+    QLabel *hint() const { return m_hint; }
 
 private:
     AppContext &m_ctx;
     QLineEdit *m_file;
     QLabel *m_found;
+    QLabel *m_hint;
     QString m_folder;
 };
 
@@ -90,11 +117,13 @@ class TsjysForm : public QDialog {
     Q_OBJECT
 public:
     TsjysForm(AppContext &ctx, TysgcForm *progress, QWidget *parent = nullptr);
+    void prepare();  // the note of the file or of the server
     void start();  // "开始压缩"
 
 private:
     AppContext &m_ctx;
     TysgcForm *m_progress;
+    QLabel *m_note;
 };
 
 class TsjqlForm : public QDialog {

@@ -2,7 +2,7 @@
 // each beside a plain copy of the same file (what the user would otherwise
 // wait for). A benchmark, run by hand, not by ctest:
 //
-//   SALON_BENCH_DB=/path/large.wld SALON_BENCH_KEY=key bench_maintenance
+//   SALON_BENCH_DB=/path/large.wld SALON_BENCH_KEY=key QTEST_FUNCTION_TIMEOUT=3600000 bench_maintenance
 // uses a file made by salon-generate-large-data (copied first: restore and
 // compaction replace it); without them the data is generated here (about
 // two minutes).
@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <unistd.h>
@@ -53,6 +55,7 @@ private slots:
     void initTestCase();
     void backupAgainstCopy();
     void restoreAgainstCopy();
+    void compactionWays();
     void compactionAgainstCopy();
 
 private:
@@ -132,17 +135,119 @@ void BenchMaintenance::restoreAgainstCopy()
     QFile::remove(beforeRestoreFile(m_path));
 }
 
-void BenchMaintenance::compactionAgainstCopy()
+namespace {
+double loadAverage()
+{
+    QFile f("/proc/loadavg");
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+double since(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+bool synced(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
+}
+}  // namespace
+
+// The ways a compacted copy can be made, each on the same file with free
+// pages in it: the engine's export in one call (the compaction before
+// progress), VACUUM of a copy in the sqlcipher client and through the
+// library, and the compaction as it is now (compactionAgainstCopy).
+void BenchMaintenance::compactionWays()
 {
     // Deleted rows leave free pages for the compaction to drop.
     m_db.exec("delete from [消费商品] where rowid % 10 = 0");
+    const QString work = m_dir.path() + "/data/work.wld";
+    // SALON_BENCH_WAYS picks some of them (export,client,library); each takes minutes on a large file.
+    const QStringList ways = qEnvironmentVariable("SALON_BENCH_WAYS", "export,client,library").split(',');
+    qInfo("engine %s, cipher page size %s", qPrintable(m_db.scalar("select sqlite_version()").toString()),
+          qPrintable(m_db.scalar("pragma cipher_page_size").toString()));
+
+    if (ways.contains("export")) {
+        QFile::remove(work);
+        QVERIFY(QFile(work).open(QIODevice::WriteOnly));  // the connection attaches files, never makes them
+        settledCopy(m_path, m_dir.path() + "/copy.wld");
+        const double load = loadAverage();
+        QElapsedTimer t;
+        t.start();
+        db::Database source;
+        source.open(m_path, m_key);
+        source.exec("pragma cache_size=-262144");
+        source.exec("attach database :path as [compacted] key :key", {{"path", work}, {"key", m_key}});
+        source.exec("pragma [compacted].journal_mode=off");
+        source.exec("pragma [compacted].synchronous=off");
+        source.exec("pragma [compacted].cache_size=-262144");
+        source.scalar("select sqlcipher_export('compacted')");
+        source.exec("detach database [compacted]");
+        source.close();
+        QVERIFY(synced(work));
+        qInfo("sqlcipher_export in one call: %.3f s, %.1f MB (load %.1f)", since(t), QFileInfo(work).size() / 1048576.0,
+              load);
+    }
+    const QString cli = QStandardPaths::findExecutable("sqlcipher");
+    if (cli.isEmpty()) {
+        qInfo("no sqlcipher client on this machine");
+    } else if (ways.contains("client")) {
+        settledCopy(m_path, m_dir.path() + "/copy.wld");
+        QElapsedTimer c;
+        c.start();
+        QFile::remove(work);
+        QVERIFY(QFile::copy(m_path, work) && synced(work));
+        const double copy = since(c);
+        const double load = loadAverage();
+        QProcess p;
+        p.start(cli, {work});
+        QVERIFY(p.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        p.write(QStringLiteral("PRAGMA key='%1';\nVACUUM;\n").arg(QString(m_key).replace("'", "''")).toUtf8());
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(-1));
+        const double vacuum = since(t);
+        QVERIFY(synced(work));
+        qInfo("VACUUM in the sqlcipher client, on a copy: %.3f s + the copy %.3f s, %.1f MB (load %.1f) %s", vacuum, copy,
+              QFileInfo(work).size() / 1048576.0, load, p.readAllStandardError().constData());
+        p.start(cli, {work});
+        QVERIFY(p.waitForStarted());
+        p.write(QStringLiteral("PRAGMA key='%1';\nVACUUM INTO '%2.into';\n").arg(m_key, work).toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(-1);
+        qInfo("VACUUM INTO in the sqlcipher client: %s", p.readAllStandardError().trimmed().constData());
+    }
+    if (ways.contains("library")) {
+        settledCopy(m_path, m_dir.path() + "/copy.wld");
+        QElapsedTimer t;
+        t.start();
+        QFile::remove(work);
+        QVERIFY(QFile::copy(m_path, work) && synced(work));
+        const double load = loadAverage();
+        db::Database copy;
+        copy.open(work, m_key);
+        copy.exec("pragma cache_size=-262144");
+        copy.exec("pragma journal_mode=off");
+        copy.exec("pragma synchronous=off");
+        copy.exec("vacuum");
+        copy.close();
+        QVERIFY(synced(work));
+        qInfo("copy + VACUUM through the library, no journal: %.3f s, %.1f MB (load %.1f)", since(t),
+              QFileInfo(work).size() / 1048576.0, load);
+    }
+    QFile::remove(work);
+}
+
+void BenchMaintenance::compactionAgainstCopy()
+{
     const qint64 left = m_db.scalar("select count(*) from [消费商品]").toLongLong();
     const qint64 before = QFileInfo(m_path).size();
     m_copy = settledCopy(m_path, m_dir.path() + "/copy.wld");
     QElapsedTimer t;
     t.start();
+    const double load = loadAverage();
     const Outcome o = compact(m_db, schema::kSuperUser, m_key);
     const double s = t.nsecsElapsed() / 1e9;
+    qInfo("compaction table by table (load %.1f)", load);
     QVERIFY2(o.ok, qPrintable(o.notice.text));
     QCOMPARE(m_db.scalar("select count(*) from [消费商品]").toLongLong(), left);
     qInfo("compacted %.1f MB to %.1f MB", before / 1048576.0, QFileInfo(m_path).size() / 1048576.0);

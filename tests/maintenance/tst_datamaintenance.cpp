@@ -201,6 +201,25 @@ private:
 
 }  // namespace
 
+// What a compaction told its window, in order; stops it at the table named stopAt.
+struct ProgressLog : Progress {
+    struct Step {
+        int step, steps;
+        QString what;
+        bool cancellable;
+    };
+    QList<Step> steps;
+    QString stopAt;
+    void reached(int step, int of, const QString &what, bool cancellable) override
+    {
+        steps << Step{step, of, what, cancellable};
+    }
+    bool cancelled() const override
+    {
+        return !stopAt.isEmpty() && !steps.isEmpty() && steps.last().what.endsWith(stopAt);
+    }
+};
+
 class TestDataMaintenance : public QObject {
     Q_OBJECT
 private slots:
@@ -227,6 +246,8 @@ private slots:
     void compactionShrinksAndKeepsEveryRow();
     void compactionFailureLeavesTheFile_data();
     void compactionFailureLeavesTheFile();
+    void compactionStoppedLeavesTheFile_data();
+    void compactionStoppedLeavesTheFile();
 
     void cleanUpKeepsMembersBalancesAndHangBills();
     void cleanUpIsOneTransaction();
@@ -521,18 +542,38 @@ void TestDataMaintenance::compactionShrinksAndKeepsEveryRow()
     }
     t.db().exec("delete from [消费商品] where [消费编号] > '2026120003'");
     t.db().exec("delete from [会员信息] where [会员卡号] > '300100'");
+    t.db().exec("analyze");  // the planner's statistics go along, in the engine's own table
+    const QString stats = "select group_concat([tbl]||'/'||coalesce([idx],'')||'/'||[stat], ';') from "
+                          "(select * from [sqlite_stat1] order by [tbl],[idx])";
+    const QString statsBefore = t.db().scalar(stats).toString();
+    QVERIFY(!statsBefore.isEmpty());
     const qint64 sizeBefore = QFileInfo(t.path()).size();
     const QMap<QString, QString> before = contents(t.db());
 
     QSignalSpy everything(&t.db().changes(), &Changes::everything);
     int ran = 0;
+    ProgressLog progress;
     const Outcome o = compact(t.db(), kSuper, kKey, [&ran](const std::function<void()> &work) {
         ++ran;
         work();
-    });
+    }, &progress);
     QVERIFY2(o.ok, qPrintable(o.notice.text));
     QCOMPARE(o.notice.text, QStringLiteral("恭喜，您已经压缩数据成功！"));
     QCOMPARE(ran, 1);
+    // One step per table, forward only and stoppable, then the check to the end, not stoppable.
+    QStringList copied;
+    for (const ProgressLog::Step &s : progress.steps)
+        if (s.what.startsWith(QStringLiteral("正在复制数据表：")))
+            copied << s.what.mid(8);
+    QStringList tables = schema::tableNames();
+    tables.sort();
+    copied.sort();
+    QCOMPARE(copied, tables);
+    for (int i = 1; i < progress.steps.size(); ++i)
+        QVERIFY(progress.steps[i].step >= progress.steps[i - 1].step);
+    QVERIFY(progress.steps.first().cancellable);
+    QCOMPARE(progress.steps.last().step, progress.steps.last().steps);
+    QVERIFY(!progress.steps.last().cancellable);
     QCOMPARE(everything.count(), 1);
     QVERIFY(t.db().isOpen());
     const qint64 sizeAfter = QFileInfo(t.path()).size();
@@ -541,6 +582,8 @@ void TestDataMaintenance::compactionShrinksAndKeepsEveryRow()
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(after.value(it.key()), it.value());
     QVERIFY(!QFileInfo::exists(compactionFile(t.path())));
+    QCOMPARE(t.db().scalar(stats).toString(), statsBefore);
+    QCOMPARE(t.db().schemaVersion(), schema::currentVersion());
     QCOMPARE(modeOf(t.path()), kOwnerOnly);
     QVERIFY(inspect(t.path(), kKey).ok());
     // Generated keys go on where they were.
@@ -583,6 +626,35 @@ void TestDataMaintenance::compactionFailureLeavesTheFile()
     QCOMPARE(count(t.db(), "会员信息", "[会员卡号]='100001'"), 1);
     if (block == "folder")
         QVERIFY(QFileInfo(work).isDir());
+}
+
+void TestDataMaintenance::compactionStoppedLeavesTheFile_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("at the first table") << schema::tableNames().first();
+    QTest::newRow("at the last table") << schema::tableNames().last();
+}
+
+void TestDataMaintenance::compactionStoppedLeavesTheFile()
+{
+    QFETCH(QString, table);
+    TestDatabase t;
+    addMember(t.db(), "100001", 250, 12, 300);
+    addBill(t.db(), "20261201001", "100001", true);
+    const QByteArray before = digest(t.path());
+    QSignalSpy everything(&t.db().changes(), &Changes::everything);
+    ProgressLog progress;
+    progress.stopAt = table;
+    const Outcome o = compact(t.db(), kSuper, kKey, {}, &progress);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.notice.text, msg::kCompactStopped);
+    QCOMPARE(o.notice.icon, Icon::Information);
+    QCOMPARE(everything.count(), 0);
+    QVERIFY(progress.steps.last().cancellable);  // never told of a step it could not stop
+    QCOMPARE(digest(t.path()), before);
+    QVERIFY(!QFileInfo::exists(compactionFile(t.path())));
+    QVERIFY(t.db().isOpen());
+    QCOMPARE(count(t.db(), "挂帐单"), 1);
 }
 
 // ---- clean-up ------------------------------------------------------------------
@@ -822,11 +894,11 @@ void TestDataMaintenance::leftoversOfOurOwnNamesOnly()
     QVERIFY(backup(t.db(), kSuper, kKey, folder).ok);
     const QString data = t.dir();  // the data file's folder
     // What killed runs leave, and neighbours that only look alike.
-    const QStringList backupLeftovers{".rir.wlb.Ab3xYz", ".rir261221.wlb.q9W2e1"};
+    const QStringList backupLeftovers{".rir.wlb.Ab3xYz", ".rir261221.wlb.q9W2e1", ".rir.dump.Qw3rTy"};
     const QStringList dataLeftovers{"rir.wld.restoring", "rir.wld.restoring-journal", ".rir.wld.restoring.Zx81Qa",
                                     ".rir.wld.before-restore.k2L9mN", "rir1.wld", "rir1.wld-journal"};
     const QStringList foreign{"notes.txt", ".rir.wlb.toolong1", ".rir.wlb.abc", "rir.wlb.Ab3xYz", ".rir26122.wlb.q9W2e1",
-                              ".other.wlb.Ab3xYz", "rir.wlb.bak", "rir261221.wlb"};
+                              ".other.wlb.Ab3xYz", "rir.wlb.bak", "rir261221.wlb", "rir.dump", ".rir261221.dump.Qw3rTy"};
     const QStringList foreignData{"notes.txt", "rir.wld.before-restore", "rir2.wld", "rir.wld.restoring.bak",
                                   "xrir1.wld", ".rir.wld.Ab3xYz"};
     for (const QString &n : backupLeftovers + foreign)

@@ -23,13 +23,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -116,6 +119,7 @@ private slots:
     void defaultBackupFolderIsMadeOnFirstUse();
     void restoreAsksForABackupsKey();
     void compactionShowsProgress();
+    void progressStopsOnlyWhereItMay();
     void cleanupShowsProgressAndClearsTheTill();
     void keyChangeForTheSuperUserOnly();
 };
@@ -303,10 +307,68 @@ void TestMaintenanceWindows::compactionShowsProgress()
         click(d, "开始压缩");
     });
     QCOMPARE(watch.seen, QStringList{"压缩数据|正在压缩，请稍候......"});
-    QVERIFY(!f.windows()->progressForm()->isVisible());
+    TysgcForm *progress = f.windows()->progressForm();
+    QVERIFY(!progress->isVisible());
+    // The bar reached its end; the last step was the check, which cannot be stopped.
+    QVERIFY(progress->bar()->maximum() > 0);
+    QCOMPARE(progress->bar()->value(), progress->bar()->maximum());
+    QCOMPARE(progress->detail(), QStringLiteral("正在检查压缩后的数据文件……"));
+    QVERIFY(!progress->cancelButton()->isEnabled());
     QCOMPARE(boxes.texts(), QStringList{"恭喜，您已经压缩数据成功！"});
     QCOMPARE(f.members(), members);
     QVERIFY(!QFileInfo::exists(f.dir.filePath("data/rir1.wld")));
+}
+
+void TestMaintenanceWindows::progressStopsOnlyWhereItMay()
+{
+    TysgcForm progress;
+    progress.setMode(TysgcForm::Mode::Compaction);
+    std::atomic<bool> started{false}, finished{false};
+    bool hiddenEarly = false;
+    int pressed = 0;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (!started || finished)
+            return;
+        if (!progress.isVisible())
+            hiddenEarly = true;
+        QTest::mouseClick(progress.cancelButton(), Qt::LeftButton);
+        QTest::keyClick(&progress, Qt::Key_Escape);
+        ++pressed;
+    });
+    press.start(30);
+
+    // A step that may be stopped: "取消" stops it.
+    bool stopped = false;
+    progress.runner()([&] {
+        progress.reached(1, 4, "一", true);
+        started = true;
+        for (int i = 0; i < 1000 && !progress.cancelled(); ++i)
+            QThread::msleep(2);
+        stopped = progress.cancelled();
+        finished = true;
+    });
+    QVERIFY(stopped);
+    QVERIFY(!hiddenEarly);
+
+    // Steps that must run to their end: neither "取消" nor Esc stops them or closes the window.
+    started = finished = false;
+    pressed = 0;
+    progress.runner()([&] {
+        progress.reached(3, 4, "二", false);
+        started = true;
+        for (int i = 0; i < 100; ++i)
+            QThread::msleep(3);
+        stopped = progress.cancelled();
+        progress.reached(4, 4, "三", false);
+        finished = true;
+    });
+    QVERIFY(pressed > 0);
+    QVERIFY(!stopped);
+    QVERIFY(!hiddenEarly);
+    QCOMPARE(progress.bar()->value(), 4);
+    QCOMPARE(progress.detail(), QStringLiteral("三"));
+    QVERIFY(!progress.isVisible());
 }
 
 void TestMaintenanceWindows::cleanupShowsProgressAndClearsTheTill()
