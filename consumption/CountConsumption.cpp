@@ -120,7 +120,9 @@ CountResult confirmCountConsumption(db::Database &db, const CountInput &in)
 {
     CountResult res;
     db::Transaction t(db);
-    const QString number = nextConsumptionNumber(db, in.now.date());
+    // The card's counts are read and written by this command alone until it commits.
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), in.card);
+    const QString number = claimConsumptionNumber(db, in.now.date());
     const db::Rows rows = db.query(QStringLiteral("select * from [临时消费次数] where [选中]<>0 order by rowid"));
     const qint64 r = remainingCounts(db, in.card);
     qint64 n = 0;
@@ -145,6 +147,7 @@ CountResult confirmCountConsumption(db::Database &db, const CountInput &in)
             res.outcome = Outcome::refuse(msg::kCountsOver, Icon::Warning);
             return res;
         }
+        db.lockRow(QStringLiteral("商品信息"), QStringLiteral("商品编号"), service);
         const auto g = readGoods(db, service);
         const QString category = g ? g->category : QString();
         if (category != schema::kServiceCategory) {

@@ -491,7 +491,9 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
     }
 
     db::Transaction t(db);
-    // What is left of the bill is read again: nothing may be returned twice.
+    // The card is held until the commit; what is left of the bill is read
+    // again under it: nothing may be returned twice, from any desk.
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), session.card);
     const std::optional<BillState> bill = billState(db, session.original);
     if (!bill) {
         res.outcome = Outcome::refuse(msg::kRecordGone, Icon::Warning);
@@ -511,7 +513,7 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
         return res;
     }
 
-    const QString number = nextConsumptionNumber(db, in.now.date());
+    const QString number = claimConsumptionNumber(db, in.now.date());
     const Figures before = readFigures(db, session.card);
     const Money w =
         refund == Refund::StoredValue ? cashTakeBack(db, session.discountMethod, before.cumulative, *y) : Money();
@@ -524,6 +526,7 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
         std::optional<qint64> unit;
         if (h)
             unit = points::specialPoints(db, goods.number);
+        db.lockRow(QStringLiteral("商品信息"), QStringLiteral("商品编号"), goods.number);
         const auto info = readGoods(db, goods.number);
         const QString category = info ? info->category : QString();
         if (category != schema::kServiceCategory) {
@@ -660,7 +663,11 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
     }
 
     db::Transaction t(db);
-    if (!db.exists(QStringLiteral("select 1 from [会员消费] where [消费编号]=:xfbh"), byNumber)) {
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
+    // Under the card's lock: a record another desk deleted or settled meanwhile is not undone from its old form.
+    const db::Rows again = db.query(QStringLiteral("select [结帐状态],[消费金额] from [会员消费] where [消费编号]=:xfbh"), byNumber);
+    if (again.isEmpty() || again.text(0, "结帐状态") != rec.text(0, "结帐状态")
+        || again.money(0, "消费金额") != rec.money(0, "消费金额")) {
         res.outcome = Outcome::refuse(msg::kRecordGone, Icon::Warning);
         return res;
     }
@@ -706,6 +713,7 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
     for (int i = 0; i < lines.count(); ++i) {
         const QString spbh = lines.text(i, "商品编号");
         const Quantity quantity = lines.quantity(i, "数量");
+        db.lockRow(QStringLiteral("商品信息"), QStringLiteral("商品编号"), spbh);
         const auto g = readGoods(db, spbh);
         if (g && g->category != schema::kServiceCategory) {
             db.exec(QStringLiteral("update [商品信息] set [数量]=:sl where [商品编号]=:spbh"),

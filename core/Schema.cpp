@@ -518,7 +518,7 @@ std::optional<QString> openServer(db::Database &db, const QString &conninfo)
     try {
         db.openServer(conninfo);
     } catch (const db::Error &e) {
-        return head + QStringLiteral("不能连接数据库服务器：") + e.text();
+        return head + QStringLiteral("不能连接数据库服务器 %1：").arg(db::serverDisplayName(conninfo)) + e.text();
     }
     try {
         if (!missingTables(db).isEmpty()) {

@@ -18,9 +18,11 @@ qint64 memberPointsNow(const db::Database &db, const QString &card)
         .toLongLong();
 }
 
-// 库存数量 of a catalogue goods, 0 when it is no longer listed.
-qint64 stockOf(const db::Database &db, const QString &number)
+// 库存数量 of a catalogue goods, 0 when it is no longer listed; the row is
+// held until the commit, as its new stock is written from this.
+qint64 stockOf(db::Database &db, const QString &number)
 {
+    db.lockRow(QStringLiteral("兑换商品"), QStringLiteral("商品编号"), number);
     return db.scalar(QStringLiteral("select [库存数量] from [兑换商品] where [商品编号]=:spbh"), {{"spbh", number}})
         .toLongLong();
 }
@@ -223,6 +225,14 @@ ExchangeSession::Done ExchangeSession::confirm(Asker &asker, const QDate &today)
     }
     const db::Rows lines = m_db.query(QStringLiteral("select * from [临时兑换商品] order by rowid"));
     db::Transaction t(m_db);
+    // The points again under the card's lock: another desk may have spent them.
+    m_db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), m_card);
+    m_points = memberPointsNow(m_db, m_card);
+    if (m_points < m_total) {
+        out.points = m_points;
+        out.outcome = Outcome::refuse(msg::kPointsShort, Icon::Warning);
+        return out;
+    }
     qint64 r = m_points;
     for (int i = 0; i < lines.count(); ++i) {
         const QString number = lines.text(i, "商品编号");
@@ -287,6 +297,13 @@ Changed correct(db::Database &db, qint64 recordRowId, const QString &quantityTex
     const qint64 p0 = rec.integer(0, "兑换分数");
     const qint64 r0 = rec.integer(0, "剩余积分");
     const qint64 u = q0 > 0 ? p0 / q0 : 0;  // points per item
+    db::Transaction t(db);
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
+    // Corrected or undone at another desk meanwhile: read again.
+    if (const auto now = readRecord(db, recordRowId); !now || now->quantity != q0 || now->points != p0) {
+        out.outcome = Outcome::refuse(QString());
+        return out;
+    }
     const qint64 m = memberPointsNow(db, card);
     const qint64 m2 = m + p0 - q * u;
     out.points = m;
@@ -294,7 +311,6 @@ Changed correct(db::Database &db, qint64 recordRowId, const QString &quantityTex
         out.outcome = Outcome::refuse(msg::kPointsShort, Icon::Warning);
         return out;
     }
-    db::Transaction t(db);
     setStock(db, number, stockOf(db, number) + q0 - q);
     db.exec(QStringLiteral("update [兑换商品记录] set [兑换数量]=:dhsl,[兑换分数]=:dhfs,[剩余积分]=:syjf where rowid=:hh"),
             {{"dhsl", q}, {"dhfs", q * u}, {"syjf", r0 + p0 - q * u}, {"hh", recordRowId}});
@@ -332,6 +348,13 @@ Changed undo(db::Database &db, const QString &op, std::optional<qint64> recordRo
     const QString card = rec.text(0, "会员卡号");
     const QString number = rec.text(0, "商品编号");
     db::Transaction t(db);
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
+    // Undone at another desk meanwhile: its points come back once.
+    if (const auto now = readRecord(db, *recordRowId);
+        !now || now->quantity != rec.integer(0, "兑换数量") || now->points != rec.integer(0, "兑换分数")) {
+        out.outcome = Outcome::refuse(QString());
+        return out;
+    }
     setStock(db, number, stockOf(db, number) + rec.integer(0, "兑换数量"));
     out.points = memberPointsNow(db, card) + rec.integer(0, "兑换分数");
     setPoints(db, card, out.points);

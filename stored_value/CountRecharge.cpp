@@ -71,9 +71,11 @@ std::optional<Outcome> loginFirst(const sms::State &sms)
     return o.ok ? std::nullopt : std::optional<Outcome>(o);
 }
 
-// R0, the card's 剩余次数 before; nothing when the card is gone.
-std::optional<qint64> remainingBefore(const db::Database &db, const QString &card)
+// R0, the card's 剩余次数 before; nothing when the card is gone. The card is
+// held from here to the commit: its counts are read and written by this command alone.
+std::optional<qint64> remainingBefore(db::Database &db, const QString &card)
 {
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
     const QVariant v =
         db.scalar(QStringLiteral("select [剩余次数] from [会员信息] where [会员卡号]=:hykh"), {{"hykh", card}});
     if (!v.isValid())
