@@ -4,7 +4,9 @@
 #include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QUrl>
 #include <sqlite3.h>
 
@@ -21,6 +23,8 @@ void retrying(const std::function<void()> &work, int attempts)
         } catch (const Error &e) {
             if (e.kind() != Error::Kind::Retry || i >= attempts)
                 throw;
+            // Each desk waits a different while, so that the two that met do not meet again at once.
+            QThread::msleep(QRandomGenerator::global()->bounded(20, 60) * i);
         }
     }
 }
