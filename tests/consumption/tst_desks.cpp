@@ -12,9 +12,14 @@
 #include "core/Database.h"
 #include "core/MemberRoster.h"
 #include "core/Schema.h"
+#include "members/CardOperations.h"
+#include "sms/SmsState.h"
+#include "stored_value/Recharge.h"
 #include "tests/TestSupport.h"
 #include "tests/consumption/ConsumptionFixture.h"
 
+#include <QMutex>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
@@ -95,6 +100,7 @@ class TestDesks : public QObject {
     Q_OBJECT
 private slots:
     void lastHundredIsSpentOnce();
+    void twoDesksTrial();
     void numbersStayUniqueAcrossDesks();
     void aTakenNumberMakesTheLaterDeskTakeTheNext();
     void aLostConnectionWritesNothingAndReconnects();
@@ -140,6 +146,98 @@ void TestDesks::lastHundredIsSpentOnce()
     QCOMPARE(admin.scalar(QStringLiteral("select sum([储值卡]) from [会员消费]")).toLongLong(), 800);
     // The stock was taken once a sale as well.
     QCOMPARE(stockOf(admin, "1001"), 992.0);
+}
+
+void TestDesks::twoDesksTrial()
+{
+    NEED_SERVER();
+    TestServerDatabase server;
+    db::Database &admin = server.db();
+    setPoints(admin, false, 10, 0, 1, false);
+    QStringList cards;
+    for (int i = 1; i <= 10; ++i) {
+        cards << QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        addMember(admin, {.card = cards.last(), .balance = 300});
+    }
+    addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 100000});
+    // What a desk alone may answer to these commands.
+    const QSet<QString> allowed{msg::kBalanceShort, recharge::kBelowZero,
+                                QStringLiteral("指定转入的金额超出卡内余额，不能转帐！"),
+                                QStringLiteral("没有多余的金额可以转帐！")};
+    QMutex m;
+    QStringList strange;
+    std::atomic<int> done{0}, refusedCount{0};
+    auto desk = [&](quint32 seed) {
+        return [&, seed](db::Database &d) {
+            QRandomGenerator rnd(seed);
+            const sms::State noSms;
+            for (int i = 0; i < 150; ++i) {
+                const QString card = cards[rnd.bounded(cards.size())];
+                Outcome o;
+                // Each command as a window runs it: run again whole when the server aborted it.
+                db::retrying([&] {
+                    switch (rnd.bounded(3)) {
+                    case 0: {
+                        const CheckoutResult r = sellOne(d, card, Channel::StoredValue, QStringLiteral("100"));
+                        o = r.written ? Outcome::done() : r.outcome;
+                        break;
+                    }
+                    case 1: {
+                        const recharge::Opening open = recharge::open(d, schema::kSuperUser, card, recharge::Mode::Member);
+                        const bool back = rnd.bounded(2) == 0;
+                        o = recharge::confirm(d, schema::kSuperUser, noSms, *open.member,
+                                              {back ? QStringLiteral("-80") : QStringLiteral("50"), QStringLiteral("0"),
+                                               QStringLiteral("现金"), QString()})
+                                .outcome;
+                        break;
+                    }
+                    case 2: {
+                        const QString to = cards[rnd.bounded(cards.size())];
+                        if (to == card)
+                            return;
+                        const num::Money shown = cards::transferView(d, card).balance;
+                        o = cards::transfer(d, schema::kSuperUser, {card, shown, false, QStringLiteral("60"), to},
+                                            [](const QString &, const QString &, const QString &) { return true; });
+                        break;
+                    }
+                    }
+                });
+                if (o.ok) {
+                    ++done;
+                } else if (o.hasMessage()) {
+                    ++refusedCount;
+                    if (!allowed.contains(o.notice.text)) {
+                        QMutexLocker lock(&m);
+                        strange << o.notice.text;
+                    }
+                }
+            }
+        };
+    };
+    QStringList errors;
+    atOnce(server.conninfo(), {desk(1), desk(2)}, &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QVERIFY2(strange.isEmpty(), qPrintable(strange.join('\n')));
+    QVERIFY(done.load() > 100);
+    QVERIFY(refusedCount.load() > 0);  // the cards ran dry now and then
+    // Every card's figures against its records; money only moves between cards by transfers.
+    num::Money total;
+    for (const QString &card : cards) {
+        const db::Rows r = admin.query(QStringLiteral("select [卡内余额],[累计消费] from [会员信息] where [会员卡号]=:hykh"),
+                                       {{"hykh", card}});
+        QVERIFY2(!r.money(0, "卡内余额").isNegative(), qPrintable(card));
+        total += r.money(0, "卡内余额");
+        const db::Rows spent = admin.query(
+            QStringLiteral("select coalesce(sum([消费金额]),0) as s from [会员消费] where [会员卡号]=:hykh"), {{"hykh", card}});
+        QCOMPARE(r.money(0, "累计消费"), spent.money(0, "s"));
+    }
+    const db::Rows in = admin.query(QStringLiteral("select coalesce(sum([实际到账]),0) as s from [会员充值]"));
+    const db::Rows out = admin.query(QStringLiteral("select coalesce(sum([储值卡]),0) as s from [会员消费]"));
+    QCOMPARE(total, num::Money::yuan(3000) + in.money(0, "s") - out.money(0, "s"));
+    QCOMPARE(admin.scalar(QStringLiteral("select count(distinct [消费编号]) from [会员消费]")).toLongLong(),
+             count(admin, "会员消费"));
+    // Each sale took one from the stock.
+    QCOMPARE(stockOf(admin, "1001"), 100000.0 - double(count(admin, "会员消费")));
 }
 
 void TestDesks::numbersStayUniqueAcrossDesks()
