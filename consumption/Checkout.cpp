@@ -255,7 +255,7 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
                            ":fkfs,:jzzt,:czk,:xj,:xyk,0,:zfb,:wx,:djq)"),
             rec);
 
-    const db::Rows shares = db.query(QStringLiteral("select * from [临时员工提成] order by rowid"));
+    const db::Rows shares = db.query(QStringLiteral("select * from [临时员工提成] order by %1").arg(db.rowKey()));
     for (int i = 0; i < shares.count(); ++i)
         db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],[会员姓名],[数量],"
                                "[消费金额],[提成类别],[标记编号]) values(:ygxm,:tcbl,:rq,:xfbh,:hykh,:hyxm,:sl,:xfje,"

@@ -101,8 +101,8 @@ db::Rows dueReminderRows(const db::Database &db, const QString &card, const QDat
 
 db::Rows exchangeRows(const db::Database &db, const QString &card)
 {
-    return db.query(QStringLiteral("select rowid as [行号],[兑换日期],[商品编号],[商品名称],[兑换数量],[兑换分数],"
-                                   "[剩余积分] from [兑换商品记录] where [会员卡号]=:hykh"),
+    return db.query(QStringLiteral("select %1 as [行号],[兑换日期],[商品编号],[商品名称],[兑换数量],[兑换分数],"
+                                   "[剩余积分] from [兑换商品记录] where [会员卡号]=:hykh").arg(db.rowKey()),
                     {{"hykh", card}});
 }
 

@@ -102,7 +102,7 @@ std::optional<BillState> billState(const db::Database &db, const QString &number
 
     // The same goods on two lines of a bill is returned as one.
     const db::Rows sold =
-        db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"), byNumber);
+        db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by %1").arg(db.rowKey()), byNumber);
     QList<Money> lineAmounts;
     for (int i = 0; i < sold.count(); ++i) {
         const QString g = sold.text(i, "商品编号");
@@ -136,7 +136,7 @@ std::optional<BillState> billState(const db::Database &db, const QString &number
     for (int i = 0; i < returns.count(); ++i) {
         s.paidLeft += returns.money(i, "消费金额");
         s.pointsLeft += returns.integer(i, "所得积分");
-        const db::Rows back = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"),
+        const db::Rows back = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by %1").arg(db.rowKey()),
                                        {{"xfbh", returns.text(i, "消费编号")}});
         for (int j = 0; j < back.count(); ++j) {
             const int k = s.indexOf(back.text(j, "商品编号"));
@@ -709,7 +709,7 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
     // money bill holding a counted service used no counts.
     const bool countRecord = rec.text(0, "付款方式") == msg::kCountMethod;
     bool stockChanged = false;
-    const db::Rows lines = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"), byNumber);
+    const db::Rows lines = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by %1").arg(db.rowKey()), byNumber);
     for (int i = 0; i < lines.count(); ++i) {
         const QString spbh = lines.text(i, "商品编号");
         const Quantity quantity = lines.quantity(i, "数量");

@@ -527,6 +527,13 @@ int Database::schemaVersion() const { return backend().version(); }
 
 void Database::setSchemaVersion(int version) { backend().setVersion(version); }
 
+QString Database::rowKey() const
+{
+    static const QString onServer = u'[' + kServerRowKey + u']';
+    static const QString inFile = QStringLiteral("rowid");
+    return isServer() ? onServer : inFile;
+}
+
 void Database::begin()
 {
     if (m_depth++ == 0) {

@@ -101,6 +101,9 @@ ServerStatement translateForServer(const QString &sql);
 // (never its password).
 QString serverDisplayName(const QString &conninfo);
 
+// The generated key column of a server's tables that have none of their own.
+inline const QString kServerRowKey = QStringLiteral("行键");
+
 namespace detail { class Backend; }
 
 class Database {
@@ -136,6 +139,10 @@ public:
     // The layout version: PRAGMA user_version in a file, a one-row table on a server.
     int schemaVersion() const;
     void setSchemaVersion(int version);
+    // The key of a row of a table without a generated key of its own, in
+    // the order the rows were written: rowid in a file, the generated
+    // [行键] column on a server. Spliced into a statement as a column name.
+    QString rowKey() const;
 
     Rows query(const QString &sql, const Params &params = {}) const;
     // Streams the rows of a statement to row, one at a time, for lists too

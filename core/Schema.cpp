@@ -260,11 +260,22 @@ QString indexColumns(const char *cols)
     return out.join(QLatin1Char(','));
 }
 
+bool hasGeneratedKey(const Table &t)
+{
+    for (const Column &c : t.columns)
+        if (c.kind == Generated)
+            return true;
+    return false;
+}
+
 QString columnsSql(const Table &t, bool server)
 {
     QStringList cols;
     for (const Column &c : t.columns)
         cols << columnSql(c, server);
+    // A file's rowid, as a column of its own (db::Database::rowKey).
+    if (server && !hasGeneratedKey(t))
+        cols << QStringLiteral("[%1] bigint generated always as identity primary key").arg(db::kServerRowKey);
     return cols.join(QStringLiteral(", "));
 }
 
@@ -339,6 +350,16 @@ QStringList columnNames(const QString &table)
         }
     }
     return {};
+}
+
+QString rowOrderKey(const db::Database &db, const QString &table)
+{
+    for (const Table &t : tables())
+        if (QString::fromUtf8(t.name) == table)
+            for (const Column &c : t.columns)
+                if (c.kind == Generated)
+                    return q(c.name);
+    return db.rowKey();
 }
 
 QStringList roundingStatements()
@@ -455,7 +476,10 @@ void copyTable(const Table &t, const db::Database &from, db::Database &to)
         to.execEach(insert, batch);
         batch.clear();
     };
-    from.forEach(QStringLiteral("select %1 from %2").arg(names.join(u','), q(t.name)), {}, [&](const db::RowView &row) {
+    // In the order the rows were written, which the commands' lists follow.
+    const QString select = QStringLiteral("select %1 from %2 order by %3")
+                               .arg(names.join(u','), q(t.name), rowOrderKey(from, QString::fromUtf8(t.name)));
+    from.forEach(select, {}, [&](const db::RowView &row) {
         batch << rowParams(t, row);
         if (batch.size() >= 1000)
             flush();

@@ -24,6 +24,9 @@ QStringList recordTableNames();
 QStringList serverScratchStatements();
 // Column names of one table, in order.
 QStringList columnNames(const QString &table);
+// The column that orders a table's rows as they were written: its generated
+// key, else the backend's row key (db::Database::rowKey).
+QString rowOrderKey(const db::Database &db, const QString &table);
 
 // Updates that round every stored money column to the cent and every
 // quantity column to three places (an older file may hold 99.999999999999986).

@@ -264,15 +264,22 @@ public:
     {
         Result r = run(sql, params);
         Rows out;
-        const int cols = PQnfields(r.get());
-        for (int c = 0; c < cols; ++c)
-            out.columns << QString::fromUtf8(PQfname(r.get(), c));
+        // The row key is the file's rowid: a "select *" does not show it.
+        const bool named = sql.contains(kServerRowKey);
+        std::vector<int> shown;
+        for (int c = 0; c < PQnfields(r.get()); ++c) {
+            const QString name = QString::fromUtf8(PQfname(r.get(), c));
+            if (!named && name == kServerRowKey)
+                continue;
+            out.columns << name;
+            shown.push_back(c);
+        }
         const int rows = PQntuples(r.get());
         out.rows.reserve(rows);
         for (int i = 0; i < rows; ++i) {
             QVariantList row;
-            row.reserve(cols);
-            for (int c = 0; c < cols; ++c)
+            row.reserve(int(shown.size()));
+            for (const int c : shown)
                 row << cellValue(r.get(), i, c);
             out.rows << row;
         }

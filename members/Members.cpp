@@ -255,7 +255,7 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
     db::Transaction tx(db);
     const db::Rows items = db.query(QStringLiteral(
         "select [服务编号],[服务名称],[本次交费],[本次次数],[交费日期] from [临时计次充值] "
-        "where [本次次数]<>0 order by rowid"));
+        "where [本次次数]<>0 order by %1").arg(db.rowKey()));
     if (auto refusal = countitems::boughtServicesMissing(db, items))
         return {*refusal, {}};
 

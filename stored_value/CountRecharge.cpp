@@ -214,7 +214,7 @@ void loadPackageItems(db::Database &db, const QString &number)
 
 db::Rows editedItems(const db::Database &db)
 {
-    return db.query(QStringLiteral("select [项目编号],[项目名称],[可用次数] from [临时套餐项目] order by rowid"));
+    return db.query(QStringLiteral("select [项目编号],[项目名称],[可用次数] from [临时套餐项目] order by %1").arg(db.rowKey()));
 }
 
 QString itemWithoutCounts(const QString &name)
@@ -275,7 +275,7 @@ Outcome savePackage(db::Database &db, const PackageInput &in, bool add)
     // Items whose goods row is gone drop out here.
     const db::Rows items = db.query(QStringLiteral(
         "select [临时套餐项目].[项目编号],[商品名称],[临时套餐项目].[可用次数] from [临时套餐项目],[商品信息] "
-        "where [临时套餐项目].[项目编号]=[商品信息].[商品编号] order by [临时套餐项目].rowid"));
+        "where [临时套餐项目].[项目编号]=[商品信息].[商品编号] order by [临时套餐项目].%1").arg(db.rowKey()));
     if (items.isEmpty())
         return Outcome::refuse(QStringLiteral("请添加套餐所包含的项目！"), Icon::Warning, field::items);
     for (int i = 0; i < items.count(); ++i)

@@ -6,16 +6,34 @@
 #include <QCoreApplication>
 #include <QFile>
 
-TestDatabase::TestDatabase()
+bool suiteOnServer() { return !qEnvironmentVariableIsEmpty("WOLAN_TEST_SERVER"); }
+
+TestDatabase::TestDatabase(Where where)
 {
+    if (where == Suite && suiteOnServer()) {
+        m_server = std::make_unique<TestServerDatabase>();
+        return;
+    }
     m_path = m_dir.path() + QStringLiteral("/rir.wld");
     schema::createFile(m_path, kKey, kAdminPassword);
     m_db.open(m_path, kKey);
 }
 
+TestDatabase::~TestDatabase() = default;
+
+db::Database &TestDatabase::db() { return m_server ? m_server->db() : m_db; }
+
+void TestDatabase::openIn(db::Database &d) const
+{
+    if (m_server)
+        d.openServer(m_server->conninfo());
+    else
+        d.open(m_path, kKey);
+}
+
 QString testServer()
 {
-    const QString given = qEnvironmentVariable("WOLAN_TEST_PG");
+    const QString given = qEnvironmentVariable("WOLAN_TEST_SERVER");
     if (!given.isEmpty())
         return given;
     const QString state = qEnvironmentVariable("WOLAN_TEST_PG_STATE");

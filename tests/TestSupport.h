@@ -1,30 +1,54 @@
 #pragma once
-// A fresh data file for one test, made with the same creation code as the tool.
+// A fresh database for one test, made with the same creation code as the tool:
+// a data file in a temporary folder, or, when the suite runs on a server
+// (WOLAN_TEST_SERVER), a fresh database there, dropped at the end.
 
 #include "core/Database.h"
 
 #include <QTemporaryDir>
+#include <memory>
+
+class TestServerDatabase;
+
+// WOLAN_TEST_SERVER is set: the suite's databases are made on that server.
+bool suiteOnServer();
+
+// For a test of what only a file has (its bytes, its key, its layers):
+// it runs in the file pass of the suite.
+#define SKIP_ON_SERVER(why)                                                    \
+    do {                                                                       \
+        if (suiteOnServer())                                                   \
+            QSKIP("file only: " why);                                          \
+    } while (0)
 
 class TestDatabase {
 public:
     static inline const QString kKey = QStringLiteral("testkey123");
     static inline const QString kAdminPassword = QStringLiteral("admin");
 
-    TestDatabase();
-    db::Database &db() { return m_db; }
+    enum Where { Suite, File };  // the suite's backend, or a file in any pass
+    explicit TestDatabase(Where where = Suite);
+    ~TestDatabase();
+    db::Database &db();
+    bool onServer() const { return m_server != nullptr; }
+    // The data file; empty on a server.
     QString path() const { return m_path; }
+    // A temporary folder of the test (settings, backups) on either backend.
     QString dir() const { return m_dir.path(); }
+    // Opens another connection to the same data (the program's own).
+    void openIn(db::Database &d) const;
 
 private:
     QTemporaryDir m_dir;
     QString m_path;
     db::Database m_db;
+    std::unique_ptr<TestServerDatabase> m_server;
 };
 
-// The server for the tests that need one: WOLAN_TEST_PG (a key=value libpq
-// connection string of a user who may create databases), else the private
-// cluster the test run started (tests/pgcluster.sh, its state folder in
-// WOLAN_TEST_PG_STATE). Empty when there is none: those tests skip.
+// The server for the tests that need one: WOLAN_TEST_SERVER (a key=value
+// libpq connection string of a user who may create databases), else the
+// private cluster the test run started (tests/pgcluster.sh, its state folder
+// in WOLAN_TEST_PG_STATE). Empty when there is none: those tests skip.
 QString testServer();
 
 // A fresh database on the test server, dropped at the end; with our tables

@@ -629,7 +629,7 @@ void TestBill::sharesSplitAndReturn()
     const CommissionSession::Confirmed c = s.confirm();
     QVERIFY(c.outcome.ok);
     QCOMPARE(c.names, QString("乙;丙;"));
-    const db::Rows rows = t.db().query("select * from [临时员工提成] order by rowid");
+    const db::Rows rows = t.db().query("select * from [临时员工提成] order by " + t.db().rowKey());
     QCOMPARE(rows.count(), 2);
     QCOMPARE(rows.number(0, "提成比例"), 4.0);
     QCOMPARE(rows.number(1, "提成比例"), 6.0);

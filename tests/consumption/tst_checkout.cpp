@@ -373,7 +373,7 @@ void TestCheckout::newBillWritesEveryRow()
     QCOMPARE(stockOf(db, "3001"), 2.0);
 
     // Commission shares.
-    const db::Rows shares = db.query("select * from [员工提成] order by rowid");
+    const db::Rows shares = db.query("select * from [员工提成] order by " + db.rowKey());
     QCOMPARE(shares.count(), 3);
     QCOMPARE(shares.text(0, "员工姓名"), QString("甲"));
     QCOMPARE(shares.number(0, "提成比例"), 6.0);

@@ -203,7 +203,7 @@ void TestCountConsumption::twoServicesWithCommission()
     QCOMPARE(rec.text(0, "消费日期"), QString("2026-12-21 10:30:00"));
 
     // Lines in list order (P1 before S1), amounts 0, each with its shares' line id.
-    const db::Rows lines = f.db.query("select * from [消费商品] order by rowid");
+    const db::Rows lines = f.db.query("select * from [消费商品] order by " + f.db.rowKey());
     QCOMPARE(lines.count(), 2);
     QCOMPARE(lines.text(0, "商品编号"), QString("P1"));
     QCOMPARE(lines.number(0, "数量"), 1.0);

@@ -175,7 +175,7 @@ void TestUpgrade::failedStepLeavesTheFileAsItWas()
 
 void TestUpgrade::newFileIsCurrent()
 {
-    TestDatabase t;
+    TestDatabase t(TestDatabase::File);
     QCOMPARE(schema::fileVersion(t.db()), schema::currentVersion());
     const QStringList indexes = indexNames(t.db());
     for (const QString &ix : kNewIndexes)

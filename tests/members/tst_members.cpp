@@ -155,7 +155,7 @@ void TestMembers::addWithDepositAndCountsBooksEveryRecharge()
 
     QCOMPARE(asker.asked, QStringList{QStringLiteral("现金收款：180元，是否确定？")});
     QCOMPARE(asker.captions, QStringList{QStringLiteral("提示信息")});
-    const db::Rows r = t.db().query("select * from [会员充值] where [会员卡号]='1001' order by rowid");
+    const db::Rows r = t.db().query("select * from [会员充值] where [会员卡号]='1001' order by " + t.db().rowKey());
     QCOMPARE(r.count(), 3);
     QCOMPARE(r.text(0, "充值类型"), QStringLiteral("储值充值"));
     QCOMPARE(r.money(0, "交费金额"), money("99.7"));
