@@ -542,7 +542,9 @@ std::optional<QString> openServer(db::Database &db, const QString &conninfo)
     try {
         db.openServer(conninfo);
     } catch (const db::Error &e) {
-        return head + QStringLiteral("不能连接数据库服务器 %1：").arg(db::serverDisplayName(conninfo)) + e.text();
+        // libpq indents its hint with a tab.
+        return head + QStringLiteral("不能连接数据库服务器 %1：").arg(db::serverDisplayName(conninfo))
+               + e.text().replace(u'\t', QString());
     }
     try {
         if (!missingTables(db).isEmpty()) {

@@ -373,7 +373,9 @@ public:
 
     QList<QByteArray> takeNotices() override
     {
-        if (listenSocket() >= 0 && !m_inTransaction && PQconsumeInput(m_conn) == 1)
+        // Between statements (the desk waits on no result): whatever arrived is read,
+        // so that the socket is quiet again.
+        if (listenSocket() >= 0 && PQconsumeInput(m_conn) == 1)
             takeArrived();
         return std::exchange(m_notices, {});
     }
