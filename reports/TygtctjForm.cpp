@@ -30,7 +30,7 @@ TygtctjForm::TygtctjForm(AppContext &ctx, QWidget *parent)
     m_page = new StatisticsPage(ctx);
     QLineEdit *name = m_page->addText(QStringLiteral("员工姓名："), QStringLiteral("ygxm"));
     m_page->addRange(QStringLiteral("统计日期："), QStringLiteral("time1"), QStringLiteral("time2"));
-    m_page->setQuery(stats::commissionSummaryQuery(m_ctx.db));
+    m_page->setQuery(stats::commissionSummaryQuery);
     m_page->filterContains(name, QStringLiteral("员工姓名"));
     m_page->setBeforeLoad([this](const std::optional<stats::DayRange> &range) {
         if (range)

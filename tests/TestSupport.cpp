@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 
 bool suiteOnServer() { return !qEnvironmentVariableIsEmpty("WOLAN_TEST_SERVER"); }
 
@@ -29,6 +30,39 @@ void TestDatabase::openIn(db::Database &d) const
         d.openServer(m_server->conninfo());
     else
         d.open(m_path, kKey);
+}
+
+void createFailingTrigger(db::Database &db, const QString &sql)
+{
+    if (!db.isServer()) {
+        db.exec(sql);
+        return;
+    }
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*create trigger\s+\[?(\w+)\]?\s+(before|after)\s+(insert|update|delete)(\s+of\s+\[[^\]]+\])?)"
+                       R"(\s+on\s+(\[[^\]]+\])(?:\s+when\s+(.*?))?\s+begin\s+select\s+raise\(\s*abort\s*,\s*'([^']*)'\s*\)\s*;\s*end\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = form.match(sql);
+    if (!m.hasMatch())
+        throw db::Error(QStringLiteral("not a failing trigger: ") + sql);
+    const QString name = m.captured(1);
+    db.exec(QStringLiteral("create or replace function [%1_raise]() returns trigger language plpgsql "
+                           "as $$ begin raise exception '%2'; end $$")
+                .arg(name, m.captured(7)));
+    const QString when = m.captured(6).isEmpty() ? QString() : QStringLiteral(" when (%1)").arg(m.captured(6));
+    db.exec(QStringLiteral("create trigger [%1] %2 %3%4 on %5 for each row%6 execute function [%1_raise]()")
+                .arg(name, m.captured(2), m.captured(3), m.captured(4), m.captured(5), when));
+}
+
+void dropFailingTrigger(db::Database &db, const QString &name)
+{
+    if (!db.isServer()) {
+        db.exec(QStringLiteral("drop trigger [%1]").arg(name));
+        return;
+    }
+    const QString table =
+        db.scalar(QStringLiteral("select tgrelid::regclass::text from pg_trigger where tgname=:n"), {{"n", name}}).toString();
+    db.exec(QStringLiteral("drop trigger [%1] on %2").arg(name, table));
 }
 
 QString testServer()

@@ -45,6 +45,14 @@ private:
     std::unique_ptr<TestServerDatabase> m_server;
 };
 
+// A trigger that makes a statement fail, to prove a command leaves nothing
+// behind. Written as a file takes it:
+//   create trigger NAME before|after insert|update [of [列]]|delete on [表]
+//   [when CONDITION] begin select raise(abort,'TEXT'); end
+// and made as the same trigger in PL/pgSQL on a server.
+void createFailingTrigger(db::Database &db, const QString &sql);
+void dropFailingTrigger(db::Database &db, const QString &name);
+
 // The server for the tests that need one: WOLAN_TEST_SERVER (a key=value
 // libpq connection string of a user who may create databases), else the
 // private cluster the test run started (tests/pgcluster.sh, its state folder

@@ -165,6 +165,7 @@ void TestBill::nextNumber()
 
 void TestBill::nextNumberUsesTheIndex()
 {
+    SKIP_ON_SERVER("the file engine's query plan");
     TestDatabase t;
     const db::Rows plan = t.db().query(
         "explain query plan select [消费编号] from [会员消费] where [消费编号]>:lo and [消费编号]<:hi "

@@ -288,7 +288,7 @@ void TestCountConsumption::failureLeavesNothing()
     f.choose("S1", "2", {{"甲", "10"}});
     f.choose("P1", "1");
     const QString before = picture(f.db);
-    f.db.exec("create trigger boom before update on [会员信息] begin select raise(abort,'injected'); end");
+    createFailingTrigger(f.db, "create trigger boom before update on [会员信息] begin select raise(abort,'injected'); end");
     bool failed = false;
     try {
         confirmCountConsumption(f.db, f.input());
@@ -298,7 +298,7 @@ void TestCountConsumption::failureLeavesNothing()
     QVERIFY(failed);
     QVERIFY(!f.db.inTransaction());
     QCOMPARE(picture(f.db), before);
-    f.db.exec("drop trigger boom");
+    dropFailingTrigger(f.db, "boom");
     QVERIFY(confirmCountConsumption(f.db, f.input()).written);  // the open choice is still there
     QCOMPARE(memberValue(f.db, "0001", "剩余次数").toLongLong(), 2);
 }

@@ -624,7 +624,7 @@ void TestReturns::failureLeavesNothing()
     ReturnSession s = f.open(f.bill);
     QVERIFY(s.add("P1", "1").ok);
     const QString before = picture(f.db);
-    f.db.exec(trigger);
+    createFailingTrigger(f.db, trigger);
     bool failed = false;
     try {
         ScriptedRefund card(Refund::StoredValue);

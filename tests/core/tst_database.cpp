@@ -72,7 +72,7 @@ void TestDatabaseFile::tablesHaveExactlyTheirColumns()
     QFETCH(QStringList, columns);
     TestDatabase t;
     // What the file holds, not what the creation code meant to write.
-    const db::Rows info = t.db().query(QStringLiteral("select * from [%1] where 0").arg(table));
+    const db::Rows info = t.db().query(QStringLiteral("select * from [%1] where 1=0").arg(table));
     QCOMPARE(info.columns, columns);
     QCOMPARE(schema::columnNames(table), columns);
 }

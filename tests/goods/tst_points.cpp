@@ -429,7 +429,7 @@ void TestPoints::exchangeFailureWritesNothing()
     QVERIFY(s.add("D01", "1").ok);
     QVERIFY(s.add("D02", "1").ok);
     // The member's points are written last; a failure there undoes the lines too.
-    t.db().exec("create trigger boom before update on [会员信息] begin select raise(abort,'injected'); end");
+    createFailingTrigger(t.db(), "create trigger boom before update on [会员信息] begin select raise(abort,'injected'); end");
     Answers yes;
     QVERIFY_THROWS_EXCEPTION(db::Error, s.confirm(yes));
     QCOMPARE(count(t.db(), "兑换商品记录"), 0);

@@ -244,6 +244,7 @@ private slots:
 
 void TestDataMaintenance::backupWritesAPrivateExactCopy()
 {
+    SKIP_ON_SERVER("the backup copies the data file");
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);
     const QString folder = t.dir() + "/backup";
@@ -276,6 +277,7 @@ void TestDataMaintenance::backupFailureLeavesNoFile_data()
 
 void TestDataMaintenance::backupFailureLeavesNoFile()
 {
+    SKIP_ON_SERVER("the backup copies the data file");
     QFETCH(QString, setup);
     if (setup == "read-only" && runningAsRoot())
         QSKIP("root writes into a folder without write permission; the other rows fail the write another way");
@@ -329,6 +331,7 @@ void TestDataMaintenance::backupFailureLeavesNoFile()
 
 void TestDataMaintenance::restoreReplacesTheData()
 {
+    SKIP_ON_SERVER("the restore replaces the data file");
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);
     const QString folder = t.dir() + "/backup";
@@ -365,6 +368,7 @@ void TestDataMaintenance::restoreReplacesTheData()
 
 void TestDataMaintenance::restoreUpgradesABackupOfAnEarlierVersion()
 {
+    SKIP_ON_SERVER("the restore replaces the data file");
     TestDatabase t;
     const QString folder = t.dir() + "/backup";
     QVERIFY(QDir().mkpath(folder));
@@ -401,6 +405,7 @@ void TestDataMaintenance::restoreRefusesFilesNotOurs_data()
 
 void TestDataMaintenance::restoreRefusesFilesNotOurs()
 {
+    SKIP_ON_SERVER("the restore replaces the data file");
     QFETCH(QString, kind);
     QFETCH(bool, asksForKey);
     TestDatabase t;
@@ -470,6 +475,7 @@ void TestDataMaintenance::restoreRefusesFilesNotOurs()
 
 void TestDataMaintenance::restoreOfABackupMadeBeforeAKeyChange()
 {
+    SKIP_ON_SERVER("the data file key");
     TestDatabase t;
     QTemporaryDir iniDir;
     settings::Ini ini(iniDir.filePath("wolan-salon.INI"));
@@ -509,6 +515,7 @@ void TestDataMaintenance::restoreOfABackupMadeBeforeAKeyChange()
 
 void TestDataMaintenance::compactionShrinksAndKeepsEveryRow()
 {
+    SKIP_ON_SERVER("the compaction rewrites the data file");
     TestDatabase t;
     {
         db::Transaction tx(t.db());
@@ -559,6 +566,7 @@ void TestDataMaintenance::compactionFailureLeavesTheFile_data()
 
 void TestDataMaintenance::compactionFailureLeavesTheFile()
 {
+    SKIP_ON_SERVER("the compaction rewrites the data file");
     QFETCH(QString, block);
     if (block == "read-only" && runningAsRoot())
         QSKIP("root writes into a folder without write permission; the folder row fails the write another way");
@@ -589,6 +597,7 @@ void TestDataMaintenance::compactionFailureLeavesTheFile()
 
 void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
 {
+    SKIP_ON_SERVER("the clean-up runs on its own connection to the data file");
     TestDatabase t;
     db::Database &d = t.db();
     addMember(d, "100001", 250, 12, 300);
@@ -601,9 +610,14 @@ void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
     d.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间]) values('100001','年卡','2027-01-01 00:00:00')");
     d.exec("insert into [事件提醒] ([会员卡号],[会员姓名],[提醒状态],[提醒方式],[提醒格式]) "
            "values('100001','某人','1:未联系','1:一次性','2026-12-24')");
-    const QString balances = "select group_concat([会员卡号]||':'||[卡内余额]||':'||[会员积分]||':'||[累计消费]) "
-                             "from (select * from [会员信息] order by [会员卡号])";
-    const QString membersBefore = d.scalar(balances).toString();
+    const auto balances = [&d] {
+        QStringList out;
+        const db::Rows r = d.query("select [会员卡号],[卡内余额],[会员积分],[累计消费] from [会员信息] order by [会员卡号]");
+        for (const QVariantList &row : r.rows)
+            out << row.at(0).toString() + ':' + row.at(1).toString() + ':' + row.at(2).toString() + ':' + row.at(3).toString();
+        return out.join(',');
+    };
+    const QString membersBefore = balances();
 
     QSignalSpy everything(&d.changes(), &Changes::everything);
     const Outcome o = cleanUp(d, kSuper, kKey);
@@ -625,7 +639,7 @@ void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
     QCOMPARE(count(d, "员工提成", "[消费编号]='20261201002'"), 1);
     QCOMPARE(count(d, "挂帐单"), 1);
     QCOMPARE(count(d, "会员充值"), 1);
-    QCOMPARE(d.scalar(balances).toString(), membersBefore);
+    QCOMPARE(balances(), membersBefore);
 
     // The hang bill is taken up with its lines.
     const auto customer = consumption::readCustomer(d, "100002");
@@ -641,13 +655,14 @@ void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
 
 void TestDataMaintenance::cleanUpIsOneTransaction()
 {
+    SKIP_ON_SERVER("the clean-up runs on its own connection to the data file");
     TestDatabase t;
     db::Database &d = t.db();
     addMember(d, "100001", 250, 12, 300);
     addBill(d, "20261201001", "100001", false);
     d.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间]) values('100001','年卡','2027-01-01 00:00:00')");
     // The last table refuses its deletion, as a full disk or a damaged page would.
-    d.exec("create trigger [refuse] before delete on [员工提成] begin select raise(abort, 'disk I/O error'); end");
+    createFailingTrigger(d, "create trigger [refuse] before delete on [员工提成] begin select raise(abort, 'disk I/O error'); end");
     const QMap<QString, QString> before = contents(d);
 
     QSignalSpy everything(&d.changes(), &Changes::everything);
@@ -679,6 +694,7 @@ void TestDataMaintenance::keyChangeRefusals_data()
 
 void TestDataMaintenance::keyChangeRefusals()
 {
+    SKIP_ON_SERVER("the data file key");
     QFETCH(QString, op);
     QFETCH(QString, key);
     QFETCH(QString, again);
@@ -700,6 +716,7 @@ void TestDataMaintenance::keyChangeRefusals()
 
 void TestDataMaintenance::keyChangeThenRestart()
 {
+    SKIP_ON_SERVER("the data file key");
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);
     QTemporaryDir iniDir;
@@ -729,6 +746,7 @@ void TestDataMaintenance::keyChangeThenRestart()
 
 void TestDataMaintenance::backupMakesTheDefaultFolderOnly()
 {
+    SKIP_ON_SERVER("the backup copies the data file");
     TestDatabase t;
     const QString byDefault = t.dir() + "/program/backup";
     Outcome o = backup(t.db(), kSuper, kKey, QDir::toNativeSeparators(byDefault), byDefault);
@@ -753,6 +771,7 @@ void TestDataMaintenance::eachCommandChecksItsGrant_data()
 
 void TestDataMaintenance::eachCommandChecksItsGrant()
 {
+    SKIP_ON_SERVER("the backup, restore and compaction of the data file");
     QFETCH(QString, function);
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);
@@ -802,6 +821,7 @@ void TestDataMaintenance::leftoversOfOurOwnNamesOnly_data()
 
 void TestDataMaintenance::leftoversOfOurOwnNamesOnly()
 {
+    SKIP_ON_SERVER("the temporary names next to the data file");
     QFETCH(QString, at);
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);
@@ -868,6 +888,7 @@ void TestDataMaintenance::leftoversOfOurOwnNamesOnly()
 
 void TestDataMaintenance::restoreAsksBeforeReplacing()
 {
+    SKIP_ON_SERVER("the restore replaces the data file");
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);
     const QString folder = t.dir() + "/backup";
@@ -903,6 +924,7 @@ void TestDataMaintenance::restoreAsksBeforeReplacing()
 
 void TestDataMaintenance::restoreOntoAFullDiskSaysSo()
 {
+    SKIP_ON_SERVER("the restore replaces the data file");
     QVERIFY(fileErrorText(ENOSPC).contains(QStringLiteral("磁盘空间已满")));
     QVERIFY(fileErrorText(EDQUOT).contains(QStringLiteral("磁盘空间已满")));
     TestDatabase t;
@@ -970,6 +992,7 @@ void TestDataMaintenance::keyChangeThatFailsLeavesTheOldKey_data()
 
 void TestDataMaintenance::keyChangeThatFailsLeavesTheOldKey()
 {
+    SKIP_ON_SERVER("the data file key");
     QFETCH(QString, failure);
     TestDatabase t;
     fillUp(t.db());
@@ -1019,6 +1042,7 @@ void TestDataMaintenance::keyChangeKilledAtEachStepStillStarts_data()
 
 void TestDataMaintenance::keyChangeKilledAtEachStepStillStarts()
 {
+    SKIP_ON_SERVER("the data file key");
     QFETCH(int, step);
     QFETCH(bool, onNewKey);
     TestDatabase t;

@@ -395,7 +395,7 @@ void TestCards::injectedFailureLeavesNothing()
     addMember(d, "2002", 10);
     rowInEveryTable(d, "1001");
     // Fails on the last statement of each command, after the others ran.
-    d.exec(change ? "create trigger fail before update of [会员卡号] on [会员信息] "
+    createFailingTrigger(d, change ? "create trigger fail before update of [会员卡号] on [会员信息] "
                     "begin select raise(abort, 'injected'); end"
                   : "create trigger fail before update of [卡内余额] on [会员信息] when old.[会员卡号]='1001' "
                     "begin select raise(abort, 'injected'); end");

@@ -399,7 +399,7 @@ void TestMembers::failurePartWayLeavesNothing()
     ScriptedAsker asker;
     QVERIFY(members::add(db, kOperator, sms::State{}, newMember("0801"), asker).outcome.ok);
     db.exec("delete from [事件提醒]");
-    db.exec("create trigger [fail] before insert on [事件提醒] begin select raise(abort, 'disk is gone'); end");
+    createFailingTrigger(db, "create trigger [fail] before insert on [事件提醒] begin select raise(abort, 'disk is gone'); end");
 
     members::MemberInput in = newMember();
     in.deposit = "100";

@@ -316,8 +316,8 @@ void TestCommission::printedSummary()
 void TestCommission::hubOpensItEmpty()
 {
     Window w;
-    w.tdb.db().exec("insert into [员工提成汇总] ([员工姓名],[服务总额],[提成金额]) values('旧行',1,1)");
-    w.tdb.db().exec("insert into [员工提成明细] ([会员卡号]) values('旧行')");
+    w.ctx.db.exec("insert into [员工提成汇总] ([员工姓名],[服务总额],[提成金额]) values('旧行',1,1)");
+    w.ctx.db.exec("insert into [员工提成明细] ([会员卡号]) values('旧行')");
     TtjbbForm hub(w.ctx);
     statistics::install(w.ctx, &hub);
     QStringList seen;
@@ -333,8 +333,8 @@ void TestCommission::hubOpensItEmpty()
     });
     QVERIFY(hub.open("员工提成统计"));
     QCOMPARE(seen, (QStringList{"员工提成统计", "1", "1", "0", "0"}));
-    QCOMPARE(w.tdb.db().scalar("select count(*) from [员工提成汇总]").toLongLong(), 0);
-    QCOMPARE(w.tdb.db().scalar("select count(*) from [员工提成明细]").toLongLong(), 0);
+    QCOMPARE(w.ctx.db.scalar("select count(*) from [员工提成汇总]").toLongLong(), 0);
+    QCOMPARE(w.ctx.db.scalar("select count(*) from [员工提成明细]").toLongLong(), 0);
 }
 
 QTEST_MAIN(TestCommission)

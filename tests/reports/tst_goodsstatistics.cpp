@@ -104,7 +104,7 @@ void TestGoodsStatistics::movementsOfARange()
     addMovement(d, "G1", kDay, -3);  // a return to the supplier
     addMovement(d, "G2", kDay.addDays(1), 5);
     addMovement(d, "GONE", kDay, 7);  // goods deleted since
-    const db::Rows r = run(d, goodsstats::movements(), kDay, kDay);
+    const db::Rows r = run(d, goodsstats::movements(d), kDay, kDay);
     QCOMPARE(r.count(), 2);
     QCOMPARE(r.number(1, "进货数量"), -3.0);
     QCOMPARE(r.number(1, "进货总价"), -37.5);
@@ -266,7 +266,7 @@ void TestGoodsStatistics::stockValueIsRoundedOnce()
     const db::Rows stock = d.query(goodsstats::stock());
     QCOMPARE(stock.money(0, "库存总价"), num::Money::fromCents(cents));
     QCOMPARE(stock.number(0, "库存总价"), double(cents) / 100);  // exactly what its cents are
-    const db::Rows moves = run(d, goodsstats::movements(), kDay, kDay);
+    const db::Rows moves = run(d, goodsstats::movements(d), kDay, kDay);
     QCOMPARE(moves.money(0, "进货总价"), num::Money::fromCents(cents));
     QCOMPARE(moves.number(0, "进货总价"), double(cents) / 100);
 }

@@ -278,6 +278,7 @@ void TestOverall::rangeFiguresUseTheDateIndexes()
 {
     QFETCH(QString, sql);
     QFETCH(QString, table);
+    SKIP_ON_SERVER("the file engine's query plan");
     TestDatabase tdb;
     const stats::DayRange r{kDay, kDay};
     const db::Rows plan = tdb.db().query("explain query plan " + sql, r.params());

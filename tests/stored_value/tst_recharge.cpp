@@ -782,7 +782,7 @@ void TestRecharge::failureLeavesNothing()
         QVERIFY(countrecharge::choosePackage(db, "T01", kNow).package);
     }
     const QString before = snapshot(db);
-    db.exec(trigger);
+    createFailingTrigger(db, trigger);
     QSignalSpy changes(&db.changes(), &Changes::changed);
     ScriptedAsker yes(true);
     bool failed = false;
@@ -799,7 +799,7 @@ void TestRecharge::failureLeavesNothing()
     }
     QVERIFY(failed);
     QVERIFY(!db.inTransaction());
-    db.exec("drop trigger boom");
+    dropFailingTrigger(db, "boom");
     QCOMPARE(snapshot(db), before);
     QCOMPARE(changes.count(), 0);
 }
