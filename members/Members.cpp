@@ -146,6 +146,7 @@ void rewardIntroducer(db::Database &db, const QString &introducer)
     if (s.isEmpty() || !s.flag(0, QStringLiteral("推荐奖励")))
         return;
     const qint64 reward = s.integer(0, QStringLiteral("推荐分数"));
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), introducer);
     const db::Rows m = db.query(QStringLiteral("select [会员积分],[自动升级] from [会员信息] where [会员卡号]=:hykh"),
                                 card(introducer));
     const qint64 before = m.isEmpty() ? 0 : m.integer(0, QStringLiteral("会员积分"));
@@ -366,6 +367,11 @@ Outcome modify(db::Database &db, const MemberInput &in)
     db::Transaction tx(db);
     db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), in.card.trimmed());
     db::Params p = commonColumns(in, v);
+    // Points left as the dialog showed them are not written back over what
+    // another desk's sale or recharge added meanwhile.
+    if (!in.pointsShown.isEmpty() && in.points.trimmed() == in.pointsShown.trimmed())
+        p.insert(QStringLiteral("hyjf"),
+                 db.scalar(QStringLiteral("select [会员积分] from [会员信息] where [会员卡号]=:hykh"), card(in.card.trimmed())));
     if (in.password == kPasswordPlaceholder && in.confirm == kPasswordPlaceholder)
         p.insert(QStringLiteral("hymm"),
                  db.scalar(QStringLiteral("select [会员密码] from [会员信息] where [会员卡号]=:hykh"), card(in.card.trimmed()))

@@ -92,6 +92,7 @@ private slots:
     void modifyPassword_data();
     void modifyPassword();
     void modifyRewritesTheRecordAndTheBirthdayFormat();
+    void modifyKeepsPointsAnotherDeskAdded();
     void walkInCardIsNeverModifiedOrDeleted();
     void deleteRemovesEverythingButHangBills();
     void passwordCheck_data();
@@ -500,6 +501,27 @@ void TestMembers::modifyPassword()
             QVERIFY(password::isHash(after));
     }
     QCOMPARE(members::checkPassword(t.db(), "1001", matches) == members::PasswordCheck::Right, true);
+}
+
+void TestMembers::modifyKeepsPointsAnotherDeskAdded()
+{
+    TestDatabase t;
+    db::Database &db = t.db();
+    ScriptedAsker asker;
+    members::MemberInput in = newMember();
+    in.points = "100";
+    QVERIFY(members::add(db, kOperator, sms::State{}, in, asker).outcome.ok);
+    // The dialog shows 100; meanwhile a sale at another desk makes it 150.
+    in.pointsShown = "100";
+    db.exec("update [会员信息] set [会员积分]=150 where [会员卡号]='1001'");
+    in.name = "王丽华";
+    QVERIFY(members::modify(db, in).ok);
+    QCOMPARE(members::read(db, "1001").integer(0, "会员积分"), 150);
+    QCOMPARE(members::read(db, "1001").text(0, "会员姓名"), QStringLiteral("王丽华"));
+    // Points typed over are what the operator meant.
+    in.points = "80";
+    QVERIFY(members::modify(db, in).ok);
+    QCOMPARE(members::read(db, "1001").integer(0, "会员积分"), 80);
 }
 
 void TestMembers::modifyRewritesTheRecordAndTheBirthdayFormat()
