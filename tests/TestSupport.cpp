@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -63,6 +64,38 @@ void dropFailingTrigger(db::Database &db, const QString &name)
     const QString table =
         db.scalar(QStringLiteral("select tgrelid::regclass::text from pg_trigger where tgname=:n"), {{"n", name}}).toString();
     db.exec(QStringLiteral("drop trigger [%1] on %2").arg(name, table));
+}
+
+std::unique_ptr<TestServerDatabase> copyToSuiteServer(const QString &file, const QString &key)
+{
+    if (!suiteOnServer())
+        return nullptr;
+    QElapsedTimer t;
+    t.start();
+    auto server = std::make_unique<TestServerDatabase>(TestServerDatabase::Bare);
+    db::Database from;
+    from.open(file, key);
+    schema::copyDatabase(from, server->db());
+    server->db().exec(QStringLiteral("analyze"));
+    qInfo("the data file copied to the server in %.1f s", t.elapsed() / 1000.0);
+    return server;
+}
+
+bool openBenchData(db::Database &db, const TestServerDatabase *server, const QString &file, const QString &key,
+                   QString *why)
+{
+    try {
+        if (server)
+            db.openServer(server->conninfo());
+        else
+            db.open(file, key);
+        db.scalar(QStringLiteral("select count(*) from [会员信息]"));
+        return true;
+    } catch (const db::Error &e) {
+        if (why)
+            *why = e.text();
+        return false;
+    }
 }
 
 QString testServer()

@@ -53,6 +53,13 @@ private:
 void createFailingTrigger(db::Database &db, const QString &sql);
 void dropFailingTrigger(db::Database &db, const QString &name);
 
+// For a benchmark run with WOLAN_TEST_SERVER: a fresh database on that server
+// holding a copy of the data file (analyzed); null without a suite server.
+std::unique_ptr<TestServerDatabase> copyToSuiteServer(const QString &file, const QString &key);
+// Opens the benchmark's data: the server copy when there is one, else the file.
+bool openBenchData(db::Database &db, const TestServerDatabase *server, const QString &file, const QString &key,
+                   QString *why);
+
 // The server for the tests that need one: WOLAN_TEST_SERVER (a key=value
 // libpq connection string of a user who may create databases), else the
 // private cluster the test run started (tests/pgcluster.sh, its state folder
