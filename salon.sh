@@ -43,7 +43,24 @@ case "${1:-}" in
     install_missing
     build
     cd build
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+    # The suite twice: on the data file, then on a private PostgreSQL 15
+    # cluster (stopped and removed at the end, whatever the outcome).
+    failed=0
+    echo "== the suite on the data file"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" || failed=1
+    state=$(mktemp -d /tmp/salon-suite.XXXXXX)
+    trap 'bash ../tests/pgcluster.sh stop "$state"; rm -rf "$state"' EXIT
+    echo "== the suite on a PostgreSQL server"
+    bash ../tests/pgcluster.sh start "$state" || failed=1
+    if [ -f "$state/conninfo" ]; then
+      # The cluster of the run serves every test: the tests' own fixture stays out.
+      WOLAN_TEST_SERVER=$(cat "$state/conninfo") PGPASSFILE="$state/pgpass" QT_QPA_PLATFORM=offscreen \
+        ctest --output-on-failure -j"$(nproc)" -E '^pg_cluster_' -FA pg_cluster || failed=1
+    else
+      echo "no PostgreSQL server for the second run"
+      failed=1
+    fi
+    exit $failed
     ;;
   package)
     install_missing

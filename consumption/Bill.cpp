@@ -390,7 +390,7 @@ void copyRecordLines(db::Database &db, const QString &number, Quantity &quantity
 {
     quantityTotal = Quantity();
     amountTotal = Money();
-    const db::Rows r = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"),
+    const db::Rows r = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by %1").arg(db.rowKey()),
                                 {{"xfbh", number}});
     db::Transaction t(db);
     db.exec(QStringLiteral("delete from [临时消费商品]"));

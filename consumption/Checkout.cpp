@@ -177,15 +177,15 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
     const QDateTime recordTime(bill.date, in.now.time());
 
     db::Transaction t(db);
+    // The card as it is now, held until the commit: another desk's payment waits.
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), bill.card);
     const MemberFigures start = readFigures(db, bill.card);
     if (pay.paid.storedValue > start.balance) {
         res.outcome = Outcome::refuse(in.channel == Channel::Joint ? msg::kSplitOverBalance : msg::kBalanceShort,
                                       Icon::Warning);
         return res;
     }
-    QString number = proposed;
-    if (db.exists(QStringLiteral("select 1 from [会员消费] where [消费编号]=:xfbh"), {{"xfbh", number}}))
-        number = nextConsumptionNumber(db, bill.date);
+    const QString number = claimConsumptionNumber(db, bill.date, proposed);
 
     if (hung)
         db.exec(QStringLiteral("insert into [挂帐单] ([挂帐单号],[挂帐时间],[挂帐金额],[会员卡号],[会员姓名],[联系电话],"
@@ -206,6 +206,7 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
         std::optional<qint64> unit;
         if (m)
             unit = points::specialPoints(db, spbh);
+        db.lockRow(QStringLiteral("商品信息"), QStringLiteral("商品编号"), spbh);
         const auto g = readGoods(db, spbh);
         const QString category = g ? g->category : QString();
         if (category != schema::kServiceCategory) {
@@ -254,7 +255,7 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
                            ":fkfs,:jzzt,:czk,:xj,:xyk,0,:zfb,:wx,:djq)"),
             rec);
 
-    const db::Rows shares = db.query(QStringLiteral("select * from [临时员工提成] order by rowid"));
+    const db::Rows shares = db.query(QStringLiteral("select * from [临时员工提成] order by %1").arg(db.rowKey()));
     for (int i = 0; i < shares.count(); ++i)
         db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],[会员姓名],[数量],"
                                "[消费金额],[提成类别],[标记编号]) values(:ygxm,:tcbl,:rq,:xfbh,:hykh,:hyxm,:sl,:xfje,"
@@ -312,6 +313,7 @@ CheckoutResult settleHang(db::Database &db, const Bill &bill, const CheckoutInpu
         return res;
     }
     db::Transaction t(db);
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), bill.card);
     const MemberFigures start = readFigures(db, bill.card);
     if (pay.paid.storedValue > start.balance) {
         res.outcome = Outcome::refuse(in.channel == Channel::Joint ? msg::kSplitOverBalance : msg::kBalanceShort,

@@ -50,14 +50,14 @@ int CommissionSession::chosenCount() const
 
 db::Rows CommissionSession::available() const
 {
-    return m_db.query(QStringLiteral("select [员工姓名] from [所有员工] order by rowid"));
+    return m_db.query(QStringLiteral("select [员工姓名] from [所有员工] order by %1").arg(m_db.rowKey()));
 }
 
 db::Rows CommissionSession::chosen() const
 {
     if (byRatio())
-        return m_db.query(QStringLiteral("select [员工姓名],[提成金额] as [提成比例(%)] from [临时提成] order by rowid"));
-    return m_db.query(QStringLiteral("select [员工姓名],[提成金额] from [临时提成] order by rowid"));
+        return m_db.query(QStringLiteral("select [员工姓名],[提成金额] as [提成比例(%)] from [临时提成] order by %1").arg(m_db.rowKey()));
+    return m_db.query(QStringLiteral("select [员工姓名],[提成金额] from [临时提成] order by %1").arg(m_db.rowKey()));
 }
 
 QString CommissionSession::shareText() const
@@ -125,7 +125,7 @@ void CommissionSession::removeShare(const QString &employee)
 
 CommissionSession::Confirmed CommissionSession::confirm()
 {
-    const db::Rows r = m_db.query(QStringLiteral("select [员工姓名],[提成金额] from [临时提成] order by rowid"));
+    const db::Rows r = m_db.query(QStringLiteral("select [员工姓名],[提成金额] from [临时提成] order by %1").arg(m_db.rowKey()));
     Confirmed out;
     if (r.isEmpty())
         return out;

@@ -72,4 +72,31 @@ QString nextConsumptionNumber(const db::Database &db, const QDate &day)
     return number;
 }
 
+QString claimConsumptionNumber(db::Database &db, const QDate &day, const QString &preferred)
+{
+    if (!db.inTransaction())
+        throw db::Error(QStringLiteral("a number is claimed only inside a transaction"));
+    const db::Params none;
+    QString number = preferred.isEmpty() ? nextConsumptionNumber(db, day) : preferred;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        // The number is held by a row of this transaction (the unique index
+        // makes another desk's insert of it wait for the commit, then fail),
+        // and the row goes again at once: the command writes its own record.
+        db.exec(QStringLiteral("savepoint wolan_number"), none);
+        try {
+            db.exec(QStringLiteral("insert into [会员消费] ([消费编号]) values(:xfbh)"), {{"xfbh", number}});
+            db.exec(QStringLiteral("delete from [会员消费] where [消费编号]=:xfbh"), {{"xfbh", number}});
+            db.exec(QStringLiteral("release savepoint wolan_number"), none);
+            return number;
+        } catch (const db::Error &e) {
+            if (e.kind() != db::Error::Kind::Duplicate)
+                throw;
+            db.exec(QStringLiteral("rollback to savepoint wolan_number"), none);
+            db.exec(QStringLiteral("release savepoint wolan_number"), none);
+        }
+        number = nextConsumptionNumber(db, day);
+    }
+    throw db::Error(kNoFreeNumber);
+}
+
 }  // namespace consumption

@@ -29,4 +29,11 @@ QString consumptionNumber(const QDate &day, qint64 sequence);
 // Reads the unique index on 消费编号 (a range on the day's prefix).
 QString nextConsumptionNumber(const db::Database &db, const QDate &day);
 
+// Inside a command's transaction: the next free number of the day, held by
+// this transaction until it ends. Another desk that took the same number
+// first makes this one take the next (a bounded number of times, then
+// kNoFreeNumber). preferred, when given and still free, is taken first.
+QString claimConsumptionNumber(db::Database &db, const QDate &day, const QString &preferred = {});
+inline const QString kNoFreeNumber = QStringLiteral("其它收银台同时在取消费编号，未能取得新的消费编号，请重试！");
+
 }  // namespace consumption

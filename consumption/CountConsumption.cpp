@@ -52,7 +52,7 @@ Outcome openCountConsumption(db::Database &db, const QString &op, const Customer
 
 db::Rows countRows(const db::Database &db)
 {
-    return db.query(QStringLiteral("select * from [临时消费次数] order by rowid"));
+    return db.query(QStringLiteral("select * from [临时消费次数] order by %1").arg(db.rowKey()));
 }
 
 ServiceChoice chooseService(db::Database &db, const QString &service, bool used, const QString &countText)
@@ -120,8 +120,10 @@ CountResult confirmCountConsumption(db::Database &db, const CountInput &in)
 {
     CountResult res;
     db::Transaction t(db);
-    const QString number = nextConsumptionNumber(db, in.now.date());
-    const db::Rows rows = db.query(QStringLiteral("select * from [临时消费次数] where [选中]<>0 order by rowid"));
+    // The card's counts are read and written by this command alone until it commits.
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), in.card);
+    const QString number = claimConsumptionNumber(db, in.now.date());
+    const db::Rows rows = db.query(QStringLiteral("select * from [临时消费次数] where [选中]<>0 order by %1").arg(db.rowKey()));
     const qint64 r = remainingCounts(db, in.card);
     qint64 n = 0;
     for (int i = 0; i < rows.count(); ++i)
@@ -145,6 +147,7 @@ CountResult confirmCountConsumption(db::Database &db, const CountInput &in)
             res.outcome = Outcome::refuse(msg::kCountsOver, Icon::Warning);
             return res;
         }
+        db.lockRow(QStringLiteral("商品信息"), QStringLiteral("商品编号"), service);
         const auto g = readGoods(db, service);
         const QString category = g ? g->category : QString();
         if (category != schema::kServiceCategory) {
@@ -171,7 +174,7 @@ CountResult confirmCountConsumption(db::Database &db, const CountInput &in)
             {{"xfbh", number}, {"hykh", in.card}, {"hyxm", in.customerName}, {"hykdj", in.level}, {"xfrq", in.now},
              {"czy", in.op}, {"xfbz", in.remark.trimmed()}, {"fkfs", msg::kCountMethod},
              {"jzzt", QStringLiteral("已结帐")}, {"xfcs", n}});
-    const db::Rows shares = db.query(QStringLiteral("select * from [临时员工提成] order by rowid"));
+    const db::Rows shares = db.query(QStringLiteral("select * from [临时员工提成] order by %1").arg(db.rowKey()));
     for (int i = 0; i < shares.count(); ++i)
         db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],[会员姓名],[数量],"
                                "[消费金额],[提成类别],[标记编号]) values(:ygxm,:tcbl,:rq,:xfbh,:hykh,:hyxm,:sl,:xfje,"

@@ -109,9 +109,9 @@ ListRows dueReminderRows(const db::Database &db, const QString &card, const QDat
 
 ListRows exchangeRows(const db::Database &db, const QString &card)
 {
-    return ListRows::read(db, QStringLiteral("select rowid as [行号],[兑换日期],[商品编号],[商品名称],[兑换数量],[兑换分数],"
-                                             "[剩余积分] from [兑换商品记录] where [会员卡号]=:hykh"),
-                              {{"hykh", card}});
+    return ListRows::read(db, QStringLiteral("select %1 as [行号],[兑换日期],[商品编号],[商品名称],[兑换数量],[兑换分数],"
+                                             "[剩余积分] from [兑换商品记录] where [会员卡号]=:hykh").arg(db.rowKey()),
+                          {{"hykh", card}});
 }
 
 ListRows hangRows(const db::Database &db, const QString &card, int offset, int count)

@@ -55,6 +55,7 @@ Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> ha
     const QString hangCard =
         db.scalar(QStringLiteral("select [会员卡号] from [挂帐单] where [编号]=:bh"), {{"bh", *hangRowId}}).toString();
     db::Transaction t(db);
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), hangCard);
     // An unpaid bill that is thrown away gives back what hanging it booked:
     // the stock of its products, its commission shares, the points it earned,
     // the cumulative consumption and the cash a kind-2 method credited. (The
@@ -69,6 +70,7 @@ Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> ha
         for (int i = 0; i < lines.count(); ++i)
             if (lines.text(i, "所属类别") != schema::kServiceCategory) {
                 const QString spbh = lines.text(i, "商品编号");
+                db.lockRow(QStringLiteral("商品信息"), QStringLiteral("商品编号"), spbh);
                 const db::Rows stock =
                     db.query(QStringLiteral("select [数量] from [商品信息] where [商品编号]=:spbh"), {{"spbh", spbh}});
                 if (stock.isEmpty())

@@ -193,7 +193,7 @@ std::optional<Receipt> load(const db::Database &db, const QString &xfbh, const O
     // The goods list of the consumption page, in the order the lines were written.
     const db::Rows lines = db.query(
         QStringLiteral("select [商品名称],([单价]*[折扣率]) as [单价],[数量],[折后金额] as [合计金额] "
-                       "from [消费商品] where [消费编号]=:xfbh order by rowid"),
+                       "from [消费商品] where [消费编号]=:xfbh order by %1").arg(db.rowKey()),
         byNumber);
     for (int i = 0; i < lines.count(); ++i)
         r.lines.append({lines.text(i, QStringLiteral("商品名称")), lines.quantity(i, QStringLiteral("数量")),

@@ -102,7 +102,7 @@ std::optional<BillState> billState(const db::Database &db, const QString &number
 
     // The same goods on two lines of a bill is returned as one.
     const db::Rows sold =
-        db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"), byNumber);
+        db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by %1").arg(db.rowKey()), byNumber);
     QList<Money> lineAmounts;
     for (int i = 0; i < sold.count(); ++i) {
         const QString g = sold.text(i, "商品编号");
@@ -136,7 +136,7 @@ std::optional<BillState> billState(const db::Database &db, const QString &number
     for (int i = 0; i < returns.count(); ++i) {
         s.paidLeft += returns.money(i, "消费金额");
         s.pointsLeft += returns.integer(i, "所得积分");
-        const db::Rows back = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"),
+        const db::Rows back = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by %1").arg(db.rowKey()),
                                        {{"xfbh", returns.text(i, "消费编号")}});
         for (int j = 0; j < back.count(); ++j) {
             const int k = s.indexOf(back.text(j, "商品编号"));
@@ -491,7 +491,9 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
     }
 
     db::Transaction t(db);
-    // What is left of the bill is read again: nothing may be returned twice.
+    // The card is held until the commit; what is left of the bill is read
+    // again under it: nothing may be returned twice, from any desk.
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), session.card);
     const std::optional<BillState> bill = billState(db, session.original);
     if (!bill) {
         res.outcome = Outcome::refuse(msg::kRecordGone, Icon::Warning);
@@ -511,7 +513,7 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
         return res;
     }
 
-    const QString number = nextConsumptionNumber(db, in.now.date());
+    const QString number = claimConsumptionNumber(db, in.now.date());
     const Figures before = readFigures(db, session.card);
     const Money w =
         refund == Refund::StoredValue ? cashTakeBack(db, session.discountMethod, before.cumulative, *y) : Money();
@@ -524,6 +526,7 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
         std::optional<qint64> unit;
         if (h)
             unit = points::specialPoints(db, goods.number);
+        db.lockRow(QStringLiteral("商品信息"), QStringLiteral("商品编号"), goods.number);
         const auto info = readGoods(db, goods.number);
         const QString category = info ? info->category : QString();
         if (category != schema::kServiceCategory) {
@@ -662,7 +665,11 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
     }
 
     db::Transaction t(db);
-    if (!db.exists(QStringLiteral("select 1 from [会员消费] where [消费编号]=:xfbh"), byNumber)) {
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
+    // Under the card's lock: a record another desk deleted or settled meanwhile is not undone from its old form.
+    const db::Rows again = db.query(QStringLiteral("select [结帐状态],[消费金额] from [会员消费] where [消费编号]=:xfbh"), byNumber);
+    if (again.isEmpty() || again.text(0, "结帐状态") != rec.text(0, "结帐状态")
+        || again.money(0, "消费金额") != rec.money(0, "消费金额")) {
         res.outcome = Outcome::refuse(msg::kRecordGone, Icon::Warning);
         return res;
     }
@@ -709,10 +716,11 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
     // money bill holding a counted service used no counts.
     const bool countRecord = rec.text(0, "付款方式") == msg::kCountMethod;
     bool stockChanged = false;
-    const db::Rows lines = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by rowid"), byNumber);
+    const db::Rows lines = db.query(QStringLiteral("select * from [消费商品] where [消费编号]=:xfbh order by %1").arg(db.rowKey()), byNumber);
     for (int i = 0; i < lines.count(); ++i) {
         const QString spbh = lines.text(i, "商品编号");
         const Quantity quantity = lines.quantity(i, "数量");
+        db.lockRow(QStringLiteral("商品信息"), QStringLiteral("商品编号"), spbh);
         const auto g = readGoods(db, spbh);
         if (g && g->category != schema::kServiceCategory) {
             db.exec(QStringLiteral("update [商品信息] set [数量]=:sl where [商品编号]=:spbh"),

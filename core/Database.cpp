@@ -1,13 +1,33 @@
 #include "core/Database.h"
 #include "core/DatabaseBackend.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QUrl>
 #include <sqlite3.h>
 
 namespace db {
 
-Error::Error(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+Error::Error(const QString &text, Kind kind) : std::runtime_error(text.toStdString()), m_text(text), m_kind(kind) {}
+
+void retrying(const std::function<void()> &work, int attempts)
+{
+    for (int i = 1;; ++i) {
+        try {
+            work();
+            return;
+        } catch (const Error &e) {
+            if (e.kind() != Error::Kind::Retry || i >= attempts)
+                throw;
+            // Each desk waits a different while, so that the two that met do not meet again at once.
+            QThread::msleep(QRandomGenerator::global()->bounded(20, 60) * i);
+        }
+    }
+}
 
 QVariant Rows::value(int row, const QString &name) const
 {
@@ -63,7 +83,10 @@ public:
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        throw Error(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        const int ext = sqlite3_extended_errcode(m_db);
+        throw Error(QString::fromUtf8(sqlite3_errmsg(m_db)),
+                    ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY ? Error::Kind::Duplicate
+                                                                                            : Error::Kind::Other);
     }
 
     sqlite3_stmt *handle() const { return m_stmt; }
@@ -416,6 +439,71 @@ void Database::openServer(const QString &conninfo)
     close();
     m_backend = detail::openServer(conninfo);
     m_server = conninfo;
+    m_backend->setNoticeHandler([this] {
+        // Read after the current call has returned, from the event loop.
+        if (!std::exchange(m_remoteQueued, true))
+            QMetaObject::invokeMethod(&m_changes, [this] { takeRemoteChanges(); }, Qt::QueuedConnection);
+    });
+    listen();
+}
+
+void Database::listen()
+{
+    m_listener.reset();
+    m_listenSocket = m_backend ? m_backend->listenSocket() : -1;
+    m_listenSerial = m_backend ? m_backend->connectionSerial() : 0;
+    // Only a thread with an event loop can hear the socket; a desk on a
+    // thread of its own calls takeRemoteChanges() itself.
+    if (m_listenSocket < 0 || !QAbstractEventDispatcher::instance())
+        return;
+    m_listener = std::make_unique<QSocketNotifier>(qintptr(m_listenSocket), QSocketNotifier::Read);
+    QObject::connect(m_listener.get(), &QSocketNotifier::activated, &m_changes, [this] { takeRemoteChanges(); });
+}
+
+// One line a change: the kind's number, a tab, the card percent-encoded.
+void Database::publish(const QList<std::pair<Changes::Kind, QString>> &changes)
+{
+    QByteArray payload;
+    for (const auto &[kind, card] : changes) {
+        const QByteArray line = QByteArray::number(int(kind)) + '\t' + QUrl::toPercentEncoding(card);
+        if (payload.size() + line.size() > 7000) {  // the server's limit is 8000 bytes a notice
+            backend().notify(payload);
+            payload.clear();
+        }
+        payload += (payload.isEmpty() ? QByteArray() : QByteArray("\n")) + line;
+    }
+    if (!payload.isEmpty())
+        backend().notify(payload);
+}
+
+void Database::takeRemoteChanges()
+{
+    m_remoteQueued = false;
+    if (!m_backend)
+        return;
+    const QList<QByteArray> notices = m_backend->takeNotices();
+    if (m_backend->listenSocket() != m_listenSocket || m_backend->connectionSerial() != m_listenSerial)
+        listen();  // connected again, or the connection is gone
+    bool any = false;
+    for (const QByteArray &notice : notices)
+        for (const QByteArray &line : notice.split('\n')) {
+            const qsizetype tab = line.indexOf('\t');
+            bool ok = false;
+            const int kind = line.left(tab).toInt(&ok);
+            if (tab < 0 || !ok || kind < 0 || kind > int(Changes::Kind::Everything))
+                continue;  // not ours
+            m_changes.announce(Changes::Kind(kind), QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(tab + 1))));
+            any = true;
+        }
+    if (any)
+        m_changes.finish();
+}
+
+void Database::lockRow(const QString &table, const QString &keyColumn, const QVariant &key)
+{
+    if (m_depth == 0)
+        throw Error(QStringLiteral("a row is locked only inside a transaction"));
+    backend().lockRow(table, keyColumn, key);
 }
 
 void Database::rekey(const QString &newKey)
@@ -427,6 +515,8 @@ void Database::rekey(const QString &newKey)
 
 void Database::close()
 {
+    m_listener.reset();
+    m_listenSocket = -1;
     m_backend.reset();  // an open transaction is rolled back by the backend
     m_path.clear();
     m_server.clear();
@@ -474,6 +564,13 @@ int Database::schemaVersion() const { return backend().version(); }
 
 void Database::setSchemaVersion(int version) { backend().setVersion(version); }
 
+QString Database::rowKey() const
+{
+    static const QString onServer = u'[' + kServerRowKey + u']';
+    static const QString inFile = QStringLiteral("rowid");
+    return isServer() ? onServer : inFile;
+}
+
 void Database::begin()
 {
     if (m_depth++ == 0) {
@@ -490,8 +587,12 @@ void Database::commit()
 {
     if (m_depth == 0)
         throw Error(QStringLiteral("no open transaction"));
-    if (m_depth == 1)
+    if (m_depth == 1) {
+        // Delivered to the other desks by the commit itself, never on a rollback.
+        if (isServer() && !m_pending.isEmpty())
+            publish(m_pending);
         backend().commit();  // a failed commit leaves the transaction open for rollback
+    }
     --m_depth;
     if (m_depth == 0) {
         const auto pending = std::exchange(m_pending, {});
@@ -505,6 +606,8 @@ void Database::commit()
 void Database::changed(Changes::Kind kind, const QString &card)
 {
     if (m_depth == 0) {
+        if (isServer())
+            publish({{kind, card}});
         m_changes.announce(kind, card);
         m_changes.finish();
         return;

@@ -18,6 +18,7 @@
 #include "core/Changes.h"
 #include "core/Money.h"
 
+class QSocketNotifier;
 struct sqlite3_stmt;
 struct pg_result;
 
@@ -26,11 +27,22 @@ namespace db {
 // Every failure of the engine; text() is the engine's own message.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString &text);
+    enum class Kind {
+        Other,
+        Retry,           // the server aborted the transaction (deadlock, serialisation): run it again
+        Duplicate,       // a unique index refused the row
+        ConnectionLost,  // the server went away; the next command reconnects
+    };
+    explicit Error(const QString &text, Kind kind = Kind::Other);
     QString text() const { return m_text; }
+    Kind kind() const { return m_kind; }
 private:
     QString m_text;
+    Kind m_kind;
 };
+
+// What a desk says when the server went away in the middle of a command.
+inline const QString kConnectionLost = QStringLiteral("与数据库服务器的连接已断开，此次操作未完成");
 
 using Params = QVariantMap;  // parameter name without the colon -> value
 
@@ -89,6 +101,13 @@ struct ServerStatement {
 };
 ServerStatement translateForServer(const QString &sql);
 
+// The server a connection string names, as a desk shows it: "host:port/database"
+// (never its password).
+QString serverDisplayName(const QString &conninfo);
+
+// The generated key column of a server's tables that have none of their own.
+inline const QString kServerRowKey = QStringLiteral("行键");
+
 namespace detail { class Backend; }
 
 class Database {
@@ -124,6 +143,10 @@ public:
     // The layout version: PRAGMA user_version in a file, a one-row table on a server.
     int schemaVersion() const;
     void setSchemaVersion(int version);
+    // The key of a row of a table without a generated key of its own, in
+    // the order the rows were written: rowid in a file, the generated
+    // [行键] column on a server. Spliced into a statement as a column name.
+    QString rowKey() const;
 
     Rows query(const QString &sql, const Params &params = {}) const;
     // Streams the rows of a statement to row, one at a time, for lists too
@@ -148,16 +171,32 @@ public:
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
 
+    // Takes the row a command is about to read and change (SELECT ... FOR
+    // UPDATE on a server) until the transaction ends: another desk waits for
+    // it, and what is read after this call is what the command writes over.
+    // Nothing on the file, which has one writer. Only inside a transaction.
+    void lockRow(const QString &table, const QString &keyColumn, const QVariant &key);
+
     // What a command changed. Inside a transaction it is announced after the
     // outermost commit (once per kind and card) and dropped on rollback;
     // outside one it is announced at once.
     void changed(Changes::Kind kind, const QString &card = {});
-    // The notifier the windows listen to.
+    // The notifier the windows listen to. On a server it also hears what
+    // other desks committed (their own changes reach a desk once).
     Changes &changes() { return m_changes; }
+    // Announces what other desks committed since the last look (the socket
+    // notifier calls it; so may a caller without an event loop).
+    void takeRemoteChanges();
 
 private:
     friend class Transaction;
     detail::Backend &backend() const;
+    void listen();
+    void publish(const QList<std::pair<Changes::Kind, QString>> &changes);
+    std::unique_ptr<QSocketNotifier> m_listener;
+    int m_listenSocket = -1;
+    quint64 m_listenSerial = 0;
+    bool m_remoteQueued = false;
     std::unique_ptr<detail::Backend> m_backend;
     QString m_path;
     QString m_server;
@@ -165,6 +204,11 @@ private:
     Changes m_changes;
     QList<std::pair<Changes::Kind, QString>> m_pending;
 };
+
+// Runs a whole command again, up to attempts times, when the server aborted
+// its transaction (deadlock, serialisation failure); any other error, and the
+// last one, goes to the caller. Only around a command's outermost transaction.
+void retrying(const std::function<void()> &work, int attempts = 4);
 
 // Scope guard: commits on commit(), rolls back when left without it.
 // A guard inside another joins the outer transaction.

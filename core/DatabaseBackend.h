@@ -26,6 +26,18 @@ public:
     virtual void setVersion(int version) = 0;
     virtual void rekey(const QString &newKey) = 0;
     virtual void releaseCache() {}
+    // The server's share of several desks; nothing on a file.
+    virtual void lockRow(const QString & /*table*/, const QString & /*keyColumn*/, const QVariant & /*key*/) {}
+    // Sends what a transaction changed to the other desks, delivered at its commit.
+    virtual void notify(const QByteArray & /*payload*/) {}
+    // The socket the other desks' notices arrive on (-1: none, or the
+    // connection is down), and the notices that arrived, other desks' only.
+    virtual int listenSocket() { return -1; }
+    virtual quint64 connectionSerial() { return 0; }  // counts the connections made again
+    virtual QList<QByteArray> takeNotices() { return {}; }
+    // Called when notices were read along with a result (or the connection
+    // was made again): the socket will not signal them.
+    virtual void setNoticeHandler(std::function<void()> /*handler*/) {}
 };
 
 // A server row's cells (RowView on a server).

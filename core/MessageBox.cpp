@@ -67,7 +67,8 @@ bool present(QWidget *window, const Outcome &o)
 bool guarded(QWidget *parent, const std::function<void()> &work)
 {
     try {
-        work();
+        // A transaction the server aborted (another desk held what it needed) runs again.
+        db::retrying(work);
         return true;
     } catch (const db::Error &e) {
         error(parent, e.text());

@@ -24,6 +24,8 @@ bool present(QWidget *window, const Outcome &o);
 
 // Runs work; a database error is shown with the engine's text and false is
 // returned. Any transaction the work opened has been rolled back by its guard.
+// Work the server aborted for a deadlock or a serialisation failure is run
+// again whole, a few times (db::retrying).
 bool guarded(QWidget *parent, const std::function<void()> &work);
 
 // Asker backed by real OK/Cancel boxes.

@@ -27,7 +27,7 @@ QStringList names(const db::Database &db)
     // In the order they were created, the super user first; the unique index
     // on the name would otherwise hand them back sorted by name.
     const db::Rows r = db.query(QStringLiteral("select [操作人员] from [操作人员] "
-                                               "order by [操作人员]<>:czry, rowid"),
+                                               "order by [操作人员]<>:czry, %1").arg(db.rowKey()),
                                 czry(schema::kSuperUser));
     for (const QVariantList &row : r.rows)
         out << row.value(0).toString();
@@ -36,14 +36,14 @@ QStringList names(const db::Database &db)
 
 db::Rows listedOperators(const db::Database &db)
 {
-    return db.query(QStringLiteral("select [操作人员] from [操作人员] where [操作人员]<>:czry order by rowid"),
+    return db.query(QStringLiteral("select [操作人员] from [操作人员] where [操作人员]<>:czry order by %1").arg(db.rowKey()),
                     czry(schema::kSuperUser));
 }
 
 db::Rows grants(const db::Database &db, const QString &op)
 {
     return db.query(QStringLiteral("select [操作人员],[系统功能类别],[系统功能名称],[操作权限] from [工作人员操作权限] "
-                                   "where [操作人员]=:czry order by rowid"),
+                                   "where [操作人员]=:czry order by %1").arg(db.rowKey()),
                     czry(op.isEmpty() ? schema::kNoMatch : op));
 }
 

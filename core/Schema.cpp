@@ -277,11 +277,22 @@ QString indexColumns(const char *cols)
     return out.join(QLatin1Char(','));
 }
 
+bool hasGeneratedKey(const Table &t)
+{
+    for (const Column &c : t.columns)
+        if (c.kind == Generated)
+            return true;
+    return false;
+}
+
 QString columnsSql(const Table &t, bool server)
 {
     QStringList cols;
     for (const Column &c : t.columns)
         cols << columnSql(c, server);
+    // A file's rowid, as a column of its own (db::Database::rowKey).
+    if (server && !hasGeneratedKey(t))
+        cols << QStringLiteral("[%1] bigint generated always as identity primary key").arg(db::kServerRowKey);
     return cols.join(QStringLiteral(", "));
 }
 
@@ -356,6 +367,16 @@ QStringList columnNames(const QString &table)
         }
     }
     return {};
+}
+
+QString rowOrderKey(const db::Database &db, const QString &table)
+{
+    for (const Table &t : tables())
+        if (QString::fromUtf8(t.name) == table)
+            for (const Column &c : t.columns)
+                if (c.kind == Generated)
+                    return q(c.name);
+    return db.rowKey();
 }
 
 QStringList roundingStatements()
@@ -502,7 +523,10 @@ void copyTable(const Table &t, const db::Database &from, db::Database &to)
         to.execEach(insert, batch);
         batch.clear();
     };
-    from.forEach(QStringLiteral("select %1 from %2").arg(names.join(u','), q(t.name)), {}, [&](const db::RowView &row) {
+    // In the order the rows were written, which the commands' lists follow.
+    const QString select = QStringLiteral("select %1 from %2 order by %3")
+                               .arg(names.join(u','), q(t.name), rowOrderKey(from, QString::fromUtf8(t.name)));
+    from.forEach(select, {}, [&](const db::RowView &row) {
         batch << rowParams(t, row);
         if (batch.size() >= 1000)
             flush();
@@ -565,7 +589,9 @@ std::optional<QString> openServer(db::Database &db, const QString &conninfo)
     try {
         db.openServer(conninfo);
     } catch (const db::Error &e) {
-        return head + QStringLiteral("不能连接数据库服务器：") + e.text();
+        // libpq indents its hint with a tab.
+        return head + QStringLiteral("不能连接数据库服务器 %1：").arg(db::serverDisplayName(conninfo))
+               + e.text().replace(u'\t', QString());
     }
     try {
         if (!missingTables(db).isEmpty()) {

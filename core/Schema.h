@@ -24,6 +24,9 @@ QStringList recordTableNames();
 QStringList serverScratchStatements();
 // Column names of one table, in order.
 QStringList columnNames(const QString &table);
+// The column that orders a table's rows as they were written: its generated
+// key, else the backend's row key (db::Database::rowKey).
+QString rowOrderKey(const db::Database &db, const QString &table);
 
 // For upgrade steps: makes the named tables of the list that db lacks, and
 // adds one listed column to an older table (types as createTables gives them).

@@ -97,6 +97,37 @@ ServerStatement translateForServer(const QString &sql)
     return out;
 }
 
+QString serverDisplayName(const QString &conninfo)
+{
+    char *why = nullptr;
+    PQconninfoOption *opts = PQconninfoParse(conninfo.toUtf8().constData(), &why);
+    if (!opts) {
+        PQfreemem(why);
+        return conninfo.section(u' ', 0, 0);  // not one libpq reads: its first word
+    }
+    QString host, port, dbname;
+    for (PQconninfoOption *o = opts; o->keyword; ++o) {
+        if (!o->val || !*o->val)
+            continue;
+        const QString v = QString::fromUtf8(o->val);
+        if (std::strcmp(o->keyword, "host") == 0 || (std::strcmp(o->keyword, "hostaddr") == 0 && host.isEmpty()))
+            host = v;
+        else if (std::strcmp(o->keyword, "port") == 0)
+            port = v;
+        else if (std::strcmp(o->keyword, "dbname") == 0)
+            dbname = v;
+    }
+    PQconninfoFree(opts);
+    if (host.isEmpty())
+        host = qEnvironmentVariable("PGHOST", QStringLiteral("localhost"));
+    if (port.isEmpty())
+        port = qEnvironmentVariable("PGPORT", QStringLiteral("5432"));
+    QString out = host + u':' + port;
+    if (!dbname.isEmpty())
+        out += u'/' + dbname;
+    return out;
+}
+
 namespace detail {
 
 namespace {
@@ -205,6 +236,11 @@ bool isPreparable(const QString &sql)
     return false;
 }
 
+// The channel every desk of one database listens on.
+constexpr const char *kChannel = "wolan_changes";
+
+bool startsWith(const char *s, const char *prefix) { return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
+
 class ServerBackend final : public Backend {
 public:
     explicit ServerBackend(PGconn *conn) : m_conn(conn) {}
@@ -212,6 +248,8 @@ public:
 
     void setUp()
     {
+        // Other desks' changes arrive as notices on this connection.
+        simple(QStringLiteral("listen ") + QString::fromLatin1(kChannel));
         // "already exists, skipping" and the like are not for the desk.
         PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
         simple(QStringLiteral("set client_min_messages = warning"));
@@ -226,15 +264,22 @@ public:
     {
         Result r = run(sql, params);
         Rows out;
-        const int cols = PQnfields(r.get());
-        for (int c = 0; c < cols; ++c)
-            out.columns << QString::fromUtf8(PQfname(r.get(), c));
+        // The row key is the file's rowid: a "select *" does not show it.
+        const bool named = sql.contains(kServerRowKey);
+        std::vector<int> shown;
+        for (int c = 0; c < PQnfields(r.get()); ++c) {
+            const QString name = QString::fromUtf8(PQfname(r.get(), c));
+            if (!named && name == kServerRowKey)
+                continue;
+            out.columns << name;
+            shown.push_back(c);
+        }
         const int rows = PQntuples(r.get());
         out.rows.reserve(rows);
         for (int i = 0; i < rows; ++i) {
             QVariantList row;
-            row.reserve(cols);
-            for (int c = 0; c < cols; ++c)
+            row.reserve(int(shown.size()));
+            for (const int c : shown)
                 row << cellValue(r.get(), i, c);
             out.rows << row;
         }
@@ -288,7 +333,12 @@ public:
         return scalar(QStringLiteral("select lastval()"), {}).toLongLong();
     }
 
-    void begin() override { simple(QStringLiteral("begin")); }
+    void begin() override
+    {
+        reconnectIfLost();
+        simple(QStringLiteral("begin"));
+        m_inTransaction = true;
+    }
 
     void commit() override
     {
@@ -298,11 +348,46 @@ public:
             throw Error(QStringLiteral("current transaction is aborted, commands ignored until end of transaction block"));
         Result r(PQexec(m_conn, "commit"));
         check(r.get());
+        m_inTransaction = false;
         if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
             throw Error(QStringLiteral("the transaction was rolled back by the server"));
+        takeArrived();
     }
 
-    void rollback() noexcept override { PQclear(PQexec(m_conn, "rollback")); }
+    void rollback() noexcept override
+    {
+        m_inTransaction = false;
+        if (PQstatus(m_conn) == CONNECTION_OK)
+            PQclear(PQexec(m_conn, "rollback"));
+    }
+
+    void lockRow(const QString &table, const QString &keyColumn, const QVariant &key) override
+    {
+        // The names are the program's own; the key is bound.
+        run(QStringLiteral("select 1 from [%1] where [%2]=:key for update").arg(table, keyColumn),
+            {{QStringLiteral("key"), key}});
+    }
+
+    void notify(const QByteArray &payload) override
+    {
+        run(QStringLiteral("select pg_notify(:channel, :payload)"),
+            {{QStringLiteral("channel"), QString::fromLatin1(kChannel)},
+             {QStringLiteral("payload"), QString::fromUtf8(payload)}});
+    }
+
+    int listenSocket() override { return !m_lost && PQstatus(m_conn) == CONNECTION_OK ? PQsocket(m_conn) : -1; }
+    quint64 connectionSerial() override { return m_connections; }
+
+    QList<QByteArray> takeNotices() override
+    {
+        // Between statements (the desk waits on no result): whatever arrived is read,
+        // so that the socket is quiet again.
+        if (listenSocket() >= 0 && PQconsumeInput(m_conn) == 1)
+            takeArrived();
+        return std::exchange(m_notices, {});
+    }
+
+    void setNoticeHandler(std::function<void()> handler) override { m_noticeHandler = std::move(handler); }
 
     bool hasTable(const QString &name) override
     {
@@ -338,11 +423,63 @@ private:
         QStringList params;
     };
 
-    void check(const PGresult *r) const
+    void check(const PGresult *r)
     {
         const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-            throw Error(primaryMessage(r, m_conn));
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+            return;
+        const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        // Class 08 and the administrator's shutdowns (57P01..57P03): the connection is gone.
+        if (PQstatus(m_conn) != CONNECTION_OK || startsWith(state, "08") || startsWith(state, "57P0")) {
+            m_lost = true;
+            if (m_noticeHandler)
+                m_noticeHandler();  // the desk stops listening on the dead socket
+            throw Error(kConnectionLost, Error::Kind::ConnectionLost);
+        }
+        const QString text = primaryMessage(r, m_conn);
+        if (startsWith(state, "40001") || startsWith(state, "40P01"))
+            throw Error(text, Error::Kind::Retry);
+        if (startsWith(state, "23505"))
+            throw Error(text, Error::Kind::Duplicate);
+        throw Error(text);
+    }
+
+    // A command that starts after the connection was lost connects again
+    // first; one that was under way when it went has failed already.
+    void reconnectIfLost()
+    {
+        if (!m_lost && PQstatus(m_conn) == CONNECTION_OK)
+            return;
+        if (m_inTransaction)
+            throw Error(kConnectionLost, Error::Kind::ConnectionLost);
+        PQreset(m_conn);
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            throw Error(kConnectionLost + QStringLiteral("\n") + QString::fromUtf8(PQerrorMessage(m_conn)).trimmed(),
+                        Error::Kind::ConnectionLost);
+        // A new session: nothing prepared, new scratch tables, listening again.
+        m_lost = false;
+        m_cache.clear();
+        m_inserted = false;
+        ++m_connections;
+        setUp();
+        if (m_noticeHandler)
+            m_noticeHandler();
+    }
+
+    // Notices read along with results: other desks' are kept for the desk.
+    void takeArrived()
+    {
+        const int self = PQbackendPID(m_conn);
+        bool any = false;
+        while (PGnotify *n = PQnotifies(m_conn)) {
+            if (n->be_pid != self && std::strcmp(n->relname, kChannel) == 0) {
+                m_notices << QByteArray(n->extra);
+                any = true;
+            }
+            PQfreemem(n);
+        }
+        if (any && m_noticeHandler)
+            m_noticeHandler();
     }
 
     // A statement of our own without parameters (set-up, transactions, DDL).
@@ -372,6 +509,7 @@ private:
 
     Result run(const QString &sql, const Params &params)
     {
+        reconnectIfLost();
         if (!isPreparable(sql)) {
             const ServerStatement t = translateForServer(sql);
             if (t.params.isEmpty()) {
@@ -400,6 +538,8 @@ private:
         check(r.get());
         if (!m_inserted && std::strncmp(PQcmdStatus(r.get()), "INSERT", 6) == 0)
             m_inserted = true;
+        if (!m_inTransaction)
+            takeArrived();
         return r;
     }
 
@@ -408,6 +548,11 @@ private:
     QHash<QString, Prepared> m_cache;
     qint64 m_serial = 0;
     bool m_inserted = false;
+    bool m_inTransaction = false;
+    bool m_lost = false;  // seen gone; connected again by the next command
+    quint64 m_connections = 0;
+    QList<QByteArray> m_notices;
+    std::function<void()> m_noticeHandler;
 };
 
 }  // namespace

@@ -18,9 +18,11 @@ qint64 memberPointsNow(const db::Database &db, const QString &card)
         .toLongLong();
 }
 
-// 库存数量 of a catalogue goods, 0 when it is no longer listed.
-qint64 stockOf(const db::Database &db, const QString &number)
+// 库存数量 of a catalogue goods, 0 when it is no longer listed; the row is
+// held until the commit, as its new stock is written from this.
+qint64 stockOf(db::Database &db, const QString &number)
 {
+    db.lockRow(QStringLiteral("兑换商品"), QStringLiteral("商品编号"), number);
     return db.scalar(QStringLiteral("select [库存数量] from [兑换商品] where [商品编号]=:spbh"), {{"spbh", number}})
         .toLongLong();
 }
@@ -162,8 +164,8 @@ ExchangeSession::ExchangeSession(db::Database &db, const QString &card, const QS
 
 db::Rows ExchangeSession::chosen() const
 {
-    return m_db.query(QStringLiteral("select rowid as [行号],[商品编号],[商品名称],[数量],[兑换积分] from [临时兑换商品] "
-                                     "order by rowid"));
+    return m_db.query(QStringLiteral("select %1 as [行号],[商品编号],[商品名称],[数量],[兑换积分] from [临时兑换商品] "
+                                     "order by %1").arg(m_db.rowKey()));
 }
 
 Outcome ExchangeSession::add(const QString &goodsNumber, const QString &quantityText)
@@ -197,12 +199,12 @@ Outcome ExchangeSession::add(const QString &goodsNumber, const QString &quantity
 
 void ExchangeSession::remove(qint64 lineRowId)
 {
-    const QVariant pts = m_db.scalar(QStringLiteral("select [兑换积分] from [临时兑换商品] where rowid=:hh"),
+    const QVariant pts = m_db.scalar(QStringLiteral("select [兑换积分] from [临时兑换商品] where %1=:hh").arg(m_db.rowKey()),
                                      {{"hh", lineRowId}});
     if (!pts.isValid())
         return;
     db::Transaction t(m_db);
-    m_db.exec(QStringLiteral("delete from [临时兑换商品] where rowid=:hh"), {{"hh", lineRowId}});
+    m_db.exec(QStringLiteral("delete from [临时兑换商品] where %1=:hh").arg(m_db.rowKey()), {{"hh", lineRowId}});
     t.commit();
     m_total -= pts.toLongLong();
 }
@@ -221,8 +223,16 @@ ExchangeSession::Done ExchangeSession::confirm(Asker &asker, const QDate &today)
         out.outcome = Outcome::refuse(QString());
         return out;
     }
-    const db::Rows lines = m_db.query(QStringLiteral("select * from [临时兑换商品] order by rowid"));
+    const db::Rows lines = m_db.query(QStringLiteral("select * from [临时兑换商品] order by %1").arg(m_db.rowKey()));
     db::Transaction t(m_db);
+    // The points again under the card's lock: another desk may have spent them.
+    m_db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), m_card);
+    m_points = memberPointsNow(m_db, m_card);
+    if (m_points < m_total) {
+        out.points = m_points;
+        out.outcome = Outcome::refuse(msg::kPointsShort, Icon::Warning);
+        return out;
+    }
     qint64 r = m_points;
     for (int i = 0; i < lines.count(); ++i) {
         const QString number = lines.text(i, "商品编号");
@@ -248,7 +258,7 @@ ExchangeSession::Done ExchangeSession::confirm(Asker &asker, const QDate &today)
 std::optional<Record> readRecord(const db::Database &db, qint64 recordRowId)
 {
     const db::Rows r =
-        db.query(QStringLiteral("select * from [兑换商品记录] where rowid=:hh"), {{"hh", recordRowId}});
+        db.query(QStringLiteral("select * from [兑换商品记录] where %1=:hh").arg(db.rowKey()), {{"hh", recordRowId}});
     if (r.isEmpty())
         return std::nullopt;
     return Record{r.text(0, "会员卡号"),        r.text(0, "商品编号"),        r.text(0, "商品名称"),
@@ -271,7 +281,7 @@ Changed correct(db::Database &db, qint64 recordRowId, const QString &quantityTex
 {
     Changed out;
     const db::Rows rec =
-        db.query(QStringLiteral("select * from [兑换商品记录] where rowid=:hh"), {{"hh", recordRowId}});
+        db.query(QStringLiteral("select * from [兑换商品记录] where %1=:hh").arg(db.rowKey()), {{"hh", recordRowId}});
     if (rec.isEmpty()) {
         out.outcome = Outcome::refuse(QString());
         return out;
@@ -287,6 +297,13 @@ Changed correct(db::Database &db, qint64 recordRowId, const QString &quantityTex
     const qint64 p0 = rec.integer(0, "兑换分数");
     const qint64 r0 = rec.integer(0, "剩余积分");
     const qint64 u = q0 > 0 ? p0 / q0 : 0;  // points per item
+    db::Transaction t(db);
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
+    // Corrected or undone at another desk meanwhile: read again.
+    if (const auto now = readRecord(db, recordRowId); !now || now->quantity != q0 || now->points != p0) {
+        out.outcome = Outcome::refuse(QString());
+        return out;
+    }
     const qint64 m = memberPointsNow(db, card);
     const qint64 m2 = m + p0 - q * u;
     out.points = m;
@@ -294,9 +311,8 @@ Changed correct(db::Database &db, qint64 recordRowId, const QString &quantityTex
         out.outcome = Outcome::refuse(msg::kPointsShort, Icon::Warning);
         return out;
     }
-    db::Transaction t(db);
     setStock(db, number, stockOf(db, number) + q0 - q);
-    db.exec(QStringLiteral("update [兑换商品记录] set [兑换数量]=:dhsl,[兑换分数]=:dhfs,[剩余积分]=:syjf where rowid=:hh"),
+    db.exec(QStringLiteral("update [兑换商品记录] set [兑换数量]=:dhsl,[兑换分数]=:dhfs,[剩余积分]=:syjf where %1=:hh").arg(db.rowKey()),
             {{"dhsl", q}, {"dhfs", q * u}, {"syjf", r0 + p0 - q * u}, {"hh", recordRowId}});
     setPoints(db, card, m2);
     db.changed(Changes::Kind::Exchange);
@@ -314,7 +330,7 @@ Changed undo(db::Database &db, const QString &op, std::optional<qint64> recordRo
         out.outcome = Outcome::refuse(*denied, Icon::Error);
         return out;
     }
-    const db::Rows rec = recordRowId ? db.query(QStringLiteral("select * from [兑换商品记录] where rowid=:hh"),
+    const db::Rows rec = recordRowId ? db.query(QStringLiteral("select * from [兑换商品记录] where %1=:hh").arg(db.rowKey()),
                                                 {{"hh", *recordRowId}})
                                      : db::Rows{};
     if (rec.isEmpty()) {
@@ -332,10 +348,17 @@ Changed undo(db::Database &db, const QString &op, std::optional<qint64> recordRo
     const QString card = rec.text(0, "会员卡号");
     const QString number = rec.text(0, "商品编号");
     db::Transaction t(db);
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
+    // Undone at another desk meanwhile: its points come back once.
+    if (const auto now = readRecord(db, *recordRowId);
+        !now || now->quantity != rec.integer(0, "兑换数量") || now->points != rec.integer(0, "兑换分数")) {
+        out.outcome = Outcome::refuse(QString());
+        return out;
+    }
     setStock(db, number, stockOf(db, number) + rec.integer(0, "兑换数量"));
     out.points = memberPointsNow(db, card) + rec.integer(0, "兑换分数");
     setPoints(db, card, out.points);
-    db.exec(QStringLiteral("delete from [兑换商品记录] where rowid=:hh"), {{"hh", *recordRowId}});
+    db.exec(QStringLiteral("delete from [兑换商品记录] where %1=:hh").arg(db.rowKey()), {{"hh", *recordRowId}});
     db.changed(Changes::Kind::Exchange);
     db.changed(Changes::Kind::Member, card);
     t.commit();

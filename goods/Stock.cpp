@@ -43,6 +43,8 @@ Outcome move(db::Database &db, const QString &number, Direction dir, const QStri
     }
 
     db::Transaction tx(db);
+    // The stock as it is now, held until the commit: another desk's sale waits.
+    db.lockRow(QStringLiteral("商品信息"), QStringLiteral("商品编号"), number);
     const auto g = goods::findByNumber(db, number);
     if (!g)
         return Outcome::refuse(QStringLiteral("该商品已不存在！"), Icon::Warning);

@@ -1,5 +1,7 @@
 #include "members/CardOperations.h"
 
+#include <algorithm>
+
 #include "core/Numbers.h"
 #include "core/Password.h"
 #include "core/Permissions.h"
@@ -96,6 +98,10 @@ Outcome changeCard(db::Database &db, const QString &op, const ChangeInput &in)
 
     const db::Params move{{QStringLiteral("newhykh"), newCard}, {QStringLiteral("oldhykh"), in.oldCard}};
     db::Transaction tx(db);
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), in.oldCard);
+    // Another desk may have given the new number meanwhile.
+    if (!members::read(db, newCard).isEmpty())
+        return Outcome::refuse(QStringLiteral("会员卡号已存在！"), Icon::Error, field::newCard);
     db.exec(QStringLiteral("update [会员信息] set [会员密码]=:hymm where [会员卡号]=:hykh"),
             {{QStringLiteral("hymm"), typed.isEmpty() ? QString() : password::hash(typed)},
              {QStringLiteral("hykh"), in.oldCard}});
@@ -107,7 +113,13 @@ Outcome changeCard(db::Database &db, const QString &op, const ChangeInput &in)
     // introduced must stay under him in the referral tree.
     db.exec(QStringLiteral("update [挂帐单] set [会员卡号]=:newhykh where [会员卡号]=:oldhykh"), move);
     db.exec(QStringLiteral("update [会员信息] set [介绍人]=:newhykh where [介绍人]=:oldhykh"), move);
-    db.exec(QStringLiteral("update [会员信息] set [会员卡号]=:newhykh where [会员卡号]=:oldhykh"), move);
+    try {
+        db.exec(QStringLiteral("update [会员信息] set [会员卡号]=:newhykh where [会员卡号]=:oldhykh"), move);
+    } catch (const db::Error &e) {
+        if (e.kind() != db::Error::Kind::Duplicate)
+            throw;
+        return Outcome::refuse(QStringLiteral("会员卡号已存在！"), Icon::Error, field::newCard);
+    }
     db.changed(Changes::Kind::Members);
     db.changed(Changes::Kind::Member, newCard);
     db.changed(Changes::Kind::Consumption, newCard);
@@ -185,6 +197,22 @@ Outcome transfer(db::Database &db, const QString &op, const TransferInput &in, c
         return Outcome::refuse(QStringLiteral("会员密码不正确，无法正常转帐！"), Icon::Warning);
 
     db::Transaction tx(db);
+    // Both cards held until the commit, always in the same order, so that two
+    // desks moving money between the same cards wait instead of locking each other.
+    for (const QString &card : {std::min(in.source, target), std::max(in.source, target)})
+        db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
+    // The balance as it is now: another desk may have spent from it.
+    const db::Rows s = db.query(QStringLiteral("select [卡内余额] from [会员信息] where [会员卡号]=:hykh"),
+                                cardParam(in.source));
+    if (s.isEmpty())
+        return kSilent;
+    const num::Money balance = s.money(0, QStringLiteral("卡内余额"));
+    if (in.all)
+        amount = balance;
+    if (balance <= zero)
+        return Outcome::refuse(QStringLiteral("没有多余的金额可以转帐！"), Icon::Warning);
+    if (amount > balance)
+        return Outcome::refuse(QStringLiteral("指定转入的金额超出卡内余额，不能转帐！"), Icon::Warning);
     // The target may have gone since it was picked: money must land on a card.
     const db::Rows t = db.query(QStringLiteral("select [卡内余额] from [会员信息] where [会员卡号]=:hykh"),
                                 cardParam(target));
@@ -195,7 +223,7 @@ Outcome transfer(db::Database &db, const QString &op, const TransferInput &in, c
         return Outcome::refuse(num::outOfRange(QStringLiteral("卡内余额")), Icon::Error, field::amount);
     const QString set = QStringLiteral("update [会员信息] set [卡内余额]=:knje where [会员卡号]=:hykh");
     db.exec(set, {{QStringLiteral("knje"), targetAfter.toStored()}, {QStringLiteral("hykh"), target}});
-    db.exec(set, {{QStringLiteral("knje"), (in.balance - amount).toStored()}, {QStringLiteral("hykh"), in.source}});
+    db.exec(set, {{QStringLiteral("knje"), (balance - amount).toStored()}, {QStringLiteral("hykh"), in.source}});
     db.changed(Changes::Kind::Member, target);
     db.changed(Changes::Kind::Member, in.source);
     tx.commit();

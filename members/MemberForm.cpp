@@ -453,6 +453,7 @@ bool ThyxxForm::prepareModify(sms::State &sms, const QString &card)
     selectKept(m_method, r.text(0, QStringLiteral("优惠方式")));
     m_method->setEnabled(false);
     m_points->setText(QString::number(r.integer(0, QStringLiteral("会员积分"))));
+    m_pointsShown = m_points->text();
     m_deposit->setText(r.money(0, QStringLiteral("卡内余额")).twoDecimals());
     m_deposit->setReadOnly(true);
     m_deposit->setFocusPolicy(Qt::NoFocus);
@@ -499,6 +500,7 @@ members::MemberInput ThyxxForm::input() const
     in.confirm = m_confirm->text();
     in.method = m_method->currentText();
     in.points = m_points->text();
+    in.pointsShown = m_pointsShown;
     in.deposit = m_deposit->text();
     in.payment = m_payment->currentText();
     in.discount = m_discount->text();

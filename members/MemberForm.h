@@ -80,6 +80,7 @@ private:
     QLineEdit *m_confirm;
     QComboBox *m_method;
     QLineEdit *m_points;
+    QString m_pointsShown;  // modify mode: the points as read
     QLineEdit *m_deposit;
     QLabel *m_paymentLabel;
     QComboBox *m_payment;

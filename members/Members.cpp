@@ -147,6 +147,7 @@ void rewardIntroducer(db::Database &db, const QString &introducer)
     if (s.isEmpty() || !s.flag(0, QStringLiteral("推荐奖励")))
         return;
     const qint64 reward = s.integer(0, QStringLiteral("推荐分数"));
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), introducer);
     const db::Rows m = db.query(QStringLiteral("select [会员积分],[自动升级] from [会员信息] where [会员卡号]=:hykh"),
                                 card(introducer));
     const qint64 before = m.isEmpty() ? 0 : m.integer(0, QStringLiteral("会员积分"));
@@ -258,7 +259,7 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
     db::Transaction tx(db);
     const db::Rows items = db.query(QStringLiteral(
         "select [服务编号],[服务名称],[本次交费],[本次次数],[交费日期] from [临时计次充值] "
-        "where [本次次数]<>0 order by rowid"));
+        "where [本次次数]<>0 order by %1").arg(db.rowKey()));
     if (auto refusal = countitems::boughtServicesMissing(db, items))
         return {*refusal, {}};
 
@@ -266,14 +267,21 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
     p.insert(QStringLiteral("hymm"), hashed(in.password));
     p.insert(QStringLiteral("knye"), v.deposit.toStored());
     p.insert(QStringLiteral("jrrq"), now.date());
-    db.exec(QStringLiteral(
-                "insert into [会员信息] ([会员卡号],[会员姓名],[会员卡等级],[会员密码],[优惠方式],[会员积分],[当前状态],"
-                "[卡内余额],[累计消费],[剩余次数],[是否永久],[有效日期],[自动升级],[备注],[性别],[出生日期],[生日格式],"
-                "[单位职业],[联系电话],[固定电话],[电子邮件],[证件类型],[证件号码],[联系地址],[其它信息],[加入日期],"
-                "[介绍人],[会员照片],[备注信息],[会员折扣],[积分余额]) "
-                "values(:hykh,:hyxm,:hykjb,:hymm,:yhfs,:hyjf,:dqzt,:knye,0,0,:sfyj,:yxrq,:zdsj,:bz,:xb,:csrq,:srgs,"
-                ":dwzy,:lxdh,:gddh,:dzyj,:zjlx,:zjhm,:lxdz,:qtxx,:jrrq,:jsr,:hyzp,'',:hyzk,0)"),
-            p);
+    // Another desk may have given the card meanwhile: the unique index says so.
+    try {
+        db.exec(QStringLiteral(
+                    "insert into [会员信息] ([会员卡号],[会员姓名],[会员卡等级],[会员密码],[优惠方式],[会员积分],[当前状态],"
+                    "[卡内余额],[累计消费],[剩余次数],[是否永久],[有效日期],[自动升级],[备注],[性别],[出生日期],[生日格式],"
+                    "[单位职业],[联系电话],[固定电话],[电子邮件],[证件类型],[证件号码],[联系地址],[其它信息],[加入日期],"
+                    "[介绍人],[会员照片],[备注信息],[会员折扣],[积分余额]) "
+                    "values(:hykh,:hyxm,:hykjb,:hymm,:yhfs,:hyjf,:dqzt,:knye,0,0,:sfyj,:yxrq,:zdsj,:bz,:xb,:csrq,:srgs,"
+                    ":dwzy,:lxdh,:gddh,:dzyj,:zjlx,:zjhm,:lxdz,:qtxx,:jrrq,:jsr,:hyzp,'',:hyzk,0)"),
+                p);
+    } catch (const db::Error &e) {
+        if (e.kind() != db::Error::Kind::Duplicate)
+            throw;
+        return {Outcome::refuse(QStringLiteral("重复的会员卡号！"), Icon::Error, field::card), {}};
+    }
 
     db::Params r{{kHykh, c},
                  {QStringLiteral("hyxm"), name},
@@ -362,7 +370,13 @@ Outcome modify(db::Database &db, const QString &op, const MemberInput &in)
         return o;
 
     db::Transaction tx(db);
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), in.card.trimmed());
     db::Params p = commonColumns(in, v);
+    // Points left as the dialog showed them are not written back over what
+    // another desk's sale or recharge added meanwhile.
+    if (!in.pointsShown.isEmpty() && in.points.trimmed() == in.pointsShown.trimmed())
+        p.insert(QStringLiteral("hyjf"),
+                 db.scalar(QStringLiteral("select [会员积分] from [会员信息] where [会员卡号]=:hykh"), card(in.card.trimmed())));
     if (in.password == kPasswordPlaceholder && in.confirm == kPasswordPlaceholder)
         p.insert(QStringLiteral("hymm"),
                  db.scalar(QStringLiteral("select [会员密码] from [会员信息] where [会员卡号]=:hykh"), card(in.card.trimmed()))
@@ -393,6 +407,8 @@ Outcome remove(db::Database &db, const QString &op, const QString &c, Asker &ask
     if (!asker.confirm(QStringLiteral("该会员的充值记录、消费记录等所有信息会被删除，是否要删除当前会员？")))
         return Outcome{false, {}, {}};
     db::Transaction tx(db);
+    // A payment under way at another desk ends first.
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), c);
     for (const char *table : {"到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒", "消费商品", "员工提成"})
         db.exec(QStringLiteral("delete from [%1] where [会员卡号]=:hykh").arg(QString::fromUtf8(table)), card(c));
     db.exec(QStringLiteral("delete from [会员信息] where [会员卡号]=:hykh"), card(c));

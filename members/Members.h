@@ -48,6 +48,7 @@ struct MemberInput {
     QString confirm;
     QString method;
     QString points;
+    QString pointsShown;   // modify mode: 会员积分 as the dialog read it (left as typed: another desk's points stay)
     QString deposit;       // add mode: the opening deposit
     QString payment;       // add mode: 现金 / 微信 / 支付宝
     QString discount;      // shown service discount of the level

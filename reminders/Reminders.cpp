@@ -635,7 +635,7 @@ db::Rows dueTodayRows(const db::Database &db, const QDate &today)
 
 db::Rows dailyRows(const db::Database &db)
 {
-    return db.query(QStringLiteral("select [会员卡号],[会员姓名],[联系电话],[提醒方式],[提醒内容] from [每日提醒] order by rowid"));
+    return db.query(QStringLiteral("select [会员卡号],[会员姓名],[联系电话],[提醒方式],[提醒内容] from [每日提醒] order by %1").arg(db.rowKey()));
 }
 
 Daily buildDaily(db::Database &db, const QDate &today)
@@ -655,7 +655,7 @@ Daily buildDaily(db::Database &db, const QDate &today)
     db.exec(QStringLiteral("delete from [每日提醒]"));
     // The telephone is the member's; empty when there is no such member.
     db.execEach(QStringLiteral("insert into [每日提醒] ([会员卡号],[会员姓名],[联系电话],[提醒方式],[提醒内容]) "
-                               "select e.[会员卡号],e.[会员姓名],ifnull(m.[联系电话],''),e.[提醒方式],e.[提醒内容] "
+                               "select e.[会员卡号],e.[会员姓名],coalesce(m.[联系电话],''),e.[提醒方式],e.[提醒内容] "
                                "from [事件提醒] e left join [会员信息] m on m.[会员卡号]=e.[会员卡号] where e.[编号]=:bh"),
                 due);
     if (s.balance) {

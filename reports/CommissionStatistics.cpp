@@ -53,8 +53,8 @@ void buildCommissionSummary(db::Database &db, const DayRange &range)
     // Read on the date index, then walk in table order: the running
     // commission is rounded after each addition, so the order counts.
     QList<Share> shares;
-    db.forEach(QStringLiteral("select rowid,[员工姓名],[消费金额],[数量],[提成比例],[提成类别] "
-                              "from [员工提成] where [日期]>=:time1 and [日期]<=:time2"),
+    db.forEach(QStringLiteral("select %1,[员工姓名],[消费金额],[数量],[提成比例],[提成类别] "
+                              "from [员工提成] where [日期]>=:time1 and [日期]<=:time2").arg(db.rowKey()),
                range.params(), [&](const db::RowView &r) {
                    const num::Money amount = r.money(2);
                    const num::Quantity quantity = r.quantity(3);
@@ -101,7 +101,7 @@ void buildCommissionDetail(db::Database &db, const QString &employee, const DayR
         QStringLiteral("select t.[日期],t.[会员卡号],t.[会员姓名],t.[数量],t.[消费金额],t.[提成比例],t.[提成类别],"
                        "(select g.[商品名称] from [消费商品] g where g.[标记编号]=t.[标记编号] limit 1) as [商品名称] "
                        "from [员工提成] t where t.[员工姓名]=:ygxm and t.[日期]>=:time1 and t.[日期]<=:time2 "
-                       "order by t.rowid"),
+                       "order by t.%1").arg(db.rowKey()),
         p);
     QList<db::Params> rows;
     rows.reserve(r.count());

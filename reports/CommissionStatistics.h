@@ -12,11 +12,17 @@
 
 namespace stats {
 
-inline const QString kCommissionSummaryQuery =
-    QStringLiteral("select [员工姓名],[提成金额],[服务总额] from [员工提成汇总] order by rowid");
-inline const QString kCommissionDetailQuery = QStringLiteral(
-    "select [日期],[会员卡号],[会员姓名],[消费项目],[提成类型],[消费总额],[提成比例],[提成金额] "
-    "from [员工提成明细] order by [日期],rowid");
+// The two lists as the window shows them, in the order they were filled.
+inline QString commissionSummaryQuery(const db::Database &db)
+{
+    return QStringLiteral("select [员工姓名],[提成金额],[服务总额] from [员工提成汇总] order by %1").arg(db.rowKey());
+}
+inline QString commissionDetailQuery(const db::Database &db)
+{
+    return QStringLiteral("select [日期],[会员卡号],[会员姓名],[消费项目],[提成类型],[消费总额],[提成比例],[提成金额] "
+                          "from [员工提成明细] order by [日期],%1")
+        .arg(db.rowKey());
+}
 
 inline const QString kByRatio = QStringLiteral("按比例提成");
 inline const QString kByAmount = QStringLiteral("按金额提成");

@@ -3,6 +3,8 @@
 // the spending ranking and the hang bills of a day range (time1, time2),
 // and the items of one bill or hang bill.
 
+#include "core/Database.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +15,14 @@ inline const QString kBillsQuery = QStringLiteral(
 inline const QString kBillItemsQuery = QStringLiteral(
     "select [商品编号],[商品名称],[单价],[数量],[折扣率],[折后金额] from [消费商品] where [消费编号]=:xfbh "
     "order by [商品编号]");
-inline const QString kItemDetailsQuery = QStringLiteral(
-    "select [消费日期],[会员卡号],[会员姓名],[优惠方式],[会员卡等级],[商品编号],[商品名称],[单价],[数量],[折扣率],"
-    "[折后金额],[操作员] from [消费商品] where [消费日期]>=:time1 and [消费日期]<=:time2 order by [消费日期]");
+// The lines of a bill in the order they were written.
+inline QString itemDetailsQuery(const db::Database &db)
+{
+    return QStringLiteral(
+               "select [消费日期],[会员卡号],[会员姓名],[优惠方式],[会员卡等级],[商品编号],[商品名称],[单价],[数量],[折扣率],"
+               "[折后金额],[操作员] from [消费商品] where [消费日期]>=:time1 and [消费日期]<=:time2 order by [消费日期],%1")
+        .arg(db.rowKey());
+}
 // 消费次数 is the number of bills of the member in the range; bills whose card
 // has no member row are left out by the join. The bills are summed first and
 // the members looked up once per card: the member's own columns follow from

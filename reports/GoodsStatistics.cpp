@@ -36,14 +36,14 @@ QString stock()
         .arg(priceTimesQuantity(QStringLiteral("[进货单价]"), QStringLiteral("[数量]")));
 }
 
-QString movements()
+QString movements(const db::Database &db)
 {
     return QStringLiteral(
                "select j.[日期] as [日期],j.[商品编号] as [商品编号],g.[商品名称] as [商品名称],g.[进货单价] as [进价],"
                "g.[预售单价] as [售价],j.[数量] as [进货数量],%1 as [进货总价],g.[所属类别] as [所属类别],"
                "j.[操作员] as [操作员],j.[备注] as [备注] from [商品进退单] j join [商品信息] g on g.[商品编号]=j.[商品编号] "
-               "where j.[日期]>=:time1 and j.[日期]<=:time2 order by j.[日期]")
-        .arg(priceTimesQuantity(QStringLiteral("g.[进货单价]"), QStringLiteral("j.[数量]")));
+               "where j.[日期]>=:time1 and j.[日期]<=:time2 order by j.[日期],j.%2")
+        .arg(priceTimesQuantity(QStringLiteral("g.[进货单价]"), QStringLiteral("j.[数量]")), db.rowKey());
 }
 
 QString soldLines()

@@ -17,7 +17,7 @@ QString stock();
 // stored cents and thousandths.
 QString priceTimesQuantity(const QString &price, const QString &quantity);
 // Stock movements of the range with their goods; records whose goods are gone are left out.
-QString movements();
+QString movements(const db::Database &db);
 // The summed columns of the bill lines of a range (read off one index).
 QString soldLines();
 // Bill lines of the range summed per goods, name and category, by 商品编号:

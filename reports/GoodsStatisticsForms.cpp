@@ -94,7 +94,7 @@ TkcsptjForm::TkcsptjForm(AppContext &ctx, QWidget *parent) : StatisticsForm(ctx,
     auto *note = new QLabel(QStringLiteral("负数为退货"), m_movements);
     note->setStyleSheet(QStringLiteral("color: #b00000;"));
     m_movements->body()->addWidget(note);
-    m_movements->setQuery(goodsstats::movements());
+    m_movements->setQuery(goodsstats::movements);
     m_movements->filterChoice(mcategory, QStringLiteral("所属类别"));
     m_movements->filterContains(mname, QStringLiteral("商品名称"));
     money(m_movements, {QStringLiteral("进价"), QStringLiteral("售价"), QStringLiteral("进货总价")});

@@ -245,6 +245,8 @@ bool StatisticsPage::buildFilter(stats::Filter &out, Outcome &refusal) const
 
 void StatisticsPage::load()
 {
+    if (m_sqlOf)
+        m_sql = m_sqlOf(m_ctx.db);
     if (m_sql.isEmpty() && !m_source && !m_listSource)
         return;
     db::Params p = m_fixed;

@@ -59,6 +59,8 @@ public:
     // range; without a range it is run when the page is opened and "查询"
     // only filters the rows loaded.
     void setQuery(const QString &sql, const db::Params &fixed = {});
+    // A statement that names the backend's row key, made when it is run.
+    void setQuery(std::function<QString(const db::Database &)> sql) { m_sqlOf = std::move(sql); }
     // Rows made by a command instead of one statement (given the range's
     // :time1 and :time2 and the fixed parameters).
     void setRowsSource(std::function<db::Rows(const db::Params &)> source) { m_source = std::move(source); }
@@ -140,6 +142,7 @@ private:
     RowsModel *m_model = nullptr;
     QTableView *m_view = nullptr;
     QString m_sql;
+    std::function<QString(const db::Database &)> m_sqlOf;
     db::Params m_fixed;
     std::optional<stats::DayRange> m_range;
     std::function<report::ListReport()> m_report;

@@ -74,7 +74,7 @@ ThyxftjForm::ThyxftjForm(AppContext &ctx, QWidget *parent)
         p->newInputRow();
         QLineEdit *goods = p->addText(QStringLiteral("商品名称："), QStringLiteral("spmc"));
         QComboBox *op = p->addChoice(QStringLiteral("操作员："), QStringLiteral("czy"), {kAllOperators});
-        p->setQuery(stats::kItemDetailsQuery);
+        p->setQuery(stats::itemDetailsQuery);
         p->filterChoice(level, QStringLiteral("会员卡等级"));
         p->filterChoice(op, QStringLiteral("操作员"));
         p->filterContains(card, QStringLiteral("会员卡号"));

@@ -30,7 +30,7 @@ TygtctjForm::TygtctjForm(AppContext &ctx, QWidget *parent)
     m_page = new StatisticsPage(ctx);
     QLineEdit *name = m_page->addText(QStringLiteral("员工姓名："), QStringLiteral("ygxm"));
     m_page->addRange(QStringLiteral("统计日期："), QStringLiteral("time1"), QStringLiteral("time2"));
-    m_page->setQuery(stats::kCommissionSummaryQuery);
+    m_page->setQuery(stats::commissionSummaryQuery);
     m_page->filterContains(name, QStringLiteral("员工姓名"));
     m_page->setBeforeLoad([this](const std::optional<stats::DayRange> &range) {
         if (range)
@@ -88,7 +88,7 @@ void TygtctjForm::showDetail(int shownRow)
         } else {
             stats::buildCommissionDetail(m_ctx.db, summary->text(shownRow, QStringLiteral("员工姓名")), *range);
         }
-        m_detail->load(m_ctx.db, stats::kCommissionDetailQuery);
+        m_detail->load(m_ctx.db, stats::commissionDetailQuery(m_ctx.db));
     });
 }
 

@@ -10,7 +10,7 @@ void clearScratch(db::Database &db) { db.exec(QStringLiteral("delete from [临�
 db::Rows scratchRows(const db::Database &db)
 {
     return db.query(QStringLiteral("select [服务编号],[服务名称],[剩余次数],[本次交费],[本次次数],[交费日期] "
-                                   "from [临时计次充值] order by rowid"));
+                                   "from [临时计次充值] order by %1").arg(db.rowKey()));
 }
 
 db::Rows serviceItems(const db::Database &db)

@@ -71,9 +71,11 @@ std::optional<Outcome> loginFirst(const sms::State &sms)
     return o.ok ? std::nullopt : std::optional<Outcome>(o);
 }
 
-// R0, the card's 剩余次数 before; nothing when the card is gone.
-std::optional<qint64> remainingBefore(const db::Database &db, const QString &card)
+// R0, the card's 剩余次数 before; nothing when the card is gone. The card is
+// held from here to the commit: its counts are read and written by this command alone.
+std::optional<qint64> remainingBefore(db::Database &db, const QString &card)
 {
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
     const QVariant v =
         db.scalar(QStringLiteral("select [剩余次数] from [会员信息] where [会员卡号]=:hykh"), {{"hykh", card}});
     if (!v.isValid())
@@ -212,7 +214,7 @@ void loadPackageItems(db::Database &db, const QString &number)
 
 db::Rows editedItems(const db::Database &db)
 {
-    return db.query(QStringLiteral("select [项目编号],[项目名称],[可用次数] from [临时套餐项目] order by rowid"));
+    return db.query(QStringLiteral("select [项目编号],[项目名称],[可用次数] from [临时套餐项目] order by %1").arg(db.rowKey()));
 }
 
 QString itemWithoutCounts(const QString &name)
@@ -273,7 +275,7 @@ Outcome savePackage(db::Database &db, const PackageInput &in, bool add)
     // Items whose goods row is gone drop out here.
     const db::Rows items = db.query(QStringLiteral(
         "select [临时套餐项目].[项目编号],[商品名称],[临时套餐项目].[可用次数] from [临时套餐项目],[商品信息] "
-        "where [临时套餐项目].[项目编号]=[商品信息].[商品编号] order by [临时套餐项目].rowid"));
+        "where [临时套餐项目].[项目编号]=[商品信息].[商品编号] order by [临时套餐项目].%1").arg(db.rowKey()));
     if (items.isEmpty())
         return Outcome::refuse(QStringLiteral("请添加套餐所包含的项目！"), Icon::Warning, field::items);
     for (int i = 0; i < items.count(); ++i)

@@ -95,6 +95,8 @@ Result confirm(db::Database &db, const QString &op, const sms::State &sms, const
     }
 
     db::Transaction tx(db);
+    // Another desk's change to this card waits until this one is written.
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), member.card);
     const points::Settings ps = points::read(db);
     const bool earns = ps.enabled && ps.rule == points::Rule::AtRecharge;
     const db::Rows m =

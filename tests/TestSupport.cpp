@@ -4,18 +4,103 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 
-TestDatabase::TestDatabase()
+bool suiteOnServer() { return !qEnvironmentVariableIsEmpty("WOLAN_TEST_SERVER"); }
+
+TestDatabase::TestDatabase(Where where)
 {
+    if (where == Suite && suiteOnServer()) {
+        m_server = std::make_unique<TestServerDatabase>();
+        return;
+    }
     m_path = m_dir.path() + QStringLiteral("/rir.wld");
     schema::createFile(m_path, kKey, kAdminPassword);
     m_db.open(m_path, kKey);
 }
 
+TestDatabase::~TestDatabase() = default;
+
+db::Database &TestDatabase::db() { return m_server ? m_server->db() : m_db; }
+
+void TestDatabase::openIn(db::Database &d) const
+{
+    if (m_server)
+        d.openServer(m_server->conninfo());
+    else
+        d.open(m_path, kKey);
+}
+
+void createFailingTrigger(db::Database &db, const QString &sql)
+{
+    if (!db.isServer()) {
+        db.exec(sql);
+        return;
+    }
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*create trigger\s+\[?(\w+)\]?\s+(before|after)\s+(insert|update|delete)(\s+of\s+\[[^\]]+\])?)"
+                       R"(\s+on\s+(\[[^\]]+\])(?:\s+when\s+(.*?))?\s+begin\s+select\s+raise\(\s*abort\s*,\s*'([^']*)'\s*\)\s*;\s*end\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = form.match(sql);
+    if (!m.hasMatch())
+        throw db::Error(QStringLiteral("not a failing trigger: ") + sql);
+    const QString name = m.captured(1);
+    db.exec(QStringLiteral("create or replace function [%1_raise]() returns trigger language plpgsql "
+                           "as $$ begin raise exception '%2'; end $$")
+                .arg(name, m.captured(7)));
+    const QString when = m.captured(6).isEmpty() ? QString() : QStringLiteral(" when (%1)").arg(m.captured(6));
+    db.exec(QStringLiteral("create trigger [%1] %2 %3%4 on %5 for each row%6 execute function [%1_raise]()")
+                .arg(name, m.captured(2), m.captured(3), m.captured(4), m.captured(5), when));
+}
+
+void dropFailingTrigger(db::Database &db, const QString &name)
+{
+    if (!db.isServer()) {
+        db.exec(QStringLiteral("drop trigger [%1]").arg(name));
+        return;
+    }
+    const QString table =
+        db.scalar(QStringLiteral("select tgrelid::regclass::text from pg_trigger where tgname=:n"), {{"n", name}}).toString();
+    db.exec(QStringLiteral("drop trigger [%1] on %2").arg(name, table));
+}
+
+std::unique_ptr<TestServerDatabase> copyToSuiteServer(const QString &file, const QString &key)
+{
+    if (!suiteOnServer())
+        return nullptr;
+    QElapsedTimer t;
+    t.start();
+    auto server = std::make_unique<TestServerDatabase>(TestServerDatabase::Bare);
+    db::Database from;
+    from.open(file, key);
+    schema::copyDatabase(from, server->db());
+    server->db().exec(QStringLiteral("analyze"));
+    qInfo("the data file copied to the server in %.1f s", t.elapsed() / 1000.0);
+    return server;
+}
+
+bool openBenchData(db::Database &db, const TestServerDatabase *server, const QString &file, const QString &key,
+                   QString *why)
+{
+    try {
+        if (server)
+            db.openServer(server->conninfo());
+        else
+            db.open(file, key);
+        db.scalar(QStringLiteral("select count(*) from [会员信息]"));
+        return true;
+    } catch (const db::Error &e) {
+        if (why)
+            *why = e.text();
+        return false;
+    }
+}
+
 QString testServer()
 {
-    const QString given = qEnvironmentVariable("WOLAN_TEST_PG");
+    const QString given = qEnvironmentVariable("WOLAN_TEST_SERVER");
     if (!given.isEmpty())
         return given;
     const QString state = qEnvironmentVariable("WOLAN_TEST_PG_STATE");

@@ -55,7 +55,7 @@ start)
     port=$((20000 + RANDOM % 40000))
     (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue  # taken
     if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-         -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null; then
+         -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c wal_level=minimal -c max_wal_senders=0 -c max_wal_size=256MB -c max_connections=200" start >/dev/null; then
       # The password reaches libpq the way it reaches every libpq program.
       umask 077
       printf '127.0.0.1:%s:*:salon:%s\n' "$port" "$password" > "$state/pgpass"

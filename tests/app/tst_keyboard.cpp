@@ -20,6 +20,7 @@
 #include "stored_value/CountItemForm.h"
 #include "stored_value/PackageForms.h"
 #include "stored_value/RechargeForms.h"
+#include "tests/TestSupport.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -52,20 +53,19 @@ void seed(db::Database &db)
 // A fresh data file and the program's windows as start-up makes them.
 struct Program {
     QTemporaryDir dir;
+    TestDatabase data;
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<TloginForm> login;
     std::unique_ptr<TmainForm> main;
     sms::State sms;
     Program()
     {
-        const QString file = dir.filePath(QStringLiteral("rir.wld"));
-        schema::createFile(file, kKey, QStringLiteral("admin"));
         {
             QSettings ini(dir.filePath(QStringLiteral("salon.INI")), QSettings::IniFormat);
             ini.setValue(QStringLiteral("backup/folder"), dir.filePath(QStringLiteral("wlbak")));
         }
         ctx = std::make_unique<AppContext>(dir.filePath(QStringLiteral("salon.INI")));
-        ctx->db.open(file, kKey);
+        data.openIn(ctx->db);
         seed(ctx->db);
         ctx->currentOperator = QStringLiteral("超级用户");
         login = std::make_unique<TloginForm>(*ctx, nullptr);

@@ -6,12 +6,14 @@
 #include "core/Schema.h"
 #include "members/MemberListPage.h"
 #include "reminders/ReminderForms.h"
+#include "tests/TestSupport.h"
 
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <list>
 
 class TestSteady : public QObject {
     Q_OBJECT
@@ -21,15 +23,13 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    std::list<TestDatabase> m_data;
     std::unique_ptr<AppContext> open()
     {
-        const QString file = m_dir.filePath(QStringLiteral("rir%1.wld").arg(++m_files));
-        schema::createFile(file, QStringLiteral("testkey123"), QStringLiteral("admin"));
         auto ctx = std::make_unique<AppContext>(m_dir.filePath(QStringLiteral("salon.INI")));
-        ctx->db.open(file, QStringLiteral("testkey123"));
+        m_data.emplace_back().openIn(ctx->db);
         return ctx;
     }
-    int m_files = 0;
 };
 
 void TestSteady::dailyListsStayWhileTheBellBlinks()

@@ -56,7 +56,7 @@ struct Views {
 
     Views()
     {
-        ctx.db.open(t.path(), TestDatabase::kKey);
+        t.openIn(ctx.db);
         ctx.currentOperator = schema::kSuperUser;
         db::Database &db = ctx.db;
         fixture::addMember(db, {.card = "0008", .name = "会员甲", .balance = 100, .cumulative = 200, .points = 50});

@@ -5,6 +5,7 @@
 #include "ConsumptionFixture.h"
 
 #include "consumption/Returns.h"
+#include "core/Schema.h"
 
 #include <QStringList>
 
@@ -36,7 +37,7 @@ inline QString picture(const db::Database &db)
 {
     QStringList out;
     for (const char *table : {"会员信息", "会员消费", "消费商品", "员工提成", "商品信息", "会员计次充值", "挂帐单"}) {
-        const db::Rows r = db.query(QStringLiteral("select * from [%1] order by rowid").arg(QString::fromUtf8(table)));
+        const db::Rows r = db.query(QStringLiteral("select * from [%1] order by %2").arg(QString::fromUtf8(table), schema::rowOrderKey(db, QString::fromUtf8(table))));
         out << QString::fromUtf8(table);
         for (const QVariantList &row : r.rows) {
             QStringList cells;

@@ -49,6 +49,7 @@ private:
     // The new bill of a member, or a failed check (opened stays empty).
     void openBill(const QString &card, std::optional<Bill> &opened);
     QTemporaryDir m_dir;
+    std::unique_ptr<TestServerDatabase> m_server;  // with WOLAN_TEST_SERVER
     db::Database m_db;
     largedata::Sizes m_sizes;
 };
@@ -58,8 +59,9 @@ void BenchLookup::initTestCase()
     const QString path = m_dir.path() + "/large.wld";
     const QString key = largedata::benchFile(path, TestDatabase::kKey, TestDatabase::kAdminPassword, m_sizes);
     QVERIFY2(!key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
+    m_server = copyToSuiteServer(path, key);
     QString why;
-    QVERIFY2(largedata::openBenchFile(m_db, path, key, &why), qPrintable(why));
+    QVERIFY2(openBenchData(m_db, m_server.get(), path, key, &why), qPrintable(why));
     QVERIFY(m_db.scalar("select count(*) from [消费商品]").toLongLong() >= 1000000);
     QVERIFY(m_db.scalar("select count(*) from [会员信息]").toLongLong() >= 100000);
 }

@@ -162,6 +162,7 @@ private:
     void report(const QString &what, double value, double limit, const QString &unit = QStringLiteral("ms"));
     QTemporaryDir m_dir;
     QString m_path, m_key;
+    std::unique_ptr<TestServerDatabase> m_server;  // with WOLAN_TEST_SERVER
     std::unique_ptr<AppContext> m_ctx;
     QStringList m_report;
 };
@@ -190,8 +191,9 @@ void BenchScale::initTestCase()
     m_key = largedata::benchFile(m_path, TestDatabase::kKey, TestDatabase::kAdminPassword, sizes);
     QVERIFY2(!m_key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
     m_ctx = std::make_unique<AppContext>(m_dir.path() + "/x.INI");
+    m_server = copyToSuiteServer(m_path, m_key);
     QString why;
-    QVERIFY2(largedata::openBenchFile(m_ctx->db, m_path, m_key, &why), qPrintable(why));
+    QVERIFY2(openBenchData(m_ctx->db, m_server.get(), m_path, m_key, &why), qPrintable(why));
     m_ctx->currentOperator = schema::kSuperUser;
     qInfo("members %lld, bills %lld, walk-in bills %lld",
           m_ctx->db.scalar("select count(*) from [会员信息]").toLongLong(),

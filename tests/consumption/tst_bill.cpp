@@ -165,6 +165,7 @@ void TestBill::nextNumber()
 
 void TestBill::nextNumberUsesTheIndex()
 {
+    SKIP_ON_SERVER("the file engine's query plan");
     TestDatabase t;
     const db::Rows plan = t.db().query(
         "explain query plan select [消费编号] from [会员消费] where [消费编号]>:lo and [消费编号]<:hi "
@@ -629,7 +630,7 @@ void TestBill::sharesSplitAndReturn()
     const CommissionSession::Confirmed c = s.confirm();
     QVERIFY(c.outcome.ok);
     QCOMPARE(c.names, QString("乙;丙;"));
-    const db::Rows rows = t.db().query("select * from [临时员工提成] order by rowid");
+    const db::Rows rows = t.db().query("select * from [临时员工提成] order by " + t.db().rowKey());
     QCOMPARE(rows.count(), 2);
     QCOMPARE(rows.number(0, "提成比例"), 4.0);
     QCOMPARE(rows.number(1, "提成比例"), 6.0);

@@ -373,7 +373,7 @@ void TestCheckout::newBillWritesEveryRow()
     QCOMPARE(stockOf(db, "3001"), 2.0);
 
     // Commission shares.
-    const db::Rows shares = db.query("select * from [员工提成] order by rowid");
+    const db::Rows shares = db.query("select * from [员工提成] order by " + db.rowKey());
     QCOMPARE(shares.count(), 3);
     QCOMPARE(shares.text(0, "员工姓名"), QString("甲"));
     QCOMPARE(shares.number(0, "提成比例"), 6.0);
@@ -568,7 +568,7 @@ void TestCheckout::failureLeavesNothing()
     CommissionSession s(db, *a.commission);
     s.addShare("甲", "10");
     s.confirm();
-    db.exec(trigger);
+    createFailingTrigger(db, trigger);
 
     ScriptedDialogs d;
     d.hangAnswer = HangAnswer{"张三", "", "", ""};
@@ -590,7 +590,7 @@ void TestCheckout::failureLeavesNothing()
     QCOMPARE(count(db, "临时员工提成"), 1);
 
     // Another try on the same open bill goes through.
-    db.exec("drop trigger boom");
+    dropFailingTrigger(db, "boom");
     const CheckoutResult r = checkout(db, b, customerOf(db, "0001"), input(Channel(channel), "60"), d);
     QVERIFY(r.written);
     QCOMPARE(r.number, today() + "001");
@@ -750,7 +750,7 @@ void TestCheckout::settleFailureLeavesTheHangBill()
     d.hangAnswer = HangAnswer{"张三", "", "", ""};
     checkout(db, f.bill, customerOf(db, "0001"), input(Channel::Hang, "100"), d);
     const qint64 id = db.scalar("select [编号] from [挂帐单]").toLongLong();
-    db.exec("create trigger boom before delete on [挂帐单] begin select raise(abort,'injected'); end");
+    createFailingTrigger(db, "create trigger boom before delete on [挂帐单] begin select raise(abort,'injected'); end");
     const BillOpening o = takeUpHang(db, schema::kSuperUser, customerOf(db, "0001"), id);
     QVERIFY_THROWS_EXCEPTION(db::Error,
                              checkout(db, *o.bill, customerOf(db, "0001"), input(Channel::StoredValue, "100"), d));

@@ -71,7 +71,7 @@ struct Fixture {
     {
         g_payments = &payments;
         report::setPreviewHook([this](const report::Document &d) { previewed << d; });
-        ctx.db.open(t.path(), TestDatabase::kKey);
+        t.openIn(ctx.db);
         ctx.currentOperator = "超级用户";
         db::Database &db = ctx.db;
         fixture::addMember(db, {.card = "0008", .name = "会员甲", .balance = 35.5, .cumulative = 900, .points = 120,
@@ -377,7 +377,7 @@ void TestConsumptionWindows::barcodeBillPaidInCash()
     QCOMPARE(rec.number(0, "现金"), 88.0);
     QCOMPARE(rec.text(0, "结帐状态"), QString("已结帐"));
     const db::Rows lines =
-        f.ctx.db.query("select [商品编号],[数量],[折后金额] from [消费商品] where [消费编号]=:x order by rowid", {{"x", number}});
+        f.ctx.db.query("select [商品编号],[数量],[折后金额] from [消费商品] where [消费编号]=:x order by " + f.ctx.db.rowKey(), {{"x", number}});
     QCOMPARE(lines.count(), 2);
     QCOMPARE(lines.text(0, "商品编号"), QString("A01"));
     QCOMPARE(lines.text(1, "商品编号"), QString("B01"));

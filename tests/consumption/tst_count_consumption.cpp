@@ -203,7 +203,7 @@ void TestCountConsumption::twoServicesWithCommission()
     QCOMPARE(rec.text(0, "消费日期"), QString("2026-12-21 10:30:00"));
 
     // Lines in list order (P1 before S1), amounts 0, each with its shares' line id.
-    const db::Rows lines = f.db.query("select * from [消费商品] order by rowid");
+    const db::Rows lines = f.db.query("select * from [消费商品] order by " + f.db.rowKey());
     QCOMPARE(lines.count(), 2);
     QCOMPARE(lines.text(0, "商品编号"), QString("P1"));
     QCOMPARE(lines.number(0, "数量"), 1.0);
@@ -288,7 +288,7 @@ void TestCountConsumption::failureLeavesNothing()
     f.choose("S1", "2", {{"甲", "10"}});
     f.choose("P1", "1");
     const QString before = picture(f.db);
-    f.db.exec("create trigger boom before update on [会员信息] begin select raise(abort,'injected'); end");
+    createFailingTrigger(f.db, "create trigger boom before update on [会员信息] begin select raise(abort,'injected'); end");
     bool failed = false;
     try {
         confirmCountConsumption(f.db, f.input());
@@ -298,7 +298,7 @@ void TestCountConsumption::failureLeavesNothing()
     QVERIFY(failed);
     QVERIFY(!f.db.inTransaction());
     QCOMPARE(picture(f.db), before);
-    f.db.exec("drop trigger boom");
+    dropFailingTrigger(f.db, "boom");
     QVERIFY(confirmCountConsumption(f.db, f.input()).written);  // the open choice is still there
     QCOMPARE(memberValue(f.db, "0001", "剩余次数").toLongLong(), 2);
 }

@@ -97,7 +97,7 @@ void TestHistoryPaging::walkInBillsFetchedAsTheListScrolls()
     TestDatabase t;
     QTemporaryDir iniDir;
     AppContext ctx{iniDir.path() + "/x.INI"};
-    ctx.db.open(t.path(), TestDatabase::kKey);
+    t.openIn(ctx.db);
     ctx.currentOperator = schema::kSuperUser;
     {
         db::Transaction tx(ctx.db);

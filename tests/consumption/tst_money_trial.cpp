@@ -40,7 +40,8 @@ public:
     {
         using namespace fixture;
         // Thousands of commits: the disk need not be synced for each.
-        db.scalar(QStringLiteral("pragma synchronous=off"));
+        if (!db.isServer())
+            db.scalar(QStringLiteral("pragma synchronous=off"));
         addLevel(db, "金卡", 0.85, 0.88);
         addMember(db, {.card = "0101", .name = "甲"});
         addMember(db, {.card = "0102", .name = "乙", .level = "金卡"});

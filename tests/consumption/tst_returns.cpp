@@ -691,7 +691,7 @@ void TestReturns::failureLeavesNothing()
     ReturnSession s = f.open(f.bill);
     QVERIFY(s.add("P1", "1").ok);
     const QString before = picture(f.db);
-    f.db.exec(trigger);
+    createFailingTrigger(f.db, trigger);
     bool failed = false;
     try {
         ScriptedRefund card(Refund::StoredValue);
@@ -980,7 +980,7 @@ void TestReturns::deletionRefundRecords()
     QCOMPARE(f.money("卡内余额"), num::Money::fromStored(balance));
 
     const db::Rows booked =
-        f.db.query("select [付款方式],[交费金额],[实际到账],[充值类型],[备注],[会员卡号] from [会员充值] order by rowid");
+        f.db.query("select [付款方式],[交费金额],[实际到账],[充值类型],[备注],[会员卡号] from [会员充值] order by " + f.db.rowKey());
     QStringList got;
     for (int i = 0; i < booked.count(); ++i) {
         got << booked.text(i, "付款方式") + "|" + booked.money(i, "交费金额").shortest() + "|" +

@@ -37,7 +37,7 @@ struct Fixture {
     Fixture()
     {
         report::setPreviewHook([this](const report::Document &d) { previewed << d; });
-        ctx.db.open(t.path(), TestDatabase::kKey);
+        t.openIn(ctx.db);
         ctx.currentOperator = schema::kSuperUser;
         db::Database &db = ctx.db;
         fixture::addMember(db, {.card = "0008", .name = "会员甲", .balance = 20, .cumulative = 180, .points = 18});
@@ -302,7 +302,7 @@ void TestUndoWindows::jointBillRefundedToTheCard()
     QVERIFY(opensAsPaid);
     QCOMPARE(boxes.texts(), QStringList{"删除消费单20261220001（消费金额180.00元），退回储值卡180.00元。\n您确定删除本记录吗？"});
     QCOMPARE(page.dataLabel("balanceValue")->text(), QString("200元"));
-    const db::Rows rows = f.ctx.db.query("select [付款方式],[实际到账],[充值类型] from [会员充值] order by rowid");
+    const db::Rows rows = f.ctx.db.query("select [付款方式],[实际到账],[充值类型] from [会员充值] order by " + f.ctx.db.rowKey());
     QCOMPARE(rows.count(), 2);
     QCOMPARE(rows.text(0, "付款方式") + rows.text(1, "付款方式"), QString("现金微信"));
     QCOMPARE(rows.money(0, "实际到账") + rows.money(1, "实际到账"), num::Money::yuan(80));

@@ -72,7 +72,7 @@ void TestDatabaseFile::tablesHaveExactlyTheirColumns()
     QFETCH(QStringList, columns);
     TestDatabase t;
     // What the file holds, not what the creation code meant to write.
-    const db::Rows info = t.db().query(QStringLiteral("select * from [%1] where 0").arg(table));
+    const db::Rows info = t.db().query(QStringLiteral("select * from [%1] where 1=0").arg(table));
     QCOMPARE(info.columns, columns);
     QCOMPARE(schema::columnNames(table), columns);
 }
@@ -80,16 +80,12 @@ void TestDatabaseFile::tablesHaveExactlyTheirColumns()
 void TestDatabaseFile::everyTableIsCreated()
 {
     TestDatabase t;
-    const db::Rows r = t.db().query(
-        QStringLiteral("select name from sqlite_master where type='table' and name<>'sqlite_sequence' order by name"));
-    QStringList got;
-    for (const auto &row : r.rows)
-        got << row.value(0).toString();
-    QStringList expected = schema::tableNames();
-    expected.sort();
-    got.sort();
-    QCOMPARE(got, expected);
-    QCOMPARE(got.size(), 46);
+    const QStringList expected = schema::tableNames();
+    for (const QString &table : expected)
+        QVERIFY2(t.db().hasTable(table), qPrintable(table));
+    QVERIFY(!t.db().hasTable(QStringLiteral("会员")));
+    QVERIFY(schema::missingTables(t.db()).isEmpty());
+    QCOMPARE(expected.size(), 46);
 }
 
 void TestDatabaseFile::fixedRows()
@@ -144,6 +140,7 @@ void TestDatabaseFile::otherTablesStartEmpty()
 
 void TestDatabaseFile::wrongKeyIsRefused()
 {
+    SKIP_ON_SERVER("a server has no data file key");
     TestDatabase t;
     t.db().close();
     db::Database other;
@@ -154,7 +151,7 @@ void TestDatabaseFile::wrongKeyIsRefused()
         QVERIFY(!e.text().isEmpty());
     }
     QVERIFY(!other.isOpen());
-    other.open(t.path(), TestDatabase::kKey);
+    t.openIn(other);
     QVERIFY(other.isOpen());
 }
 
@@ -169,6 +166,7 @@ void TestDatabaseFile::missingFileIsNotCreated()
 
 void TestDatabaseFile::fileIsEncrypted()
 {
+    SKIP_ON_SERVER("the bytes of the encrypted file");
     TestDatabase t;
     t.db().close();
     QFile f(t.path());

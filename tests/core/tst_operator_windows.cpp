@@ -55,7 +55,7 @@ struct Fixture {
     TestDatabase t;
     QTemporaryDir iniDir;
     AppContext ctx{iniDir.path() + QStringLiteral("/wolan.INI")};
-    Fixture() { ctx.db.open(t.path(), TestDatabase::kKey); }
+    Fixture() { t.openIn(ctx.db); }
     void add(const QString &name, const QString &pass)
     {
         QVERIFY(operators::addOperator(ctx.db, name, pass, pass).ok);

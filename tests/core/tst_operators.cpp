@@ -293,10 +293,10 @@ void TestOperators::addWritesOperatorAndDeniedGrants()
     QVERIFY(operators::login(t.db(), QStringLiteral("小赵"), QStringLiteral("p1")).ok);
 
     const db::Rows catalogue = t.db().query(
-        QStringLiteral("select [系统功能类别],[系统功能名称] from [操作权限集合表] order by rowid"));
+        "select [系统功能类别],[系统功能名称] from [操作权限集合表] order by " + t.db().rowKey());
     const db::Rows grants = t.db().query(
         QStringLiteral("select [系统功能类别],[系统功能名称],[操作权限] from [工作人员操作权限] "
-                       "where [操作人员]=:czry order by rowid"),
+                       "where [操作人员]=:czry order by %1").arg(t.db().rowKey()),
         {{QStringLiteral("czry"), QStringLiteral("小赵")}});
     QCOMPARE(grants.count(), 35);
     QCOMPARE(grants.count(), catalogue.count());

@@ -30,7 +30,7 @@ std::unique_ptr<Fixture> fixture(bool onServer)
     if (onServer)
         f->server = std::make_unique<TestServerDatabase>();
     else
-        f->file = std::make_unique<TestDatabase>();
+        f->file = std::make_unique<TestDatabase>(TestDatabase::File);
     return f;
 }
 
@@ -370,7 +370,7 @@ void TestServer::serverSettingFromFileOrEnvironment()
 void TestServer::serverSchemaMatchesTheFile()
 {
     NEED_SERVER_IF(true);
-    TestDatabase file;
+    TestDatabase file(TestDatabase::File);
     TestServerDatabase server;
     db::Database &s = server.db();
 
@@ -508,7 +508,7 @@ void TestServer::upgradeRunsOnTheServer()
 void TestServer::fileToServerAndBack()
 {
     NEED_SERVER_IF(true);
-    TestDatabase original;
+    TestDatabase original(TestDatabase::File);
     fillEveryTable(original.db());
     original.db().close();
     TestServerDatabase server(TestServerDatabase::Bare);
@@ -521,7 +521,7 @@ void TestServer::fileToServerAndBack()
     QCOMPARE(runTool({"--server", server.conninfo(), "--to-file", back, "--key", "otherkey"}, &out), 0);
 
     db::Database a, b;
-    a.open(original.path(), TestDatabase::kKey);
+    original.openIn(a);
     b.open(back, "otherkey");
     db::Database &s = server.db();
     for (const QString &t : schema::recordTableNames()) {
@@ -553,7 +553,7 @@ void TestServer::fileToServerAndBack()
 void TestServer::copyRefusesADatabaseThatIsNotEmpty()
 {
     NEED_SERVER_IF(true);
-    TestDatabase file;
+    TestDatabase file(TestDatabase::File);
     file.db().exec("insert into [员工信息] ([员工姓名]) values('甲')");
     file.db().close();
     TestServerDatabase server;  // already holds our tables and rows

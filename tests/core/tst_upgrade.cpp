@@ -243,7 +243,7 @@ void TestUpgrade::previousVersionGainsTheAppointmentBook()
 
 void TestUpgrade::newFileIsCurrent()
 {
-    TestDatabase t;
+    TestDatabase t(TestDatabase::File);
     QCOMPARE(schema::fileVersion(t.db()), schema::currentVersion());
     const QStringList indexes = indexNames(t.db());
     for (const QString &ix : kNewIndexes)

@@ -55,7 +55,7 @@ struct Session {
     AppContext ctx{file.dir() + QStringLiteral("/test.INI")};
     Session()
     {
-        ctx.db.open(file.path(), TestDatabase::kKey);
+        file.openIn(ctx.db);
         ctx.currentOperator = QStringLiteral("收银员甲");
     }
 };

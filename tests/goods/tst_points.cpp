@@ -376,7 +376,7 @@ void TestPoints::exchangeChecksAndRows()
     QCOMPARE(yes.asked, QStringList{exchange::msg::kConfirmExchange});
     QCOMPARE(done.points, 0);  // exactly the points chosen
     QCOMPARE(pointsOf(t.db(), "0001"), 0);
-    const db::Rows rec = t.db().query("select * from [兑换商品记录] order by rowid");
+    const db::Rows rec = t.db().query("select * from [兑换商品记录] order by " + t.db().rowKey());
     QCOMPARE(rec.count(), 2);
     QCOMPARE(rec.text(0, "兑换日期"), QString("2024-03-05 00:00:00"));
     QCOMPARE(rec.text(0, "会员姓名"), QString("王五"));
@@ -429,7 +429,7 @@ void TestPoints::exchangeFailureWritesNothing()
     QVERIFY(s.add("D01", "1").ok);
     QVERIFY(s.add("D02", "1").ok);
     // The member's points are written last; a failure there undoes the lines too.
-    t.db().exec("create trigger boom before update on [会员信息] begin select raise(abort,'injected'); end");
+    createFailingTrigger(t.db(), "create trigger boom before update on [会员信息] begin select raise(abort,'injected'); end");
     Answers yes;
     QVERIFY_THROWS_EXCEPTION(db::Error, s.confirm(yes));
     QCOMPARE(count(t.db(), "兑换商品记录"), 0);
@@ -446,7 +446,7 @@ void TestPoints::correctAndUndo()
     addCatalogue(t.db(), "D01", "毛巾", 7, 10);
     t.db().exec("insert into [兑换商品记录] ([会员卡号],[会员姓名],[兑换日期],[商品编号],[商品名称],[兑换数量],[兑换分数],"
                 "[剩余积分]) values('0001','王五','2024-03-05 00:00:00','D01','毛巾',3,30,70)");
-    const qint64 id = t.db().scalar("select rowid from [兑换商品记录]").toLongLong();
+    const qint64 id = t.db().scalar("select " + t.db().rowKey() + " from [兑换商品记录]").toLongLong();
 
     QVERIFY(!exchange::canCorrect(t.db(), schema::kSuperUser, std::nullopt, "可用").ok);
     QCOMPARE(exchange::canCorrect(t.db(), schema::kSuperUser, id, "不可用").notice.text,

@@ -54,7 +54,7 @@ struct Session {
     AppContext ctx{file.dir() + QStringLiteral("/test.INI")};
     explicit Session(const QString &op = QStringLiteral("收银员甲"))
     {
-        ctx.db.open(file.path(), TestDatabase::kKey);
+        file.openIn(ctx.db);
         ctx.currentOperator = op;
     }
     qint64 integer(const QString &sql, const db::Params &p = {}) { return ctx.db.scalar(sql, p).toLongLong(); }
@@ -394,7 +394,7 @@ void TestPointsWindows::exchangeTakesPointsAndStock()
     QCOMPARE(s.pointsOf(QStringLiteral("A100")), 20);
     QCOMPARE(s.stockOf(QStringLiteral("D01")), 3);
     QCOMPARE(s.stockOf(QStringLiteral("D02")), 0);
-    const db::Rows r = s.ctx.db.query(QStringLiteral("select * from [兑换商品记录] order by rowid"));
+    const db::Rows r = s.ctx.db.query("select * from [兑换商品记录] order by " + s.ctx.db.rowKey());
     QCOMPARE(r.count(), 2);
     QCOMPARE(r.text(0, QStringLiteral("会员姓名")), QStringLiteral("李丽"));
     QCOMPARE(r.text(0, QStringLiteral("兑换日期")), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
@@ -465,7 +465,7 @@ void TestPointsWindows::correctAndUndo()
     s.addCatalogue(QStringLiteral("D01"), QStringLiteral("毛巾"), 2, 10);
     s.ctx.db.exec(QStringLiteral("insert into [兑换商品记录] ([会员卡号],[会员姓名],[兑换日期],[商品编号],[商品名称],[兑换数量],"
                                  "[兑换分数],[剩余积分]) values('A100','李丽','2024-05-01 00:00:00','D01','毛巾',3,30,5)"));
-    const qint64 record = s.integer(QStringLiteral("select max(rowid) from [兑换商品记录]"));
+    const qint64 record = s.integer("select max(" + s.ctx.db.rowKey() + ") from [兑换商品记录]");
     QWidget parent;
 
     // No record selected: nothing happens.
@@ -523,7 +523,7 @@ void TestPointsWindows::correctAndUndo()
     s.ctx.db.exec(QStringLiteral("insert into [兑换商品记录] ([会员卡号],[商品编号],[兑换数量],[兑换分数]) "
                                  "values('A100','D01',1,10)"));
     s.ctx.db.exec(QStringLiteral("update [会员信息] set [当前状态]='不可用'"));
-    const qint64 second = s.integer(QStringLiteral("select max(rowid) from [兑换商品记录]"));
+    const qint64 second = s.integer("select max(" + s.ctx.db.rowKey() + ") from [兑换商品记录]");
     BoxSeen c1, c2;
     answerBox(&c1);
     QVERIFY(!exchangeui::correctExchange(s.ctx, QStringLiteral("A100"), second, &parent));

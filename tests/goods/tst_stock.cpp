@@ -51,7 +51,7 @@ void TestStock::movements()
                                       QStringLiteral("  供应商甲 "), kOp, day);
         QVERIFY2(o.ok, qPrintable(o.notice.text));
         ++n;
-        const db::Rows r = t.db().query(QStringLiteral("select * from [商品进退单] order by rowid"));
+        const db::Rows r = t.db().query("select * from [商品进退单] order by " + t.db().rowKey());
         QCOMPARE(r.count(), n);
         QCOMPARE(r.quantity(n - 1, QStringLiteral("数量")), num::Quantity::fromMilli(s.recordMilli));
         QCOMPARE(r.text(n - 1, QStringLiteral("日期")), QStringLiteral("2024-06-03 00:00:00"));
@@ -73,7 +73,7 @@ void TestStock::quantitiesAddUpExactly()
     QCOMPARE(t.db().scalar(QStringLiteral("select [数量] from [商品信息]")).toDouble(), 0.0);
     QVERIFY(stock::move(t.db(), QStringLiteral("0001"), Direction::In, QStringLiteral("1.0005"), {}, kOp).ok);
     QCOMPARE(t.db().scalar(QStringLiteral("select [数量] from [商品信息]")).toDouble(), 1.001);
-    QCOMPARE(t.db().scalar(QStringLiteral("select [数量] from [商品进退单] order by rowid desc limit 1")).toDouble(), 1.001);
+    QCOMPARE(t.db().scalar("select [数量] from [商品进退单] order by " + t.db().rowKey() + " desc limit 1").toDouble(), 1.001);
 }
 
 void TestStock::refusals_data()

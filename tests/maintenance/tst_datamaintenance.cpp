@@ -265,6 +265,7 @@ private slots:
 
 void TestDataMaintenance::backupWritesAPrivateExactCopy()
 {
+    SKIP_ON_SERVER("the backup copies the data file");
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);
     const QString folder = t.dir() + "/backup";
@@ -297,6 +298,7 @@ void TestDataMaintenance::backupFailureLeavesNoFile_data()
 
 void TestDataMaintenance::backupFailureLeavesNoFile()
 {
+    SKIP_ON_SERVER("the backup copies the data file");
     QFETCH(QString, setup);
     if (setup == "read-only" && runningAsRoot())
         QSKIP("root writes into a folder without write permission; the other rows fail the write another way");
@@ -350,6 +352,7 @@ void TestDataMaintenance::backupFailureLeavesNoFile()
 
 void TestDataMaintenance::restoreReplacesTheData()
 {
+    SKIP_ON_SERVER("the restore replaces the data file");
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);
     const QString folder = t.dir() + "/backup";
@@ -386,6 +389,7 @@ void TestDataMaintenance::restoreReplacesTheData()
 
 void TestDataMaintenance::restoreUpgradesABackupOfAnEarlierVersion()
 {
+    SKIP_ON_SERVER("the restore replaces the data file");
     TestDatabase t;
     const QString folder = t.dir() + "/backup";
     QVERIFY(QDir().mkpath(folder));
@@ -422,6 +426,7 @@ void TestDataMaintenance::restoreRefusesFilesNotOurs_data()
 
 void TestDataMaintenance::restoreRefusesFilesNotOurs()
 {
+    SKIP_ON_SERVER("the restore replaces the data file");
     QFETCH(QString, kind);
     QFETCH(bool, asksForKey);
     TestDatabase t;
@@ -491,6 +496,7 @@ void TestDataMaintenance::restoreRefusesFilesNotOurs()
 
 void TestDataMaintenance::restoreOfABackupMadeBeforeAKeyChange()
 {
+    SKIP_ON_SERVER("the data file key");
     TestDatabase t;
     QTemporaryDir iniDir;
     settings::Ini ini(iniDir.filePath("wolan-salon.INI"));
@@ -530,6 +536,7 @@ void TestDataMaintenance::restoreOfABackupMadeBeforeAKeyChange()
 
 void TestDataMaintenance::compactionShrinksAndKeepsEveryRow()
 {
+    SKIP_ON_SERVER("the compaction rewrites the data file");
     TestDatabase t;
     {
         db::Transaction tx(t.db());
@@ -602,6 +609,7 @@ void TestDataMaintenance::compactionFailureLeavesTheFile_data()
 
 void TestDataMaintenance::compactionFailureLeavesTheFile()
 {
+    SKIP_ON_SERVER("the compaction rewrites the data file");
     QFETCH(QString, block);
     if (block == "read-only" && runningAsRoot())
         QSKIP("root writes into a folder without write permission; the folder row fails the write another way");
@@ -661,6 +669,7 @@ void TestDataMaintenance::compactionStoppedLeavesTheFile()
 
 void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
 {
+    SKIP_ON_SERVER("the clean-up runs on its own connection to the data file");
     TestDatabase t;
     db::Database &d = t.db();
     addMember(d, "100001", 250, 12, 300);
@@ -680,9 +689,14 @@ void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
                {{"n", n}, {"d", db::dateText(QDate::currentDate().addDays(day))}});
         d.exec("insert into [预约项目] ([预约编号],[商品编号]) values(:n,'S1')", {{"n", n}});
     }
-    const QString balances = "select group_concat([会员卡号]||':'||[卡内余额]||':'||[会员积分]||':'||[累计消费]) "
-                             "from (select * from [会员信息] order by [会员卡号])";
-    const QString membersBefore = d.scalar(balances).toString();
+    const auto balances = [&d] {
+        QStringList out;
+        const db::Rows r = d.query("select [会员卡号],[卡内余额],[会员积分],[累计消费] from [会员信息] order by [会员卡号]");
+        for (const QVariantList &row : r.rows)
+            out << row.at(0).toString() + ':' + row.at(1).toString() + ':' + row.at(2).toString() + ':' + row.at(3).toString();
+        return out.join(',');
+    };
+    const QString membersBefore = balances();
 
     QSignalSpy everything(&d.changes(), &Changes::everything);
     const Outcome o = cleanUp(d, kSuper, kKey);
@@ -704,7 +718,7 @@ void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
     QCOMPARE(count(d, "员工提成", "[消费编号]='20261201002'"), 1);
     QCOMPARE(count(d, "挂帐单"), 1);
     QCOMPARE(count(d, "会员充值"), 1);
-    QCOMPARE(d.scalar(balances).toString(), membersBefore);
+    QCOMPARE(balances(), membersBefore);
     // The appointment book keeps today's and the coming bookings with their services.
     QCOMPARE(count(d, "预约记录"), 2);
     QCOMPARE(count(d, "预约记录", "[预约编号]='B0'"), 0);
@@ -725,13 +739,14 @@ void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
 
 void TestDataMaintenance::cleanUpIsOneTransaction()
 {
+    SKIP_ON_SERVER("the clean-up runs on its own connection to the data file");
     TestDatabase t;
     db::Database &d = t.db();
     addMember(d, "100001", 250, 12, 300);
     addBill(d, "20261201001", "100001", false);
     d.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间]) values('100001','年卡','2027-01-01 00:00:00')");
     // The last table refuses its deletion, as a full disk or a damaged page would.
-    d.exec("create trigger [refuse] before delete on [员工提成] begin select raise(abort, 'disk I/O error'); end");
+    createFailingTrigger(d, "create trigger [refuse] before delete on [员工提成] begin select raise(abort, 'disk I/O error'); end");
     const QMap<QString, QString> before = contents(d);
 
     QSignalSpy everything(&d.changes(), &Changes::everything);
@@ -763,6 +778,7 @@ void TestDataMaintenance::keyChangeRefusals_data()
 
 void TestDataMaintenance::keyChangeRefusals()
 {
+    SKIP_ON_SERVER("the data file key");
     QFETCH(QString, op);
     QFETCH(QString, key);
     QFETCH(QString, again);
@@ -784,6 +800,7 @@ void TestDataMaintenance::keyChangeRefusals()
 
 void TestDataMaintenance::keyChangeThenRestart()
 {
+    SKIP_ON_SERVER("the data file key");
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);
     QTemporaryDir iniDir;
@@ -813,6 +830,7 @@ void TestDataMaintenance::keyChangeThenRestart()
 
 void TestDataMaintenance::backupMakesTheDefaultFolderOnly()
 {
+    SKIP_ON_SERVER("the backup copies the data file");
     TestDatabase t;
     const QString byDefault = t.dir() + "/program/backup";
     Outcome o = backup(t.db(), kSuper, kKey, QDir::toNativeSeparators(byDefault), byDefault);
@@ -837,6 +855,7 @@ void TestDataMaintenance::eachCommandChecksItsGrant_data()
 
 void TestDataMaintenance::eachCommandChecksItsGrant()
 {
+    SKIP_ON_SERVER("the backup, restore and compaction of the data file");
     QFETCH(QString, function);
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);
@@ -886,6 +905,7 @@ void TestDataMaintenance::leftoversOfOurOwnNamesOnly_data()
 
 void TestDataMaintenance::leftoversOfOurOwnNamesOnly()
 {
+    SKIP_ON_SERVER("the temporary names next to the data file");
     QFETCH(QString, at);
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);
@@ -952,6 +972,7 @@ void TestDataMaintenance::leftoversOfOurOwnNamesOnly()
 
 void TestDataMaintenance::restoreAsksBeforeReplacing()
 {
+    SKIP_ON_SERVER("the restore replaces the data file");
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);
     const QString folder = t.dir() + "/backup";
@@ -987,6 +1008,7 @@ void TestDataMaintenance::restoreAsksBeforeReplacing()
 
 void TestDataMaintenance::restoreOntoAFullDiskSaysSo()
 {
+    SKIP_ON_SERVER("the restore replaces the data file");
     QVERIFY(fileErrorText(ENOSPC).contains(QStringLiteral("磁盘空间已满")));
     QVERIFY(fileErrorText(EDQUOT).contains(QStringLiteral("磁盘空间已满")));
     TestDatabase t;
@@ -1054,6 +1076,7 @@ void TestDataMaintenance::keyChangeThatFailsLeavesTheOldKey_data()
 
 void TestDataMaintenance::keyChangeThatFailsLeavesTheOldKey()
 {
+    SKIP_ON_SERVER("the data file key");
     QFETCH(QString, failure);
     TestDatabase t;
     fillUp(t.db());
@@ -1103,6 +1126,7 @@ void TestDataMaintenance::keyChangeKilledAtEachStepStillStarts_data()
 
 void TestDataMaintenance::keyChangeKilledAtEachStepStillStarts()
 {
+    SKIP_ON_SERVER("the data file key");
     QFETCH(int, step);
     QFETCH(bool, onNewKey);
     TestDatabase t;

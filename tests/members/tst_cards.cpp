@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Numbers.h"
 #include "core/Password.h"
+#include "core/Schema.h"
 #include "members/CardForms.h"
 #include "members/CardOperations.h"
 #include "members/IntroducerPicker.h"
@@ -60,7 +61,7 @@ QString dump(db::Database &db)
     QString out;
     for (const char *t : {"会员信息", "到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒",
                           "消费商品", "员工提成", "挂帐单", "预约记录"}) {
-        const db::Rows r = db.query(QStringLiteral("select * from [%1] order by rowid").arg(QString::fromUtf8(t)));
+        const db::Rows r = db.query(QStringLiteral("select * from [%1] order by %2").arg(QString::fromUtf8(t), schema::rowOrderKey(db, QString::fromUtf8(t))));
         for (const auto &row : r.rows) {
             QStringList cells;
             for (const QVariant &v : row)
@@ -395,7 +396,7 @@ void TestCards::injectedFailureLeavesNothing()
     addMember(d, "2002", 10);
     rowInEveryTable(d, "1001");
     // Fails on the last statement of each command, after the others ran.
-    d.exec(change ? "create trigger fail before update of [会员卡号] on [会员信息] "
+    createFailingTrigger(d, change ? "create trigger fail before update of [会员卡号] on [会员信息] "
                     "begin select raise(abort, 'injected'); end"
                   : "create trigger fail before update of [卡内余额] on [会员信息] when old.[会员卡号]='1001' "
                     "begin select raise(abort, 'injected'); end");
@@ -420,7 +421,7 @@ void TestCards::menuNeedsThePermission()
 {
     TestDatabase t;
     AppContext ctx;
-    ctx.db.open(t.path(), TestDatabase::kKey);
+    t.openIn(ctx.db);
     ctx.db.exec("insert into [操作人员] ([操作人员],[操作密码]) values('小王','')");
     ctx.db.exec("insert into [工作人员操作权限] ([操作人员],[系统功能名称],[操作权限]) values('小王','其它操作',0)");
     ctx.currentOperator = "小王";
@@ -455,7 +456,7 @@ void TestCards::transferThroughTheWindow()
 {
     TestDatabase t;
     AppContext ctx;
-    ctx.db.open(t.path(), TestDatabase::kKey);
+    t.openIn(ctx.db);
     addMember(ctx.db, "1001", 250.50, members::kUsable, "pw");
     addMember(ctx.db, "2002", 10);
     addMember(ctx.db, "2003", 0);

@@ -93,7 +93,7 @@ private slots:
         g_pending = new QObject;
         m_file = std::make_unique<TestDatabase>();
         m_ctx = std::make_unique<AppContext>(m_file->dir() + "/salon.INI");
-        m_ctx->db.open(m_file->path(), TestDatabase::kKey);
+        m_file->openIn(m_ctx->db);
         m_page = std::make_unique<LevelsPage>(*m_ctx);
         m_page->resize(900, 400);
         m_page->show();

@@ -42,7 +42,7 @@ struct Fixture {
     sms::State sms;
     Fixture()
     {
-        ctx.db.open(t.path(), TestDatabase::kKey);
+        t.openIn(ctx.db);
         ctx.currentOperator = "超级用户";
         ctx.db.exec("insert into [会员信息] ([会员卡号],[会员姓名],[会员卡等级],[优惠方式],[当前状态]) "
                     "values('0008','会员甲','普通会员','不优惠','可用')");

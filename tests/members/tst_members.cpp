@@ -94,6 +94,7 @@ private slots:
     void modifyPassword_data();
     void modifyPassword();
     void modifyRewritesTheRecordAndTheBirthdayFormat();
+    void modifyKeepsPointsAnotherDeskAdded();
     void walkInCardIsNeverModifiedOrDeleted();
     void deleteRemovesEverythingButHangBills();
     void commandsCheckTheirGrant_data();
@@ -159,7 +160,7 @@ void TestMembers::addWithDepositAndCountsBooksEveryRecharge()
 
     QCOMPARE(asker.asked, QStringList{QStringLiteral("现金收款：180元，是否确定？")});
     QCOMPARE(asker.captions, QStringList{QStringLiteral("提示信息")});
-    const db::Rows r = t.db().query("select * from [会员充值] where [会员卡号]='1001' order by rowid");
+    const db::Rows r = t.db().query("select * from [会员充值] where [会员卡号]='1001' order by " + t.db().rowKey());
     QCOMPARE(r.count(), 3);
     QCOMPARE(r.text(0, "充值类型"), QStringLiteral("储值充值"));
     QCOMPARE(r.money(0, "交费金额"), money("99.7"));
@@ -403,7 +404,7 @@ void TestMembers::failurePartWayLeavesNothing()
     ScriptedAsker asker;
     QVERIFY(members::add(db, kOperator, sms::State{}, newMember("0801"), asker).outcome.ok);
     db.exec("delete from [事件提醒]");
-    db.exec("create trigger [fail] before insert on [事件提醒] begin select raise(abort, 'disk is gone'); end");
+    createFailingTrigger(db, "create trigger [fail] before insert on [事件提醒] begin select raise(abort, 'disk is gone'); end");
 
     members::MemberInput in = newMember();
     in.deposit = "100";
@@ -504,6 +505,27 @@ void TestMembers::modifyPassword()
             QVERIFY(password::isHash(after));
     }
     QCOMPARE(members::checkPassword(t.db(), "1001", matches) == members::PasswordCheck::Right, true);
+}
+
+void TestMembers::modifyKeepsPointsAnotherDeskAdded()
+{
+    TestDatabase t;
+    db::Database &db = t.db();
+    ScriptedAsker asker;
+    members::MemberInput in = newMember();
+    in.points = "100";
+    QVERIFY(members::add(db, kOperator, sms::State{}, in, asker).outcome.ok);
+    // The dialog shows 100; meanwhile a sale at another desk makes it 150.
+    in.pointsShown = "100";
+    db.exec("update [会员信息] set [会员积分]=150 where [会员卡号]='1001'");
+    in.name = "王丽华";
+    QVERIFY(members::modify(db, kOperator, in).ok);
+    QCOMPARE(members::read(db, "1001").integer(0, "会员积分"), 150);
+    QCOMPARE(members::read(db, "1001").text(0, "会员姓名"), QStringLiteral("王丽华"));
+    // Points typed over are what the operator meant.
+    in.points = "80";
+    QVERIFY(members::modify(db, kOperator, in).ok);
+    QCOMPARE(members::read(db, "1001").integer(0, "会员积分"), 80);
 }
 
 void TestMembers::modifyRewritesTheRecordAndTheBirthdayFormat()

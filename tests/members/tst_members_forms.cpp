@@ -62,7 +62,7 @@ struct Fixture {
     AppContext ctx{dir.path() + "/salon.INI"};
     Fixture()
     {
-        ctx.db.open(file.path(), TestDatabase::kKey);
+        file.openIn(ctx.db);
         ctx.currentOperator = QStringLiteral("超级用户");
     }
 };

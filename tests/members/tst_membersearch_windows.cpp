@@ -36,7 +36,7 @@ struct Fixture {
     sms::State sms;
     Fixture()
     {
-        ctx.db.open(t.path(), TestDatabase::kKey);
+        t.openIn(ctx.db);
         ctx.currentOperator = "超级用户";
         ctx.db.exec("insert into [储值卡等级] ([会员卡编号],[会员卡等级],[服务折扣],[产品折扣],[积分区间（上）],[积分区间（下）]) "
                     "values('02','金卡',0.8,0.9,100,999)");

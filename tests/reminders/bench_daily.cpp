@@ -68,7 +68,7 @@ void BenchDaily::initTestCase()
     t.commit();
     db.exec("analyze");
     m_ctx = std::make_unique<AppContext>(m_iniDir.path() + "/x.INI");
-    m_ctx->db.open(m_t.path(), TestDatabase::kKey);
+    m_t.openIn(m_ctx->db);
     QCOMPARE(m_ctx->db.scalar("select count(*) from [事件提醒]").toInt(), kMembers + kMembers / 5);
 }
 

@@ -17,7 +17,7 @@ struct Session {
     AppContext ctx{file.dir() + QStringLiteral("/test.INI")};
     Session()
     {
-        ctx.db.open(file.path(), TestDatabase::kKey);
+        file.openIn(ctx.db);
         ctx.db.exec(QStringLiteral("insert into [会员信息] ([会员卡号],[会员姓名],[会员积分],[累计消费]) values('A100','李丽',80,900)"));
         for (const char *day : {"2024-03-01 00:00:00", "2024-03-10 00:00:00", "2024-03-10 15:00:00", "2024-03-11 00:00:00"}) {
             ctx.db.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号],[消费日期]) values('x','A100',:d)"),

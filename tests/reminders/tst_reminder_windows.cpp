@@ -51,7 +51,7 @@ struct Fixture {
     Fixture()
     {
         report::setPreviewHook([this](const report::Document &d) { previewed << d; });
-        ctx.db.open(t.path(), TestDatabase::kKey);
+        t.openIn(ctx.db);
         ctx.currentOperator = schema::kSuperUser;
         member("1001", "王丽", 300, "13800000001");
         member("1002", "李娜", 20, "13800000002");

@@ -38,6 +38,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<TestServerDatabase> m_server;  // with WOLAN_TEST_SERVER
     std::unique_ptr<AppContext> m_ctx;
 };
 
@@ -47,8 +48,9 @@ void BenchOverall::initTestCase()
     const QString key = largedata::benchFile(path, TestDatabase::kKey, TestDatabase::kAdminPassword);
     QVERIFY2(!key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
     m_ctx = std::make_unique<AppContext>(m_dir.path() + "/bench.INI");
+    m_server = copyToSuiteServer(path, key);
     QString why;
-    QVERIFY2(largedata::openBenchFile(m_ctx->db, path, key, &why), qPrintable(why));
+    QVERIFY2(openBenchData(m_ctx->db, m_server.get(), path, key, &why), qPrintable(why));
     m_ctx->currentOperator = schema::kSuperUser;
     QVERIFY(m_ctx->db.scalar("select count(*) from [会员消费]").toLongLong() >= 300000);
     QVERIFY(m_ctx->db.scalar("select count(*) from [消费商品]").toLongLong() >= 1000000);

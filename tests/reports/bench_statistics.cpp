@@ -113,7 +113,8 @@ void BenchStatistics::rangeQueriesUseTheirDateIndex_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("index");  // the index's columns as the plan names them
     QTest::newRow("bills") << stats::kBillsQuery << "(消费日期>? AND 消费日期<?)";
-    QTest::newRow("bill items") << stats::kItemDetailsQuery << "(消费日期>? AND 消费日期<?)";
+    const db::Database file;  // the statements as a file takes them
+    QTest::newRow("bill items") << stats::itemDetailsQuery(file) << "(消费日期>? AND 消费日期<?)";
     QTest::newRow("ranking") << stats::kRankingQuery << "(消费日期>? AND 消费日期<?)";
     QTest::newRow("hang bills") << stats::kHangBillsQuery << "ix挂帐单_挂帐时间";
     QTest::newRow("recharges") << stats::kRechargeQuery << "(交费日期>? AND 交费日期<?)";
@@ -126,7 +127,7 @@ void BenchStatistics::rangeQueriesUseTheirDateIndex_data()
            "order by t.rowid"
         << "ix员工提成_员工姓名_日期";
     QTest::newRow("exchanges") << goodsstats::exchanges() << "ix兑换商品记录_兑换日期";
-    QTest::newRow("stock movements") << goodsstats::movements() << "ix商品进退单_日期";
+    QTest::newRow("stock movements") << goodsstats::movements(file) << "ix商品进退单_日期";
     QTest::newRow("goods sold, summary") << goodsstats::soldLines() << "COVERING INDEX ix消费商品_消费日期_汇总";
     QTest::newRow("goods sold, detail") << goodsstats::soldDetail() << "(消费日期>? AND 消费日期<?)";
     QTest::newRow("goods name of a share") << "select [商品名称] from [消费商品] where [标记编号]=:ygxm"

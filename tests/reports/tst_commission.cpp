@@ -64,7 +64,7 @@ struct Summary {
 
 QList<Summary> summaryOf(const db::Database &db)
 {
-    const db::Rows r = db.query(stats::kCommissionSummaryQuery);
+    const db::Rows r = db.query(stats::commissionSummaryQuery(db));
     QList<Summary> out;
     for (int i = 0; i < r.count(); ++i)
         out.append({r.text(i, "员工姓名"), r.number(i, "提成金额"), r.number(i, "服务总额")});
@@ -78,7 +78,7 @@ struct Window {
     Window()
     {
         fill(tdb.db());
-        ctx.db.open(tdb.path(), TestDatabase::kKey);
+        tdb.openIn(ctx.db);
         ctx.currentOperator = schema::kSuperUser;
     }
     StatisticsPage *page() const { return form.page(); }
@@ -210,7 +210,7 @@ void TestCommission::sumsAreExactCents()
     QCOMPARE(s[1].commission, 1.11);
     QCOMPARE(s[1].service, 11.1);
     stats::buildCommissionDetail(tdb.db(), "赵丽", {kFrom, kFrom});
-    const db::Rows r = tdb.db().query(stats::kCommissionDetailQuery);
+    const db::Rows r = tdb.db().query(stats::commissionDetailQuery(tdb.db()));
     QCOMPARE(r.number(0, "消费总额"), 11.1);
     QCOMPARE(r.number(0, "提成金额"), 1.11);
 }
@@ -220,7 +220,7 @@ void TestCommission::detailOfOneEmployee()
     TestDatabase tdb;
     fill(tdb.db());
     stats::buildCommissionDetail(tdb.db(), "张敏", {kFrom, kTo});
-    db::Rows r = tdb.db().query(stats::kCommissionDetailQuery);
+    db::Rows r = tdb.db().query(stats::commissionDetailQuery(tdb.db()));
     QCOMPARE(r.count(), 2);
     QCOMPARE(r.text(0, "日期"), QStringLiteral("2024-06-01 00:00:00"));
     QCOMPARE(r.text(0, "消费项目"), QStringLiteral("面部护理"));
@@ -235,7 +235,7 @@ void TestCommission::detailOfOneEmployee()
     QCOMPARE(r.text(1, "会员姓名"), QStringLiteral("王芳"));
 
     stats::buildCommissionDetail(tdb.db(), "李娜", {kFrom, kTo});
-    r = tdb.db().query(stats::kCommissionDetailQuery);
+    r = tdb.db().query(stats::commissionDetailQuery(tdb.db()));
     QCOMPARE(r.count(), 1);
     QCOMPARE(r.text(0, "消费项目"), QString());  // its bill line is gone
     QCOMPARE(r.text(0, "提成类型"), stats::kByAmount);
@@ -316,8 +316,8 @@ void TestCommission::printedSummary()
 void TestCommission::hubOpensItEmpty()
 {
     Window w;
-    w.tdb.db().exec("insert into [员工提成汇总] ([员工姓名],[服务总额],[提成金额]) values('旧行',1,1)");
-    w.tdb.db().exec("insert into [员工提成明细] ([会员卡号]) values('旧行')");
+    w.ctx.db.exec("insert into [员工提成汇总] ([员工姓名],[服务总额],[提成金额]) values('旧行',1,1)");
+    w.ctx.db.exec("insert into [员工提成明细] ([会员卡号]) values('旧行')");
     TtjbbForm hub(w.ctx);
     statistics::install(w.ctx, &hub);
     QStringList seen;
@@ -333,8 +333,8 @@ void TestCommission::hubOpensItEmpty()
     });
     QVERIFY(hub.open("员工提成统计"));
     QCOMPARE(seen, (QStringList{"员工提成统计", "1", "1", "0", "0"}));
-    QCOMPARE(w.tdb.db().scalar("select count(*) from [员工提成汇总]").toLongLong(), 0);
-    QCOMPARE(w.tdb.db().scalar("select count(*) from [员工提成明细]").toLongLong(), 0);
+    QCOMPARE(w.ctx.db.scalar("select count(*) from [员工提成汇总]").toLongLong(), 0);
+    QCOMPARE(w.ctx.db.scalar("select count(*) from [员工提成明细]").toLongLong(), 0);
 }
 
 QTEST_MAIN(TestCommission)

@@ -104,7 +104,7 @@ void TestGoodsStatistics::movementsOfARange()
     addMovement(d, "G1", kDay, -3);  // a return to the supplier
     addMovement(d, "G2", kDay.addDays(1), 5);
     addMovement(d, "GONE", kDay, 7);  // goods deleted since
-    const db::Rows r = run(d, goodsstats::movements(), kDay, kDay);
+    const db::Rows r = run(d, goodsstats::movements(d), kDay, kDay);
     QCOMPARE(r.count(), 2);
     QCOMPARE(r.number(1, "进货数量"), -3.0);
     QCOMPARE(r.number(1, "进货总价"), -37.5);
@@ -113,7 +113,7 @@ void TestGoodsStatistics::movementsOfARange()
     QCOMPARE(r.text(0, "所属类别"), QString("洗护类"));
 
     AppContext ctx;
-    ctx.db.open(t.path(), TestDatabase::kKey);
+    t.openIn(ctx.db);
     TkcsptjForm form(ctx);
     form.prepare();
     StatisticsPage *p = form.movementPage();
@@ -150,7 +150,7 @@ void TestGoodsStatistics::stockValueAndFilters()
     QFETCH(QStringList, shown);
     TestDatabase t;
     AppContext ctx;
-    ctx.db.open(t.path(), TestDatabase::kKey);
+    t.openIn(ctx.db);
     auto &d = ctx.db;
     d.exec("insert into [商品类别] ([类别编号],[类别名称]) values('02','洗护类'),('03','洗护')");
     addGoods(d, "G1", "洗发水", "洗护类", 12.5, 30, 4);
@@ -215,7 +215,7 @@ void TestGoodsStatistics::soldQuantitiesAddUpExactly()
     // 5.55111512312578e-17 where the list and the report must show 0.
     TestDatabase t;
     AppContext ctx;
-    ctx.db.open(t.path(), TestDatabase::kKey);
+    t.openIn(ctx.db);
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
     addLine(ctx.db, today + " 09:00:00", "G1", "精油", "护理品", 0.1, 1.1);
     addLine(ctx.db, today + " 10:00:00", "G1", "精油", "护理品", 0.2, 2.2);
@@ -266,7 +266,7 @@ void TestGoodsStatistics::stockValueIsRoundedOnce()
     const db::Rows stock = d.query(goodsstats::stock());
     QCOMPARE(stock.money(0, "库存总价"), num::Money::fromCents(cents));
     QCOMPARE(stock.number(0, "库存总价"), double(cents) / 100);  // exactly what its cents are
-    const db::Rows moves = run(d, goodsstats::movements(), kDay, kDay);
+    const db::Rows moves = run(d, goodsstats::movements(d), kDay, kDay);
     QCOMPARE(moves.money(0, "进货总价"), num::Money::fromCents(cents));
     QCOMPARE(moves.number(0, "进货总价"), double(cents) / 100);
 }
@@ -294,7 +294,7 @@ void TestGoodsStatistics::soldFilters()
     QFETCH(QString, sum);
     TestDatabase t;
     AppContext ctx;
-    ctx.db.open(t.path(), TestDatabase::kKey);
+    t.openIn(ctx.db);
     auto &d = ctx.db;
     d.exec("insert into [商品类别] ([类别编号],[类别名称]) values('02','洗护类'),('03','洗护')");
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
@@ -324,7 +324,7 @@ void TestGoodsStatistics::exchangesByCardOrName()
 {
     TestDatabase t;
     AppContext ctx;
-    ctx.db.open(t.path(), TestDatabase::kKey);
+    t.openIn(ctx.db);
     const QDate today = QDate::currentDate();
     addExchange(ctx.db, "1001", "王丽", today, 2);
     addExchange(ctx.db, "2002", "李1001", today, 1);  // name holds the other card's digits
@@ -358,7 +358,7 @@ void TestGoodsStatistics::hubOpensTheWindows()
 {
     TestDatabase t;
     AppContext ctx;
-    ctx.db.open(t.path(), TestDatabase::kKey);
+    t.openIn(ctx.db);
     ctx.currentOperator = "超级用户";
     TtjbbForm hub(ctx);
     goodsstats::registerWindows(&hub, ctx);

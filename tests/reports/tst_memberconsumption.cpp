@@ -100,7 +100,7 @@ struct Window {
     Window()
     {
         fill(tdb.db());
-        ctx.db.open(tdb.path(), TestDatabase::kKey);
+        tdb.openIn(ctx.db);
         ctx.currentOperator = schema::kSuperUser;
         form.prepare();
     }

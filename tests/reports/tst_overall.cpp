@@ -115,7 +115,7 @@ struct Window {
     Window()
     {
         fill(tdb.db());
-        ctx.db.open(tdb.path(), TestDatabase::kKey);
+        tdb.openIn(ctx.db);
         ctx.currentOperator = schema::kSuperUser;
         form = std::make_unique<TzhtjForm>(ctx);
         form->prepare();
@@ -278,6 +278,7 @@ void TestOverall::rangeFiguresUseTheDateIndexes()
 {
     QFETCH(QString, sql);
     QFETCH(QString, table);
+    SKIP_ON_SERVER("the file engine's query plan");
     TestDatabase tdb;
     const stats::DayRange r{kDay, kDay};
     const db::Rows plan = tdb.db().query("explain query plan " + sql, r.params());
@@ -298,7 +299,7 @@ void TestOverall::hubOpensTheWindowAfterItsCheck()
     tdb.db().exec("insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) "
                   "values('小李','统计报表','综合统计',0)");
     AppContext ctx(tdb.dir() + "/t.INI");
-    ctx.db.open(tdb.path(), TestDatabase::kKey);
+    tdb.openIn(ctx.db);
     TtjbbForm hub(ctx);
     overallstats::registerWindow(&hub, ctx);
     QVERIFY(hub.hasOpener("综合统计"));

@@ -291,7 +291,7 @@ void TestPreview::hubRunsThePermissionCheckFirst()
     tdb.db().exec(QStringLiteral("insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) "
                                  "values('小李','统计报表','综合统计',1)"));
     AppContext ctx(tdb.dir() + QStringLiteral("/t.INI"));
-    ctx.db.open(tdb.path(), TestDatabase::kKey);
+    tdb.openIn(ctx.db);
     ctx.currentOperator = QStringLiteral("小李");
     TtjbbForm hub(ctx);
     QStringList opened;

@@ -56,7 +56,7 @@ struct Window {
     Window()
     {
         fill(tdb.db());
-        ctx.db.open(tdb.path(), TestDatabase::kKey);
+        tdb.openIn(ctx.db);
         ctx.currentOperator = schema::kSuperUser;
     }
     StatisticsPage *page() const { return form.page(); }
@@ -249,7 +249,7 @@ void TestRecharges::hubOpensTheWindowOnToday()
     addRecharge(tdb.db(), "3001", QDateTime(QDate::currentDate(), QTime(8, 0)), "微信", 50, 50, "储值充值");
     addRecharge(tdb.db(), "3002", QDateTime(QDate::currentDate().addDays(-1), QTime(8, 0)), "微信", 50, 50, "储值充值");
     AppContext ctx(tdb.dir() + "/t.INI");
-    ctx.db.open(tdb.path(), TestDatabase::kKey);
+    tdb.openIn(ctx.db);
     ctx.currentOperator = schema::kSuperUser;
     TtjbbForm hub(ctx);
     QVERIFY(!hub.button("会员充值统计")->isEnabled());  // no window yet

@@ -75,7 +75,7 @@ struct RechargePage {
     explicit RechargePage(TestDatabase &tdb)
         : ctx(tdb.dir() + QStringLiteral("/test.INI")), form(ctx, QStringLiteral("会员充值统计"))
     {
-        ctx.db.open(tdb.path(), TestDatabase::kKey);
+        tdb.openIn(ctx.db);
         ctx.currentOperator = schema::kSuperUser;
         page = new StatisticsPage(ctx);
         page->addText(QStringLiteral("会员卡号："), QStringLiteral("hykh"));

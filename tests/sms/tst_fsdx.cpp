@@ -59,7 +59,7 @@ private slots:
     {
         m_file = std::make_unique<TestDatabase>();
         m_ctx = std::make_unique<AppContext>(m_file->dir() + "/salon.INI");
-        m_ctx->db.open(m_file->path(), TestDatabase::kKey);
+        m_file->openIn(m_ctx->db);
         const QString today = QDate::currentDate().toString("MM-dd");
         const QList<QStringList> members{{"0008", "会员甲", "13800138000", "01-01"},
                                          {"0013", "张三", "", today},

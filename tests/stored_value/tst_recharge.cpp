@@ -68,7 +68,7 @@ QString snapshot(db::Database &db)
     QString out;
     for (const QString &sql :
          {QStringLiteral("select * from [会员信息] order by [会员卡号]"),
-          QStringLiteral("select * from [会员充值] order by rowid"),
+          "select * from [会员充值] order by " + db.rowKey(),
           QStringLiteral("select * from [会员计次充值] order by [会员卡号],[服务编号]")}) {
         const db::Rows r = db.query(sql);
         for (const QVariantList &row : r.rows) {
@@ -92,7 +92,7 @@ bool wholeCents(const QVariant &stored)
 db::Rows recharges(db::Database &db)
 {
     return db.query("select [会员卡号],[会员姓名],[会员卡等级],[交费日期],[付款方式],[交费金额],[实际到账],[操作员],"
-                    "[备注],[充值类型] from [会员充值] order by rowid");
+                    "[备注],[充值类型] from [会员充值] order by " + db.rowKey());
 }
 
 // Card 0001 with 3 counts of A01, and the package T01 of A01 × 5 and B01 × 2.
@@ -712,9 +712,9 @@ void TestRecharge::valuesThatBookNothing()
     }
     const auto packageRows = [&] {
         QString out;
-        for (const char *sql : {"select * from [套餐信息]", "select * from [套餐项目] order by [项目编号]",
-                                "select * from [临时计次充值] order by rowid"})
-            for (const QVariantList &row : db.query(QString::fromUtf8(sql)).rows)
+        for (const QString &sql : {QStringLiteral("select * from [套餐信息]"), QStringLiteral("select * from [套餐项目] order by [项目编号]"),
+                                   "select * from [临时计次充值] order by " + db.rowKey()})
+            for (const QVariantList &row : db.query(sql).rows)
                 for (const QVariant &v : row)
                     out += v.toString() + '|';
         return out;
@@ -782,7 +782,7 @@ void TestRecharge::failureLeavesNothing()
         QVERIFY(countrecharge::choosePackage(db, "T01", kNow).package);
     }
     const QString before = snapshot(db);
-    db.exec(trigger);
+    createFailingTrigger(db, trigger);
     QSignalSpy changes(&db.changes(), &Changes::changed);
     ScriptedAsker yes(true);
     bool failed = false;
@@ -799,7 +799,7 @@ void TestRecharge::failureLeavesNothing()
     }
     QVERIFY(failed);
     QVERIFY(!db.inTransaction());
-    db.exec("drop trigger boom");
+    dropFailingTrigger(db, "boom");
     QCOMPARE(snapshot(db), before);
     QCOMPARE(changes.count(), 0);
 }

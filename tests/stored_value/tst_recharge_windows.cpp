@@ -78,7 +78,7 @@ struct Fixture {
     Fixture()
     {
         report::setPreviewHook([this](const report::Document &d) { previewed << d; });
-        ctx.db.open(t.path(), TestDatabase::kKey);
+        t.openIn(ctx.db);
         ctx.currentOperator = "超级用户";
         auto &db = ctx.db;
         db.exec("insert into [优惠方式] ([编号],[优惠名称],[优惠种类],[优惠量],[累计消费],[转换现金],[优惠说明],[优惠编号]) "

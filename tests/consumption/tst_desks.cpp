@@ -1,0 +1,501 @@
+// Several desks on one server: each desk is its own connection (its own
+// db::Database, on a thread of its own where two must run at once). A card's
+// last money is spent once, numbers are never given twice, a lost connection
+// leaves nothing half written, a deadlock is run again, and what one desk
+// commits reaches the others' notifier. Skips without a test server
+// (tests/pgcluster.sh), but for the start-up refusal, which needs none.
+
+#include "consumption/Bill.h"
+#include "consumption/Checkout.h"
+#include "consumption/ConsumptionNumber.h"
+#include "consumption/Customer.h"
+#include "core/Database.h"
+#include "core/MemberRoster.h"
+#include "core/Schema.h"
+#include "members/CardOperations.h"
+#include "sms/SmsState.h"
+#include "stored_value/Recharge.h"
+#include "tests/TestSupport.h"
+#include "tests/consumption/ConsumptionFixture.h"
+
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSignalSpy>
+#include <QtTest>
+#include <atomic>
+#include <functional>
+#include <latch>
+#include <memory>
+#include <thread>
+
+using namespace consumption;
+using namespace fixture;
+
+namespace {
+
+#define NEED_SERVER()                                                          \
+    do {                                                                       \
+        if (testServer().isEmpty())                                            \
+            QSKIP("no PostgreSQL test server (tests/pgcluster.sh)");           \
+    } while (0)
+
+class NoPassword : public PasswordCheck {
+public:
+    bool verify(const QString &, const QString &) override { return true; }
+};
+
+CheckoutInput byCard(Channel ch, const QString &amount)
+{
+    CheckoutInput in;
+    in.channel = ch;
+    in.billAmountText = amount;
+    in.pointsBaseText = QStringLiteral("10.00");
+    in.op = schema::kSuperUser;
+    in.now = QDateTime::currentDateTime();
+    return in;
+}
+
+// One checkout of one 精华 (100) for the card, at a desk of its own.
+CheckoutResult sellOne(db::Database &desk, const QString &card, Channel ch, const QString &amount)
+{
+    NoPassword pw;
+    const Customer c = *readCustomer(desk, card);
+    Bill b = *openNewBill(desk, schema::kSuperUser, c, pw).bill;
+    b.addFromPanel(desk, QStringLiteral("1001"), QStringLiteral("1"));
+    ScriptedDialogs d;
+    return checkout(desk, b, c, byCard(ch, amount), d);
+}
+
+// Runs each piece of work on a thread of its own, each with its own desk on
+// the server, and all of them starting together.
+void atOnce(const QString &conninfo, const QList<std::function<void(db::Database &)>> &work, QStringList *errors)
+{
+    std::latch ready(work.size());
+    std::vector<std::thread> threads;
+    std::vector<QString> failed(work.size());
+    for (qsizetype i = 0; i < work.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                db::Database desk;
+                desk.openServer(conninfo);
+                ready.arrive_and_wait();
+                work[i](desk);
+            } catch (const std::exception &e) {
+                failed[i] = QString::fromUtf8(e.what());
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (const QString &e : failed)
+        if (!e.isEmpty())
+            *errors << e;
+}
+
+int backendPid(const db::Database &d) { return int(d.scalar(QStringLiteral("select pg_backend_pid()")).toLongLong()); }
+
+}  // namespace
+
+class TestDesks : public QObject {
+    Q_OBJECT
+private slots:
+    void lastHundredIsSpentOnce();
+    void twoDesksTrial();
+    void numbersStayUniqueAcrossDesks();
+    void aTakenNumberMakesTheLaterDeskTakeTheNext();
+    void aLostConnectionWritesNothingAndReconnects();
+    void aDeadlockIsRunAgain();
+    void commitsReachTheOtherDesk();
+    void theRosterFollowsTheOtherDesk();
+    void anUnreachableServerIsNamed();
+    void numbersAndCardsAreUniqueInEveryFile();
+};
+
+void TestDesks::lastHundredIsSpentOnce()
+{
+    NEED_SERVER();
+    TestServerDatabase server;
+    db::Database &admin = server.db();
+    addMember(admin, {.card = "0001", .balance = 100});
+    addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 1000});
+    // Several rounds: each time two desks spend the card's last 100 at the same moment.
+    for (int round = 0; round < 8; ++round) {
+        admin.exec(QStringLiteral("update [会员信息] set [卡内余额]=100 where [会员卡号]='0001'"));
+        std::atomic<int> sold{0}, refused{0};
+        QStringList errors, texts;
+        QMutex m;
+        auto spend = [&](db::Database &desk) {
+            const CheckoutResult r = sellOne(desk, QStringLiteral("0001"), Channel::StoredValue, QStringLiteral("100"));
+            if (r.written)
+                ++sold;
+            else {
+                ++refused;
+                QMutexLocker lock(&m);
+                texts << r.outcome.notice.text;
+            }
+        };
+        atOnce(server.conninfo(), {spend, spend}, &errors);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QCOMPARE(sold.load(), 1);
+        QCOMPARE(refused.load(), 1);
+        QCOMPARE(texts, QStringList{msg::kBalanceShort});  // what a desk alone says
+        QCOMPARE(admin.query(QStringLiteral("select [卡内余额] from [会员信息] where [会员卡号]='0001'")).money(0, "卡内余额"),
+                 num::Money());
+    }
+    QCOMPARE(count(admin, "会员消费"), 8);
+    QCOMPARE(admin.scalar(QStringLiteral("select sum([储值卡]) from [会员消费]")).toLongLong(), 800);
+    // The stock was taken once a sale as well.
+    QCOMPARE(stockOf(admin, "1001"), 992.0);
+}
+
+void TestDesks::twoDesksTrial()
+{
+    NEED_SERVER();
+    TestServerDatabase server;
+    db::Database &admin = server.db();
+    setPoints(admin, false, 10, 0, 1, false);
+    QStringList cards;
+    for (int i = 1; i <= 10; ++i) {
+        cards << QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        addMember(admin, {.card = cards.last(), .balance = 300});
+    }
+    addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 100000});
+    // What a desk alone may answer to these commands.
+    const QSet<QString> allowed{msg::kBalanceShort, recharge::kBelowZero,
+                                QStringLiteral("指定转入的金额超出卡内余额，不能转帐！"),
+                                QStringLiteral("没有多余的金额可以转帐！")};
+    QMutex m;
+    QStringList strange;
+    std::atomic<int> done{0}, refusedCount{0};
+    auto desk = [&](quint32 seed) {
+        return [&, seed](db::Database &d) {
+            QRandomGenerator rnd(seed);
+            const sms::State noSms;
+            for (int i = 0; i < 150; ++i) {
+                const QString card = cards[rnd.bounded(cards.size())];
+                Outcome o;
+                // Each command as a window runs it: run again whole when the server aborted it.
+                db::retrying([&] {
+                    switch (rnd.bounded(3)) {
+                    case 0: {
+                        const CheckoutResult r = sellOne(d, card, Channel::StoredValue, QStringLiteral("100"));
+                        o = r.written ? Outcome::done() : r.outcome;
+                        break;
+                    }
+                    case 1: {
+                        const recharge::Opening open = recharge::open(d, schema::kSuperUser, card, recharge::Mode::Member);
+                        const bool back = rnd.bounded(2) == 0;
+                        o = recharge::confirm(d, schema::kSuperUser, noSms, *open.member,
+                                              {back ? QStringLiteral("-80") : QStringLiteral("50"), QStringLiteral("0"),
+                                               QStringLiteral("现金"), QString()})
+                                .outcome;
+                        break;
+                    }
+                    case 2: {
+                        const QString to = cards[rnd.bounded(cards.size())];
+                        if (to == card)
+                            return;
+                        const num::Money shown = cards::transferView(d, card).balance;
+                        o = cards::transfer(d, schema::kSuperUser, {card, shown, false, QStringLiteral("60"), to},
+                                            [](const QString &, const QString &, const QString &) { return true; });
+                        break;
+                    }
+                    }
+                });
+                if (o.ok) {
+                    ++done;
+                } else if (o.hasMessage()) {
+                    ++refusedCount;
+                    if (!allowed.contains(o.notice.text)) {
+                        QMutexLocker lock(&m);
+                        strange << o.notice.text;
+                    }
+                }
+            }
+        };
+    };
+    QStringList errors;
+    atOnce(server.conninfo(), {desk(1), desk(2)}, &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QVERIFY2(strange.isEmpty(), qPrintable(strange.join('\n')));
+    QVERIFY(done.load() > 100);
+    QVERIFY(refusedCount.load() > 0);  // the cards ran dry now and then
+    // Every card's figures against its records; money only moves between cards by transfers.
+    num::Money total;
+    for (const QString &card : cards) {
+        const db::Rows r = admin.query(QStringLiteral("select [卡内余额],[累计消费] from [会员信息] where [会员卡号]=:hykh"),
+                                       {{"hykh", card}});
+        QVERIFY2(!r.money(0, "卡内余额").isNegative(), qPrintable(card));
+        total += r.money(0, "卡内余额");
+        const db::Rows spent = admin.query(
+            QStringLiteral("select coalesce(sum([消费金额]),0) as s from [会员消费] where [会员卡号]=:hykh"), {{"hykh", card}});
+        QCOMPARE(r.money(0, "累计消费"), spent.money(0, "s"));
+    }
+    const db::Rows in = admin.query(QStringLiteral("select coalesce(sum([实际到账]),0) as s from [会员充值]"));
+    const db::Rows out = admin.query(QStringLiteral("select coalesce(sum([储值卡]),0) as s from [会员消费]"));
+    QCOMPARE(total, num::Money::yuan(3000) + in.money(0, "s") - out.money(0, "s"));
+    QCOMPARE(admin.scalar(QStringLiteral("select count(distinct [消费编号]) from [会员消费]")).toLongLong(),
+             count(admin, "会员消费"));
+    // Each sale took one from the stock.
+    QCOMPARE(stockOf(admin, "1001"), 100000.0 - double(count(admin, "会员消费")));
+}
+
+void TestDesks::numbersStayUniqueAcrossDesks()
+{
+    NEED_SERVER();
+    TestServerDatabase server;
+    db::Database &admin = server.db();
+    // A card a desk: nothing but the day's numbers is shared between them.
+    for (const char *card : {"0001", "0002", "0003"})
+        addMember(admin, {.card = card});
+    addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 1000});
+    constexpr int kDesks = 3, kEach = 12;
+    std::atomic<int> written{0};
+    auto sell = [&](const QString &card) {
+        return [&, card](db::Database &desk) {
+            for (int i = 0; i < kEach; ++i)
+                if (sellOne(desk, card, Channel::WeChat, QStringLiteral("100")).written)
+                    ++written;
+        };
+    };
+    QStringList errors;
+    atOnce(server.conninfo(), {sell("0001"), sell("0002"), sell("0003")}, &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QCOMPARE(written.load(), kDesks * kEach);
+    const db::Rows r = admin.query(QStringLiteral("select [消费编号] from [会员消费] order by [消费编号]"));
+    QCOMPARE(r.count(), kDesks * kEach);
+    const QString day = QDate::currentDate().toString("yyyyMMdd");
+    // The day's numbers 001 to 036, each once, each with its bill's line.
+    for (int i = 0; i < r.count(); ++i)
+        QCOMPARE(r.text(i, "消费编号"), consumptionNumber(QDate::currentDate(), i + 1));
+    QVERIFY(r.text(0, "消费编号").startsWith(day));
+    QCOMPARE(count(admin, "消费商品"), kDesks * kEach);
+    QCOMPARE(admin.scalar(QStringLiteral("select count(distinct [消费编号]) from [消费商品]")).toLongLong(), kDesks * kEach);
+}
+
+void TestDesks::aTakenNumberMakesTheLaterDeskTakeTheNext()
+{
+    NEED_SERVER();
+    TestServerDatabase server;
+    db::Database &a = server.db();
+    const QDate today = QDate::currentDate();
+    // Desk A holds a number and has not committed; desk B asks for one meanwhile.
+    db::Transaction ta(a);
+    const QString first = claimConsumptionNumber(a, today);
+    QCOMPARE(first, consumptionNumber(today, 1));
+    QString second;
+    QStringList errors;
+    std::jthread b([&] {
+        try {
+            db::Database desk;
+            desk.openServer(server.conninfo());
+            db::Transaction tb(desk);
+            second = claimConsumptionNumber(desk, today);
+            desk.exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号]) values(:xfbh,'0000')"), {{"xfbh", second}});
+            tb.commit();
+        } catch (const std::exception &e) {
+            errors << QString::fromUtf8(e.what());
+        }
+    });
+    QTest::qWait(300);  // B waits on A's number
+    a.exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号]) values(:xfbh,'0000')"), {{"xfbh", first}});
+    ta.commit();
+    b.join();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QCOMPARE(second, consumptionNumber(today, 2));
+    QCOMPARE(count(a, "会员消费"), 2);
+}
+
+void TestDesks::aLostConnectionWritesNothingAndReconnects()
+{
+    NEED_SERVER();
+    TestServerDatabase server;
+    addMember(server.db(), {.card = "0001", .balance = 100});
+    db::Database admin;
+    admin.openServer(server.conninfo());
+    db::Database desk;
+    desk.openServer(server.conninfo());
+    desk.exec(QStringLiteral("insert into [临时消费商品] ([商品编号]) values('1001')"));
+    const int before = backendPid(desk);
+    QSignalSpy announced(&desk.changes(), &Changes::member);
+    try {
+        db::Transaction t(desk);
+        desk.exec(QStringLiteral("update [会员信息] set [卡内余额]=0 where [会员卡号]='0001'"));
+        desk.exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号]) values('x1','0001')"));
+        desk.changed(Changes::Kind::Member, QStringLiteral("0001"));
+        // The server goes away in the middle of the command.
+        admin.exec(QStringLiteral("select pg_terminate_backend(:pid)"), {{"pid", before}});
+        desk.exec(QStringLiteral("insert into [消费商品] ([消费编号],[会员卡号]) values('x1','0001')"));
+        t.commit();
+        QFAIL("the command went on without its connection");
+    } catch (const db::Error &e) {
+        QCOMPARE(e.kind(), db::Error::Kind::ConnectionLost);
+        QCOMPARE(e.text(), db::kConnectionLost);
+    }
+    QVERIFY(!desk.inTransaction());
+    QCOMPARE(announced.count(), 0);
+    // Nothing of it stands on the server.
+    QCOMPARE(admin.query(QStringLiteral("select [卡内余额] from [会员信息] where [会员卡号]='0001'")).money(0, "卡内余额"),
+             num::Money::yuan(100));
+    QCOMPARE(count(admin, "会员消费"), 0);
+    // The next command connects again, with fresh scratch tables of its own.
+    QCOMPARE(count(desk, "临时消费商品"), 0);
+    QVERIFY(backendPid(desk) != before);
+    db::Transaction t(desk);
+    desk.exec(QStringLiteral("update [会员信息] set [卡内余额]=50 where [会员卡号]='0001'"));
+    t.commit();
+    QCOMPARE(admin.scalar(QStringLiteral("select [卡内余额] from [会员信息] where [会员卡号]='0001'")).toLongLong(), 50);
+}
+
+void TestDesks::aDeadlockIsRunAgain()
+{
+    NEED_SERVER();
+    TestServerDatabase server;
+    addMember(server.db(), {.card = "0001"});
+    addMember(server.db(), {.card = "0002"});
+    // Two desks take the same two cards in opposite orders; the server
+    // aborts one, which runs again whole and gets through.
+    std::atomic<int> attempts{0};
+    std::latch firstHeld(2);
+    auto take = [&](const QString &first, const QString &second) {
+        return [&, first, second](db::Database &desk) {
+            bool once = false;
+            db::retrying([&] {
+                ++attempts;
+                db::Transaction t(desk);
+                desk.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), first);
+                if (!std::exchange(once, true))
+                    firstHeld.arrive_and_wait();
+                desk.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), second);
+                desk.exec(QStringLiteral("update [会员信息] set [会员积分]=[会员积分]+1 where [会员卡号] in ('0001','0002')"));
+                t.commit();
+            });
+        };
+    };
+    QStringList errors;
+    atOnce(server.conninfo(), {take("0001", "0002"), take("0002", "0001")}, &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QVERIFY2(attempts.load() >= 3, qPrintable(QString::number(attempts.load())));  // one of them again
+    QCOMPARE(memberValue(server.db(), "0001", "会员积分").toLongLong(), 2);
+    QCOMPARE(memberValue(server.db(), "0002", "会员积分").toLongLong(), 2);
+}
+
+void TestDesks::commitsReachTheOtherDesk()
+{
+    NEED_SERVER();
+    TestServerDatabase server;
+    addMember(server.db(), {.card = "0001", .balance = 10});
+    db::Database a, b;
+    a.openServer(server.conninfo());
+    b.openServer(server.conninfo());
+    QSignalSpy atA(&a.changes(), &Changes::member), atB(&b.changes(), &Changes::member);
+    QSignalSpy settledAtB(&b.changes(), &Changes::settled);
+    {
+        // Rolled back: reaches nobody.
+        db::Transaction t(a);
+        a.exec(QStringLiteral("update [会员信息] set [卡内余额]=20 where [会员卡号]='0001'"));
+        a.changed(Changes::Kind::Member, QStringLiteral("0001"));
+    }
+    {
+        db::Transaction t(a);
+        a.exec(QStringLiteral("update [会员信息] set [卡内余额]=30 where [会员卡号]='0001'"));
+        a.changed(Changes::Kind::Member, QStringLiteral("0001"));
+        a.changed(Changes::Kind::Consumption, QStringLiteral("0001"));
+        t.commit();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(atB.count(), 1, 1000);
+    QCOMPARE(atB.at(0).at(0).toString(), QStringLiteral("0001"));
+    QCOMPARE(settledAtB.count(), 1);  // one commit, one re-read
+    // A's own change is announced at A once, by its commit, not again from the server.
+    QTest::qWait(200);
+    QCOMPARE(atA.count(), 1);
+    QCOMPARE(atB.count(), 1);
+    // What B reads on the signal is what A committed.
+    QCOMPARE(b.scalar(QStringLiteral("select [卡内余额] from [会员信息] where [会员卡号]='0001'")).toLongLong(), 30);
+    // A change made outside a transaction goes at once; a card with odd characters arrives whole.
+    a.changed(Changes::Kind::Member, QStringLiteral("a\tb\n%c"));
+    QTRY_COMPARE_WITH_TIMEOUT(atB.count(), 2, 1000);
+    QCOMPARE(atB.at(1).at(0).toString(), QStringLiteral("a\tb\n%c"));
+}
+
+void TestDesks::theRosterFollowsTheOtherDesk()
+{
+    NEED_SERVER();
+    TestServerDatabase server;
+    db::Database a, b;
+    a.openServer(server.conninfo());
+    b.openServer(server.conninfo());
+    MemberRoster &roster = MemberRoster::of(b);
+    roster.ensureLoaded();
+    QCOMPARE(roster.find(u"0007"), -1);
+    {
+        db::Transaction t(a);
+        addMember(a, {.card = "0007", .name = "李四"});
+        a.changed(Changes::Kind::Member, QStringLiteral("0007"));
+        t.commit();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(roster.find(u"0007") >= 0, 1000);
+    QCOMPARE(roster.string(roster.find(u"0007"), roster::Field::Name), QStringLiteral("李四"));
+    {
+        db::Transaction t(a);
+        a.exec(QStringLiteral("update [会员信息] set [会员姓名]='王五' where [会员卡号]='0007'"));
+        a.changed(Changes::Kind::Member, QStringLiteral("0007"));
+        t.commit();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(roster.string(roster.find(u"0007"), roster::Field::Name), QStringLiteral("王五"), 1000);
+    {
+        db::Transaction t(a);
+        a.exec(QStringLiteral("delete from [会员信息] where [会员卡号]='0007'"));
+        a.changed(Changes::Kind::Member, QStringLiteral("0007"));
+        t.commit();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(roster.find(u"0007"), -1, 1000);
+}
+
+void TestDesks::anUnreachableServerIsNamed()
+{
+    // Nothing listens on port 1: one refusal that names the server.
+    db::Database d;
+    const auto refused = schema::openServer(d, QStringLiteral("host=127.0.0.1 port=1 dbname=salon connect_timeout=3"));
+    QVERIFY(refused);
+    QVERIFY2(refused->contains(QStringLiteral("127.0.0.1:1/salon")), qPrintable(*refused));
+    QVERIFY(refused->startsWith(QStringLiteral("数据库不能打开，程序将退出。\n不能连接数据库服务器")));
+    QVERIFY(!d.isOpen());
+}
+
+void TestDesks::numbersAndCardsAreUniqueInEveryFile()
+{
+    // A file made before layouts had versions already refuses a second
+    // record of a number or a second member of a card: no duplicates to find.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.wld"));
+    QVERIFY(QFile::copy(QStringLiteral(CORE_FIXTURES "/version0.wld"), path));
+    QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    db::Database old;
+    old.open(path, TestDatabase::kKey);
+    auto uniqueOn = [&](const QString &table, const QString &column) {
+        const db::Rows list = old.query(QStringLiteral("pragma index_list([%1])").arg(table));
+        for (int i = 0; i < list.count(); ++i) {
+            if (!list.flag(i, "unique"))
+                continue;
+            const db::Rows cols = old.query(QStringLiteral("pragma index_info([%1])").arg(list.text(i, "name")));
+            if (cols.count() == 1 && cols.text(0, "name") == column)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(uniqueOn(QStringLiteral("会员消费"), QStringLiteral("消费编号")));
+    QVERIFY(uniqueOn(QStringLiteral("会员信息"), QStringLiteral("会员卡号")));
+    // On the file a number met again is passed over too.
+    TestDatabase t;
+    const QDate today = QDate::currentDate();
+    t.db().exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号]) values(:xfbh,'0000')"),
+                {{"xfbh", consumptionNumber(today, 1)}});
+    db::Transaction tx(t.db());
+    QCOMPARE(claimConsumptionNumber(t.db(), today, consumptionNumber(today, 1)), consumptionNumber(today, 2));
+    tx.commit();
+    QCOMPARE(count(t.db(), "会员消费"), 1);  // the claim leaves no row of its own
+}
+
+QTEST_MAIN(TestDesks)
+#include "tst_desks.moc"
