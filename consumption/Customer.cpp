@@ -5,6 +5,7 @@
 #include "core/Schema.h"
 
 #include <QFileInfo>
+#include <limits>
 
 namespace consumption {
 
@@ -72,6 +73,14 @@ Customer walkIn(const db::Database &db)
     return c;
 }
 
+namespace {
+
+// A row count for "limit": every row when count is negative (a server refuses
+// a negative limit; both engines take the largest whole number).
+qint64 limitOf(int count) { return count < 0 ? std::numeric_limits<qint64>::max() : count; }
+
+}  // namespace
+
 db::Rows historyRows(const db::Database &db, const QString &card, int count, const QString &before)
 {
     // The next page starts below the last number shown: no rows skipped over again.
@@ -79,8 +88,8 @@ db::Rows historyRows(const db::Database &db, const QString &card, int count, con
                                    "[信用卡],[代金券],[消费备注],[消费编号],[所得积分] from [会员消费] "
                                    "where [会员卡号]=:hykh%1 order by [消费编号] DESC limit :n")
                         .arg(before.isEmpty() ? QString() : QStringLiteral(" and [消费编号]<:last")),
-                    before.isEmpty() ? db::Params{{"hykh", card}, {"n", count}}
-                                     : db::Params{{"hykh", card}, {"n", count}, {"last", before}});
+                    before.isEmpty() ? db::Params{{"hykh", card}, {"n", limitOf(count)}}
+                                     : db::Params{{"hykh", card}, {"n", limitOf(count)}, {"last", before}});
 }
 
 db::Rows historyGoodsRows(const db::Database &db, const QString &number)
@@ -109,7 +118,7 @@ db::Rows exchangeRows(const db::Database &db, const QString &card)
 db::Rows hangRows(const db::Database &db, const QString &card, int offset, int count)
 {
     return db.query(QStringLiteral("select * from [挂帐单] where [会员卡号]=:hykh order by [挂帐单号] limit :n offset :o"),
-                    {{"hykh", card}, {"n", count}, {"o", offset}});
+                    {{"hykh", card}, {"n", limitOf(count)}, {"o", offset}});
 }
 
 MemberLists memberLists(const db::Database &db, const QString &card, const QDate &today)
