@@ -5,6 +5,7 @@
 #include "core/Schema.h"
 
 #include <QFileInfo>
+#include <limits>
 
 #include <limits>
 
@@ -75,20 +76,22 @@ Customer walkIn(const db::Database &db)
 }
 
 namespace {
-// "all of them" as a limit both engines take (a server refuses a negative one)
-int limitOf(int count) { return count < 0 ? std::numeric_limits<int>::max() : count; }
+
+// A row count for "limit": every row when count is negative (a server refuses
+// a negative limit; both engines take the largest whole number).
+qint64 limitOf(int count) { return count < 0 ? std::numeric_limits<qint64>::max() : count; }
+
 }  // namespace
 
 ListRows historyRows(const db::Database &db, const QString &card, int count, const QString &before)
 {
-    count = limitOf(count);
     // The next page starts below the last number shown: no rows skipped over again.
     return ListRows::read(db, QStringLiteral("select [消费日期],[付款方式],[消费金额],[消费次数],[现金],[储值卡],[微信],[支付宝],"
                                              "[信用卡],[代金券],[消费备注],[消费编号],[所得积分] from [会员消费] "
                                              "where [会员卡号]=:hykh%1 order by [消费编号] DESC limit :n")
                                   .arg(before.isEmpty() ? QString() : QStringLiteral(" and [消费编号]<:last")),
-                              before.isEmpty() ? db::Params{{"hykh", card}, {"n", count}}
-                                               : db::Params{{"hykh", card}, {"n", count}, {"last", before}});
+                              before.isEmpty() ? db::Params{{"hykh", card}, {"n", limitOf(count)}}
+                                               : db::Params{{"hykh", card}, {"n", limitOf(count)}, {"last", before}});
 }
 
 ListRows historyGoodsRows(const db::Database &db, const QString &number)
@@ -116,9 +119,8 @@ ListRows exchangeRows(const db::Database &db, const QString &card)
 
 ListRows hangRows(const db::Database &db, const QString &card, int offset, int count)
 {
-    count = limitOf(count);
     return ListRows::read(db, QStringLiteral("select * from [挂帐单] where [会员卡号]=:hykh order by [挂帐单号] limit :n offset :o"),
-                              {{"hykh", card}, {"n", count}, {"o", offset}});
+                              {{"hykh", card}, {"n", limitOf(count)}, {"o", offset}});
 }
 
 MemberLists memberLists(const db::Database &db, const QString &card, const QDate &today)

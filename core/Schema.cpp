@@ -569,7 +569,9 @@ void copyDatabase(const db::Database &from, db::Database &to)
     for (const Table &t : tables())
         if (!scratch(t))
             copyTable(t, from, to);
-    to.setSchemaVersion(version);
+    // The later steps' indexes, as a new database gets them; the copied
+    // rows are already what the steps would make of them.
+    upgrade(to);
     tx.commit();
 }
 

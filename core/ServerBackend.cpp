@@ -294,6 +294,10 @@ public:
             QStringList columns;
             for (int c = 0, n = PQnfields(r.get()); c < n; ++c)
                 columns << QString::fromUtf8(PQfname(r.get(), c));
+            // As in query: a "select *" does not show the row key. It is the
+            // table's last column, so the cells before it keep their places.
+            if (!columns.isEmpty() && columns.last() == kServerRowKey && !sql.contains(kServerRowKey))
+                columns.removeLast();
             (*head)(columns);
         }
         RowView view(reinterpret_cast<const pg_result *>(r.get()), 0);

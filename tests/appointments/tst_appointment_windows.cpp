@@ -28,7 +28,7 @@ struct Session {
     AppContext ctx{file.dir() + QStringLiteral("/test.INI")};
     Session()
     {
-        ctx.db.open(file.path(), TestDatabase::kKey);
+        file.openIn(ctx.db);
         ctx.currentOperator = QStringLiteral("超级用户");
         fixture::addEmployee(ctx.db, "甲");
         fixture::addEmployee(ctx.db, "乙");

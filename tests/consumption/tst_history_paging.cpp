@@ -2,6 +2,7 @@
 // time as the list scrolls, newest first, without a row lost or twice.
 
 #include "consumption/ConsumptionPage.h"
+#include "consumption/Customer.h"
 #include "core/AppContext.h"
 #include "core/ListModel.h"
 #include "core/Schema.h"
@@ -19,6 +20,7 @@ private slots:
     void walkInBillsFetchedAsTheListScrolls();
     void endKeyReachesTheOldestBill_data();
     void endKeyReachesTheOldestBill();
+    void withoutACountEveryRow();
 };
 
 namespace {
@@ -30,7 +32,7 @@ struct WalkInPage {
     std::unique_ptr<ConsumptionPage> page;
     explicit WalkInPage(int bills)
     {
-        ctx.db.open(t.path(), TestDatabase::kKey);
+        t.openIn(ctx.db);
         ctx.currentOperator = schema::kSuperUser;
         db::Transaction tx(ctx.db);
         for (int i = 1; i <= bills; ++i)
@@ -130,6 +132,22 @@ void TestHistoryPaging::walkInBillsFetchedAsTheListScrolls()
     std::sort(sorted.begin(), sorted.end(), std::greater<>());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     QCOMPARE(numbers, sorted);
+}
+
+// No count is every row, on either engine (a server refuses a negative limit).
+void TestHistoryPaging::withoutACountEveryRow()
+{
+    TestDatabase t;
+    db::Database &d = t.db();
+    for (int i = 1; i <= 3; ++i) {
+        d.exec("insert into [会员消费] ([消费编号],[会员卡号]) values(:xfbh,'0001')", {{"xfbh", QString::number(i)}});
+        d.exec("insert into [挂帐单] ([挂帐单号],[会员卡号]) values(:n,'0001')", {{"n", QString::number(i)}});
+    }
+    QCOMPARE(consumption::historyRows(d, "0001").count(), 3);
+    QCOMPARE(consumption::historyRows(d, "0001", 2).count(), 2);
+    QCOMPARE(consumption::historyRows(d, "0001", -1, "3").count(), 2);
+    QCOMPARE(consumption::hangRows(d, "0001").count(), 3);
+    QCOMPARE(consumption::hangRows(d, "0001", 1).count(), 2);
 }
 
 QTEST_MAIN(TestHistoryPaging)

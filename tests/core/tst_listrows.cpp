@@ -34,7 +34,8 @@ void TestListRows::cellsReadBackAsTheStatementGaveThem_data()
 void TestListRows::cellsReadBackAsTheStatementGaveThem()
 {
     QFETCH(QString, sql);
-    TestDatabase t;
+    // Values of mixed kinds in one column are the file engine's own.
+    TestDatabase t(TestDatabase::File);
     const db::Rows expected = t.db().query(sql);
     const ListRows rows = ListRows::read(t.db(), sql);
     QCOMPARE(rows.columns, expected.columns);
@@ -54,8 +55,8 @@ void TestListRows::cellsReadBackAsTheStatementGaveThem()
 void TestListRows::appendedPagesKeepTheirTexts()
 {
     TestDatabase t;
-    ListRows first = ListRows::read(t.db(), "select * from (values ('甲','一'),('乙','一'))");
-    const ListRows second = ListRows::read(t.db(), "select * from (values ('乙','二'),('丙','二'))");
+    ListRows first = ListRows::read(t.db(), "select * from (values ('甲','一'),('乙','一')) as v");
+    const ListRows second = ListRows::read(t.db(), "select * from (values ('乙','二'),('丙','二')) as v");
     first.appendRows(second);
     QCOMPARE(first.count(), 4);
     QStringList cells;

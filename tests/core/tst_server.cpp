@@ -535,6 +535,10 @@ void TestServer::fileToServerAndBack()
     QCOMPARE(s.query("select [交费金额] from [会员充值] where [交费金额] is not null order by 1").money(0, "交费金额"),
              a.query("select [交费金额] from [会员充值] where [交费金额] is not null order by 1").money(0, "交费金额"));
 
+    // Both copies have every index a new database has, the later steps' too.
+    QCOMPARE(serverIndexes(s), fileIndexes(a));
+    QCOMPARE(fileIndexes(b), fileIndexes(a));
+
     // Generated keys go on after the largest one copied, on the server and in the file back.
     const qint64 largest = a.scalar("select max([编号]) from [挂帐单]").toLongLong();
     QVERIFY(largest >= 40);

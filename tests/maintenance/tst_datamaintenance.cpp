@@ -645,6 +645,7 @@ void TestDataMaintenance::compactionStoppedLeavesTheFile_data()
 
 void TestDataMaintenance::compactionStoppedLeavesTheFile()
 {
+    SKIP_ON_SERVER("the compaction rewrites the data file");
     QFETCH(QString, table);
     TestDatabase t;
     addMember(t.db(), "100001", 250, 12, 300);

@@ -504,6 +504,7 @@ private:
 
 void TestPowerCut::initTestCase()
 {
+    SKIP_ON_SERVER("power cuts are trials of the data file under the engine");
     Layer::instance();  // registered before any connection
     TestDatabase t;
     smallSalon(t.db());

@@ -237,6 +237,7 @@ void TestReplace::replacedFilesSurvive()
 {
     QFETCH(QString, operation);
     QFETCH(bool, again);
+    SKIP_ON_SERVER("the files replaced are the data file's");
     TestDatabase t;
     addMember(t.db(), "0101");
     const QString folder = t.dir() + "/backup";

@@ -71,6 +71,7 @@ void BenchOverall::queriesUseTheirDateIndex()
 {
     QFETCH(QString, sql);
     QFETCH(QString, index);
+    SKIP_ON_SERVER("the file engine's query plan");
     const stats::DayRange year{QDate(2024, 1, 1), QDate(2024, 12, 31)};
     const db::Rows plan = m_ctx->db.query("explain query plan " + sql, year.params());
     QStringList details;
