@@ -42,13 +42,6 @@ QString stateOf(const db::Database &db, const QString &number)
     return db.scalar(QStringLiteral("select [预约状态] from [预约记录] where [预约编号]=:n"), {{"n", number}}).toString();
 }
 
-// The bill's commission statements order their scratch rows by rowid, which
-// a server lacks, until they are rewritten there: arrival waits for that.
-#ifdef APPOINTMENTS_ON_SERVER
-#define SKIP_ARRIVAL_ON_SERVER() QSKIP("the bill's commission statements still order by rowid")
-#else
-#define SKIP_ARRIVAL_ON_SERVER() (void)0
-#endif
 
 }  // namespace
 
@@ -326,7 +319,6 @@ void TestAppointments::stateMoves()
     QFETCH(QString, after);
     QFETCH(bool, ok);
     if (action == "arrive") {
-        SKIP_ARRIVAL_ON_SERVER();
     }
     // Written as it stands: a booking's past is not for make() to write.
     const QString number = "20260301001";
@@ -357,7 +349,6 @@ void TestAppointments::stateMoves()
 
 void TestAppointments::arrivalBillsTheBookingAndCompletesIt()
 {
-    SKIP_ARRIVAL_ON_SERVER();
     fixture::addLevel(db(), "金卡", 0.8, 0.9);
     db().exec("update [会员信息] set [会员卡等级]='金卡' where [会员卡号]='1001'");
     const QString number = book(booking("甲", "11:00", {"S1", "S3"}, kNow.date().toString(Qt::ISODate)));
@@ -406,7 +397,6 @@ void TestAppointments::arrivalBillsTheBookingAndCompletesIt()
 
 void TestAppointments::walkInArrivesOnTheWalkInCard()
 {
-    SKIP_ARRIVAL_ON_SERVER();
     BookingInput in = booking("不指定", "11:00", {"S3"}, kNow.date().toString(Qt::ISODate));
     in.card.clear();
     in.name = "王五";
