@@ -35,23 +35,6 @@ using namespace appointments;
 
 namespace {
 
-// The member password check before the bill; the refusal comes from the command.
-class PasswordDialog : public consumption::PasswordCheck {
-public:
-    PasswordDialog(AppContext &ctx, QWidget *parent) : m_ctx(ctx), m_parent(parent) {}
-    bool verify(const QString &card, const QString &name) override
-    {
-        ThymmForm *form = members::passwordForm(m_ctx, m_parent);
-        form->prepare(card, name, QStringLiteral("验证密码"));
-        form->exec();
-        return form->passed();
-    }
-
-private:
-    AppContext &m_ctx;
-    QWidget *m_parent;
-};
-
 QLabel *swatch(const QString &state, QWidget *parent)
 {
     auto *l = new QLabel(state, parent);

@@ -1,4 +1,6 @@
 #include "consumption/BillForm.h"
+#include "members/MemberActions.h"
+#include "members/MemberPasswordForm.h"
 
 #include "consumption/CommissionForms.h"
 #include "consumption/TillUi.h"
@@ -551,4 +553,12 @@ void TzjhyxfForm::afterCheckout(const consumption::CheckoutResult &r, const QDat
         if (!n.text.isEmpty())
             ui::show(this, n);
     }
+}
+
+bool PasswordDialog::verify(const QString &card, const QString &name)
+{
+    ThymmForm *form = members::passwordForm(m_ctx, m_parent);
+    form->prepare(card, name, QStringLiteral("验证密码"));
+    form->exec();
+    return form->passed();
 }

@@ -26,6 +26,18 @@ class TygtcForm;
 struct AppContext;
 namespace sms { struct State; }
 
+// The member password check before a bill through the window "验证密码",
+// without a message of its own: the refusal comes from the opening command.
+class PasswordDialog : public consumption::PasswordCheck {
+public:
+    PasswordDialog(AppContext &ctx, QWidget *parent) : m_ctx(ctx), m_parent(parent) {}
+    bool verify(const QString &card, const QString &name) override;
+
+private:
+    AppContext &m_ctx;
+    QWidget *m_parent;
+};
+
 class TzjhyxfForm : public QDialog {
     Q_OBJECT
 public:

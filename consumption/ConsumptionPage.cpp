@@ -91,24 +91,6 @@ void money(RowsModel *m, const QStringList &columns)
         m->setFormat(c, RowsModel::Format::Money);
 }
 
-// The member password check before a bill, without a message of its own:
-// the refusal comes from the opening command.
-class PasswordDialog : public consumption::PasswordCheck {
-public:
-    PasswordDialog(AppContext &ctx, QWidget *parent) : m_ctx(ctx), m_parent(parent) {}
-    bool verify(const QString &card, const QString &name) override
-    {
-        ThymmForm *form = members::passwordForm(m_ctx, m_parent);
-        form->prepare(card, name, QStringLiteral("验证密码"));
-        form->exec();
-        return form->passed();
-    }
-
-private:
-    AppContext &m_ctx;
-    QWidget *m_parent;
-};
-
 }  // namespace
 
 ConsumptionPage::ConsumptionPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)

@@ -47,6 +47,31 @@ QString dateText(const QDate &d)
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
 
+Stored stored(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return {Stored::Integer, v.toLongLong(), 0, {}};
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return {Stored::Real, 0, v.toDouble(), {}};
+    case QMetaType::QDate:
+        return {Stored::Text, 0, 0, dateText(v.toDate())};
+    case QMetaType::QDateTime:
+        return {Stored::Text, 0, 0, dateTimeText(v.toDateTime())};
+    default:
+        return {Stored::Text, 0, 0, v.toString()};
+    }
+}
+
 namespace {
 
 class Statement {
@@ -105,32 +130,19 @@ private:
 
     void bindOne(int i, const QVariant &v)
     {
-        if (!v.isValid() || v.isNull()) {
+        const Stored x = stored(v);
+        switch (x.kind) {
+        case Stored::Null:
             check(sqlite3_bind_null(m_stmt, i));
             return;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-            check(sqlite3_bind_int64(m_stmt, i, v.toLongLong()));
+        case Stored::Integer:
+            check(sqlite3_bind_int64(m_stmt, i, x.integer));
             return;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            check(sqlite3_bind_double(m_stmt, i, v.toDouble()));
+        case Stored::Real:
+            check(sqlite3_bind_double(m_stmt, i, x.real));
             return;
-        case QMetaType::QDate:
-            bindText(i, dateText(v.toDate()));
-            return;
-        case QMetaType::QDateTime:
-            bindText(i, dateTimeText(v.toDateTime()));
-            return;
-        default:
-            bindText(i, v.toString());
+        case Stored::Text:
+            bindText(i, x.text);
         }
     }
 

@@ -226,4 +226,14 @@ private:
 QString dateTimeText(const QDateTime &dt);
 QString dateText(const QDate &d);  // the day at 00:00:00
 
+// A value as the engines keep it: null, a whole number, a real or a text
+// (dates in their stored form). Binding and the lists take values through it.
+struct Stored {
+    enum Kind { Null, Integer, Real, Text } kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QString text;
+};
+Stored stored(const QVariant &v);
+
 }  // namespace db

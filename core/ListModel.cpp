@@ -289,36 +289,23 @@ void ListRows::append(const QVariantList &row)
         throw db::Error(QStringLiteral("the roster's rows take no more rows"));
     const int n = int(columns.size());
     for (int c = 0; c < n; ++c) {
-        const QVariant v = row.value(c);
-        if (!v.isValid() || v.isNull()) {
+        // Rows made by a command are held as they would be stored.
+        const db::Stored x = db::stored(row.value(c));
+        switch (x.kind) {
+        case db::Stored::Null:
             m_cells.push_back(0);
             m_types.push_back(Type::Null);
-            continue;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-            m_cells.push_back(quint64(v.toLongLong()));
+            break;
+        case db::Stored::Integer:
+            m_cells.push_back(quint64(x.integer));
             m_types.push_back(Type::Integer);
             break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            m_cells.push_back(std::bit_cast<quint64>(v.toDouble()));
+        case db::Stored::Real:
+            m_cells.push_back(std::bit_cast<quint64>(x.real));
             m_types.push_back(Type::Real);
             break;
-        case QMetaType::QDate:  // rows made by a command: held as they would be stored
-            appendText(db::dateText(v.toDate()).toUtf8(), m_cells.size());
-            break;
-        case QMetaType::QDateTime:
-            appendText(db::dateTimeText(v.toDateTime()).toUtf8(), m_cells.size());
-            break;
-        default:
-            appendText(v.toString().toUtf8(), m_cells.size());
+        case db::Stored::Text:
+            appendText(x.text.toUtf8(), m_cells.size());
         }
     }
     ++m_count;

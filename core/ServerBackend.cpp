@@ -204,25 +204,14 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 QByteArray paramText(const QVariant &v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        return QByteArray::number(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QDate:
-        return dateText(v.toDate()).toUtf8();
-    case QMetaType::QDateTime:
-        return dateTimeText(v.toDateTime()).toUtf8();
+    const Stored x = stored(v);
+    switch (x.kind) {
+    case Stored::Integer:
+        return QByteArray::number(x.integer);
+    case Stored::Real:
+        return QByteArray::number(x.real, 'g', QLocale::FloatingPointShortest);
     default:
-        return v.toString().toUtf8();
+        return x.text.toUtf8();
     }
 }
 

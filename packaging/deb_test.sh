@@ -10,49 +10,11 @@ set -uo pipefail
 
 build=$1
 
-for tool in cpack lintian dpkg-deb Xvfb openbox xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "FAIL: $tool is missing (salon.sh installs it)" >&2
-        exit 1
-    fi
-done
-
-work=$(mktemp -d)
-pids=()
+. "$(dirname "$0")/../tests/xsession.sh"
+need_tools cpack lintian dpkg-deb Xvfb openbox xdotool
 program=
-cleanup() {
-    [ -n "$program" ] && kill "$program" 2>/dev/null && wait "$program" 2>/dev/null
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -n "${DISPLAY:-}" ]; then
-        echo "windows on screen:" >&2
-        for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-            echo "  $(xdotool getwindowname "$w" 2>/dev/null)" >&2
-        done
-    fi
-    [ -f "$work/program.log" ] && { echo "program output:" >&2; cat "$work/program.log" >&2; }
-    exit 1
-}
-
-wait_for() {
-    local until=$((SECONDS + ($1 + 9) / 10))
-    shift
-    while ((SECONDS <= until)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+before_exit() { [ -n "$program" ] && kill "$program" 2>/dev/null && wait "$program" 2>/dev/null; }
+on_failure() { [ -f "$work/program.log" ] && { echo "program output:" >&2; cat "$work/program.log" >&2; }; }
 
 # --- the package -------------------------------------------------------------
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
@@ -84,13 +46,7 @@ grep -qx 'Name=沃岚美容院管理系统' "$root/usr/share/applications/wolan-
 grep -qx 'Categories=Office;Finance;' "$root/usr/share/applications/wolan-salon.desktop" || fail "menu categories"
 
 # --- two starts by a new user ----------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 100 xdotool getactivewindow || sleep 1
+start_desktop
 
 home=$work/home
 mkdir -p "$home"
