@@ -524,9 +524,13 @@ bool TmainForm::exitSystem()
     if (!ui::ask(this, mainsetup::kExitQuestion))
         return false;
     m_exiting = true;
+    // The day's copy is of the data file; on a server the data is not in any
+    // file here, and a copy of the unused local file would pass for a backup.
+    const bool server = m_ctx.db.isServer();
     const QString source = m_ctx.db.path().isEmpty() ? settings::dataFile() : m_ctx.db.path();
     m_ctx.db.close();
-    maintenance::autoBackup(m_ctx.ini.backupFolder(), source, QDate::currentDate());
+    if (!server)
+        maintenance::autoBackup(m_ctx.ini.backupFolder(), source, QDate::currentDate());
     hide();
     if (m_login)
         m_login->close();  // the principal window: ends the program

@@ -35,6 +35,10 @@
 #include "core/MemberRoster.h"
 #include "reminders/EventRemindersPage.h"
 #include "reminders/ReminderSettingsPage.h"
+#include "tests/TestSupport.h"
+#include "core/Settings.h"
+#include <QDir>
+#include <QScopeGuard>
 
 #include <QAction>
 #include <QCheckBox>
@@ -186,6 +190,7 @@ private slots:
     void missingManual();
     void exitCancelled();
     void exitConfirmed();
+    void exitOnAServerCopiesNoFile();
 };
 
 void TestMainForm::creationBeforeLogin()
@@ -779,6 +784,33 @@ void TestMainForm::exitConfirmed()
     QVERIFY(data.open(QIODevice::ReadOnly));
     QVERIFY(copy.size() > 0);
     QCOMPARE(copy.readAll(), data.readAll());
+}
+
+// On a server the local data file is not the salon's data: no dated copy of it.
+void TestMainForm::exitOnAServerCopiesNoFile()
+{
+    if (!suiteOnServer())
+        QSKIP("the suite's server pass tries it");
+    Fixture f;
+    // A local data file where an installed desk keeps one.
+    const QString local = settings::dataFile();
+    const bool made = !QFile::exists(local);
+    if (made) {
+        QVERIFY(QDir().mkpath(QFileInfo(local).absolutePath()));
+        QVERIFY(QFile::copy(f.dataFile, local));
+    }
+    const auto removeLocal = qScopeGuard([&] { if (made) QFile::remove(local); });
+    TestDatabase server;
+    f.ctx->db.close();
+    server.openIn(f.ctx->db);
+    QVERIFY(f.ctx->db.isServer());
+    f.logIn(schema::kSuperUser);
+    f.login->show();
+    BoxCatcher boxes({QMessageBox::Ok});
+    f.main->close();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("您确定退出本系统吗？")});
+    QVERIFY(!f.ctx->db.isOpen());
+    QVERIFY(!QFile::exists(f.todaysBackup()));
 }
 
 QTEST_MAIN(TestMainForm)
