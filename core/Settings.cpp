@@ -134,7 +134,6 @@ QString Ini::deskName() const
     const QString name = read(QStringLiteral("desk/name"), QString()).trimmed();
     return name.isEmpty() ? QSysInfo::machineHostName() : name;
 }
-bool Ini::setDeskName(const QString &v) { return write(QStringLiteral("desk/name"), v); }
 
 QString Ini::pendingDatabaseKey() const { return read(QStringLiteral("database/pending"), QString()); }
 bool Ini::setPendingDatabaseKey(const QString &v) { return write(QStringLiteral("database/pending"), v); }

@@ -65,7 +65,6 @@ public:
     // [desk] name=: the desk (or shop) this program works at, kept on every
     // consumption, recharge and return record; default the machine's host name.
     QString deskName() const;
-    bool setDeskName(const QString &v);
 
     QString path() const { return m_path; }
 
