@@ -344,6 +344,16 @@ void TestOverall::deskChoiceNarrowsEveryPage()
     for (int i = 0; i < w.form->rechargeModel()->rowCount(); ++i)
         cards << w.form->rechargeModel()->text(i, "会员卡号") + "@" + w.form->rechargeModel()->text(i, "收银台");
     QCOMPARE(cards, (QStringList{"2003@二楼", "2004@二楼"}));
+    // With SALON_SHOTS set the window is kept there to be looked at.
+    if (const QString shots = qEnvironmentVariable("SALON_SHOTS"); !shots.isEmpty()) {
+        w.form->show();
+        for (int page : {2, 1}) {
+            w.form->tabs()->setCurrentIndex(page);
+            QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+            w.form->grab().save(shots + QString("/overall_desk_%1.png").arg(page));
+        }
+        w.form->hide();
+    }
     // The desk heads every printed form.
     const QString figures = pdfText(w.form->figuresReport(), w.tdb.dir());
     QVERIFY2(figures.contains(plain("操作员：" + schema::kSuperUser + "收银台：二楼现金消费：49.99元")), qPrintable(figures));
