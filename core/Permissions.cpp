@@ -53,6 +53,9 @@ std::optional<QString> check(const db::Database &db, const QString &op, const QS
 {
     if (isSuperUser(op))
         return std::nullopt;
+    // An operator deleted at another desk may still be logged in here.
+    if (!db.exists(QStringLiteral("select 1 from [操作人员] where [操作人员]=:czry"), {{QStringLiteral("czry"), op}}))
+        return denialMessage(function);
     const db::Rows grant = db.query(
         QStringLiteral("select [操作权限] from [工作人员操作权限] where [操作人员]=:czry and [系统功能名称]=:gnmc"),
         {{QStringLiteral("czry"), op}, {QStringLiteral("gnmc"), function}});

@@ -105,8 +105,9 @@ void TestOperators::permissionCheck_data()
     QTest::newRow("new operator denied") << "小王" << "增加消费" << -1 << "对不起，您无权进行增加消费操作！";
     QTest::newRow("其它操作 wording") << "小王" << "其它操作" << 0 << "对不起，您无权进行会员其它操作！";
     QTest::newRow("no grant row is not blocked") << "小王" << "不在目录里的功能" << -1 << "";
-    QTest::newRow("unknown operator has no rows") << "外人" << "数据备份" << -1 << "";
-    QTest::newRow("name compared exactly") << "小王 " << "数据备份" << -1 << "";
+    // Deleted at another desk while still logged in here.
+    QTest::newRow("operator not on the list") << "外人" << "数据备份" << -1 << "对不起，您无权进行数据备份操作！";
+    QTest::newRow("name compared exactly") << "小王 " << "不在目录里的功能" << -1 << "对不起，您无权进行不在目录里的功能操作！";
 }
 
 void TestOperators::permissionCheck()

@@ -55,6 +55,9 @@ struct Session {
     explicit Session(const QString &op = QStringLiteral("收银员甲"))
     {
         file.openIn(ctx.db);
+        for (const char *name : {"收银员甲", "收银员乙"})
+            ctx.db.exec(QStringLiteral("insert into [操作人员] ([操作人员],[操作密码]) values(:czry,'')"),
+                        {{QStringLiteral("czry"), QString::fromUtf8(name)}});
         ctx.currentOperator = op;
     }
     qint64 integer(const QString &sql, const db::Params &p = {}) { return ctx.db.scalar(sql, p).toLongLong(); }

@@ -457,6 +457,7 @@ void TestCards::transferThroughTheWindow()
     TestDatabase t;
     AppContext ctx;
     t.openIn(ctx.db);
+    ctx.currentOperator = schema::kSuperUser;
     addMember(ctx.db, "1001", 250.50, members::kUsable, "pw");
     addMember(ctx.db, "2002", 10);
     addMember(ctx.db, "2003", 0);

@@ -30,6 +30,14 @@ public:
 
 const QString kOperator = QStringLiteral("前台小王");
 
+// A database where the desk's operator is on the list.
+struct DeskDatabase : TestDatabase {
+    DeskDatabase()
+    {
+        db().exec(QStringLiteral("insert into [操作人员] ([操作人员],[操作密码]) values(:czry,'')"), {{"czry", kOperator}});
+    }
+};
+
 members::MemberInput newMember(const QString &card = QStringLiteral("1001"))
 {
     members::MemberInput in;
@@ -106,7 +114,7 @@ private slots:
 
 void TestMembers::addWithoutMoneyAsksNothingButFilesTheBirthdayReminder()
 {
-    TestDatabase t;
+    DeskDatabase t;
     ScriptedAsker asker;
     members::MemberInput in = newMember();
     in.card = QStringLiteral("  1001 ");
@@ -148,7 +156,7 @@ void TestMembers::addWithoutMoneyAsksNothingButFilesTheBirthdayReminder()
 
 void TestMembers::addWithDepositAndCountsBooksEveryRecharge()
 {
-    TestDatabase t;
+    DeskDatabase t;
     // Amounts whose sum a double does not hold exactly.
     addCountItem(t.db(), "0005", "面部护理", 10, "50.1");
     addCountItem(t.db(), "0007", "肩颈按摩", 4, "30.2");
@@ -194,7 +202,7 @@ void TestMembers::countItemWithoutCountsOnlyRaisesTheAmount()
 {
     // A fee for no counts would be asked for and booked nowhere: the count
     // item dialog refuses it, so the new member pays only what is booked.
-    TestDatabase t;
+    DeskDatabase t;
     addService(t.db(), "0005", "面部护理");
     const Outcome refused = countitems::addItem(t.db(), {"0005", "面部护理", "0", "20"});
     QCOMPARE(refused.notice.text, countitems::kFeeWithoutCounts);
@@ -217,7 +225,7 @@ void TestMembers::countItemWithoutCountsOnlyRaisesTheAmount()
 
 void TestMembers::countItemOfDeletedGoodsIsRefused()
 {
-    TestDatabase t;
+    DeskDatabase t;
     addCountItem(t.db(), "0005", "面部护理", 10, "50");
     t.db().exec("delete from [商品信息] where [商品编号]='0005'");
     ScriptedAsker asker;
@@ -248,7 +256,7 @@ void TestMembers::birthdayForms()
     QFETCH(QVariant, stored);
     QFETCH(QString, shown);
     QFETCH(QString, format);
-    TestDatabase t;
+    DeskDatabase t;
     ScriptedAsker asker;
     members::MemberInput in = newMember();
     in.birthDate = typed;
@@ -282,7 +290,7 @@ void TestMembers::referralReward()
     QFETCH(QString, level);
     QFETCH(qint64, points);
     QFETCH(QString, expectedLevel);
-    TestDatabase t;
+    DeskDatabase t;
     db::Database &db = t.db();
     db.exec("update [积分设置] set [推荐奖励]=:on,[推荐分数]=10", {{"on", rewardOn ? 1 : 0}});
     db.exec("insert into [储值卡等级] ([会员卡编号],[会员卡等级],[服务折扣],[产品折扣],[积分区间（上）],[积分区间（下）]) "
@@ -311,7 +319,7 @@ void TestMembers::referralReward()
 
 void TestMembers::depositRoundedToTheCent()
 {
-    TestDatabase t;
+    DeskDatabase t;
     ScriptedAsker asker;
     members::MemberInput in = newMember();
     in.deposit = "100.123456";
@@ -363,7 +371,7 @@ void TestMembers::addRefusals()
     QFETCH(QString, message);
     QFETCH(int, icon);
     QFETCH(QString, focus);
-    TestDatabase t;
+    DeskDatabase t;
     members::MemberInput in = newMember();
     sms::State s;
     ScriptedAsker asker;
@@ -397,7 +405,7 @@ void TestMembers::addRefusals()
 
 void TestMembers::failurePartWayLeavesNothing()
 {
-    TestDatabase t;
+    DeskDatabase t;
     db::Database &db = t.db();
     addCountItem(db, "0005", "面部护理", 10, "50");
     db.exec("update [积分设置] set [推荐奖励]=1,[推荐分数]=10");
@@ -443,7 +451,7 @@ void TestMembers::rechargeNotice()
     QFETCH(QString, deposit);
     QFETCH(QString, mobile);
     QFETCH(bool, due);
-    TestDatabase t;
+    DeskDatabase t;
     sms::State s;
     s.loginState = QStringLiteral("已登录");
     s.rechargeSms = setting;
@@ -482,7 +490,7 @@ void TestMembers::modifyPassword()
     QFETCH(QString, typed);
     QFETCH(QString, confirm);
     QFETCH(QString, matches);
-    TestDatabase t;
+    DeskDatabase t;
     ScriptedAsker asker;
     QVERIFY(members::add(t.db(), kOperator, sms::State{}, newMember(), asker).outcome.ok);
     t.db().exec("update [会员信息] set [会员密码]=:mm where [会员卡号]='1001'",
@@ -509,7 +517,7 @@ void TestMembers::modifyPassword()
 
 void TestMembers::modifyKeepsPointsAnotherDeskAdded()
 {
-    TestDatabase t;
+    DeskDatabase t;
     db::Database &db = t.db();
     ScriptedAsker asker;
     members::MemberInput in = newMember();
@@ -530,7 +538,7 @@ void TestMembers::modifyKeepsPointsAnotherDeskAdded()
 
 void TestMembers::modifyRewritesTheRecordAndTheBirthdayFormat()
 {
-    TestDatabase t;
+    DeskDatabase t;
     db::Database &db = t.db();
     ScriptedAsker asker;
     members::MemberInput in = newMember();
@@ -579,7 +587,7 @@ void TestMembers::modifyRewritesTheRecordAndTheBirthdayFormat()
 
 void TestMembers::walkInCardIsNeverModifiedOrDeleted()
 {
-    TestDatabase t;
+    DeskDatabase t;
     const Outcome m = members::modifiable("0000");
     QVERIFY(!m.ok);
     QCOMPARE(m.notice.text, QStringLiteral("0000会员为默认会员，不能修改！"));
@@ -599,7 +607,7 @@ void TestMembers::walkInCardIsNeverModifiedOrDeleted()
 
 void TestMembers::deleteRemovesEverythingButHangBills()
 {
-    TestDatabase t;
+    DeskDatabase t;
     db::Database &db = t.db();
     const QStringList owned{"到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒", "消费商品", "员工提成"};
     ScriptedAsker yes;
@@ -645,7 +653,7 @@ void TestMembers::passwordCheck()
     QFETCH(QString, stored);
     QFETCH(QString, typed);
     QFETCH(int, result);
-    TestDatabase t;
+    DeskDatabase t;
     ScriptedAsker asker;
     QVERIFY(members::add(t.db(), kOperator, sms::State{}, newMember(), asker).outcome.ok);
     t.db().exec("update [会员信息] set [会员密码]=:mm where [会员卡号]='1001'",
@@ -657,7 +665,7 @@ void TestMembers::passwordCheck()
 
 void TestMembers::dueRemindersListAndDelete()
 {
-    TestDatabase t;
+    DeskDatabase t;
     db::Database &db = t.db();
     db.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间],[备注]) values('1001','护理卡到期','2026-05-01 00:00:00','')");
     db.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间],[备注]) values('1001','生日礼品','2026-12-01 00:00:00','')");
@@ -692,7 +700,7 @@ void TestMembers::commandsCheckTheirGrant_data()
 void TestMembers::commandsCheckTheirGrant()
 {
     QFETCH(QString, function);
-    TestDatabase t;
+    DeskDatabase t;
     db::Database &db = t.db();
     ScriptedAsker yes;
     QVERIFY(members::add(db, kOperator, sms::State{}, newMember("1001"), yes).outcome.ok);
