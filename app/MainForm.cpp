@@ -307,6 +307,9 @@ void TmainForm::buildCentre()
     m_employees = new EmployeesPage(m_ctx, m_stack);
     m_appointments = new AppointmentsPage(m_ctx, m_stack);
     m_appointments->setSmsState(&m_sms);
+    // Tomorrow's booking reminders that waited for the gateway's login.
+    connect(m_smsForm, &TfsdxForm::gatewayLoggedIn, m_appointments, &AppointmentsPage::sendDueReminders,
+            Qt::QueuedConnection);
     m_reminderSettings->addGroup(new AppointmentSettingsBox(m_ctx, m_reminderSettings));
     for (QWidget *p : std::initializer_list<QWidget *>{m_consumption, m_memberList, m_memberTree, m_eventReminders,
                                                         m_levels, m_goods, m_reminderSettings, m_points, m_employees,
