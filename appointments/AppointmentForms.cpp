@@ -322,6 +322,8 @@ bool TyydjForm::runNew(const QString &employee, const QDate &date, int start)
     m_number->setText(QStringLiteral("（保存时生成）"));
     m_state->setText(state::kBooked);
     m_state->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(BookGrid::stateColour(state::kBooked).name()));
+    for (QGroupBox *g : findChildren<QGroupBox *>())
+        g->setEnabled(true);
     m_card->clear();
     setWalkInFields(true);
     m_remark->clear();
@@ -359,9 +361,12 @@ bool TyydjForm::runOpen(const Booking &b)
     for (const Service &s : b.services)
         numbers << s.number;
     chooseServices(numbers);
-    // Only a booking still open can change.
-    m_ok->setEnabled(b.state == state::kBooked || b.state == state::kArrived);
-    m_services->setFocus();
+    // Only a booking still open can change; the others are shown as they are.
+    const bool open = b.state == state::kBooked || b.state == state::kArrived;
+    m_ok->setEnabled(open);
+    for (QGroupBox *g : findChildren<QGroupBox *>())
+        g->setEnabled(open);
+    (open ? static_cast<QWidget *>(m_services) : m_cancel)->setFocus();
     return exec() == QDialog::Accepted;
 }
 
