@@ -45,7 +45,7 @@ void addBookings(db::Database &db, const QStringList &people, const QDate &first
 // Best of five: read the day and paint it at the page's size.
 double dayView(db::Database &db, int *count)
 {
-    double best = 1e9, bestRead = 1e9;
+    double best = 1e9, bestRead = 1e9, bestPaint = 1e9;
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer t;
         t.start();
@@ -60,12 +60,14 @@ double dayView(db::Database &db, int *count)
         grid.resize(qMax(1100, grid.minimumSizeHint().width()), grid.sizeHint().height());
         // What the page shows of it: a screen's width and height.
         const QRect seen(0, 0, 1100, 620);
-        QImage image(seen.size(), QImage::Format_ARGB32);
+        QImage image(seen.size(), QImage::Format_ARGB32_Premultiplied);  // a format the window's own painting uses
+        const qint64 beforePaint = t.nsecsElapsed();
         grid.render(&image, QPoint(), QRegion(seen));
         best = qMin(best, double(t.nsecsElapsed()) / 1e6);
+        bestPaint = qMin(bestPaint, double(t.nsecsElapsed() - beforePaint) / 1e6);
         *count = int(bookings.size());
     }
-    std::printf("  of which reading the day: %.1f ms\n", bestRead);
+    std::printf("  of which reading the day: %.1f ms, painting: %.1f ms\n", bestRead, bestPaint);
     return best;
 }
 
