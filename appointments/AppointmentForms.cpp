@@ -168,10 +168,7 @@ TyydjForm::TyydjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     m_employee->setObjectName(field::employee);
     g->addWidget(m_employee, 1, 1);
     g->addWidget(new QLabel(QStringLiteral("预约日期："), what), 1, 2);
-    m_date = new QDateEdit(what);
-    m_date->setObjectName(field::date);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setCalendarPopup(true);
+    m_date = formutil::dateEdit(what, field::date);
     g->addWidget(m_date, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("开始时间："), what), 2, 0);
     m_start = new QComboBox(what);
@@ -410,10 +407,7 @@ AppointmentsPage::AppointmentsPage(AppContext &ctx, QWidget *parent) : QWidget(p
     auto *prev = formutil::pushButton(this, QStringLiteral("前一天"), QStringLiteral("previousDay"), 0, false);
     auto *today = formutil::pushButton(this, QStringLiteral("今天"), QStringLiteral("today"), 0, false);
     auto *next = formutil::pushButton(this, QStringLiteral("后一天"), QStringLiteral("nextDay"), 0, false);
-    m_dateEdit = new QDateEdit(this);
-    m_dateEdit->setObjectName(QStringLiteral("bookDate"));
-    m_dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_dateEdit->setCalendarPopup(true);
+    m_dateEdit = formutil::dateEdit(this, QStringLiteral("bookDate"));
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("bookTitle"));
     m_title->setStyleSheet(QStringLiteral("color: #8e2c68; font-weight: bold; padding: 0 8px;"));

@@ -450,16 +450,8 @@ TsjqlForm::TsjqlForm(AppContext &ctx, TysgcForm *progress, QWidget *parent)
     auto *days = new QHBoxLayout;
     m_bookings = new QCheckBox(QStringLiteral("清理预约记录"), this);
     m_bookings->setObjectName(QStringLiteral("clearBookings"));
-    auto dateInput = [this](const QString &name) {
-        auto *d = new QDateEdit(this);
-        d->setObjectName(name);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-        d->setMinimumWidth(120);
-        return d;
-    };
-    m_from = dateInput(QStringLiteral("bookingsFrom"));
-    m_to = dateInput(QStringLiteral("bookingsTo"));
+    m_from = formutil::dateEdit(this, QStringLiteral("bookingsFrom"), 120);
+    m_to = formutil::dateEdit(this, QStringLiteral("bookingsTo"), 120);
     days->addWidget(m_bookings);
     days->addWidget(new QLabel(QStringLiteral("从"), this));
     days->addWidget(m_from);
