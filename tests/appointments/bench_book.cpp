@@ -95,12 +95,18 @@ int main(int argc, char **argv)
     // 200 000 in all: about 285 a day on the days around it.
     addBookings(db, people, kDay.addDays(1), 700, 285);
     addBookings(db, people, kDay.addDays(-1), 1, 200000 - 300 - 700 * 285);
+    // A server's planner knows of the rows once they are analysed, as its autovacuum does soon after.
+    if (t.onServer())
+        db.exec("analyze");
     const qint64 total = db.scalar("select count(*) from [预约记录]").toLongLong();
     const double large = dayView(db, &shown);
     std::printf("day view, %lld bookings in the file: %.1f ms (%d shown)\n", total, large, shown);
-    const db::Rows plan = db.query("explain query plan select * from [预约记录] where [预约日期]=:d",
-                                   {{"d", db::dateText(kDay)}});
-    std::printf("plan: %s\n", qPrintable(plan.text(0, "detail")));
+    // The file engine's query plan; a server plans in its own words.
+    if (!t.onServer()) {
+        const db::Rows plan = db.query("explain query plan select * from [预约记录] where [预约日期]=:d",
+                                       {{"d", db::dateText(kDay)}});
+        std::printf("plan: %s\n", qPrintable(plan.text(0, "detail")));
+    }
     const bool ok = small < 100 && large < 100 && shown == 300;
     std::printf("%s\n", ok ? "ok: under 100 ms" : "SLOW or wrong count");
     return ok ? 0 : 1;
