@@ -588,6 +588,10 @@ Arrival arrive(db::Database &db, const QString &op, const QString &number, consu
         }
     }
     bill.billAmount = bill.amountTotal;
+    // The bill tells whose booking it is: a walk-in by the booked name, as a hung bill does.
+    bill.remark = QStringLiteral("预约") + number;
+    if (b->walkIn() && !b->name.isEmpty())
+        bill.customerName = b->name;
     const QString card = b->card;
     bill.alsoWrite = [number, card](db::Database &d, const QString &consumptionNumber) {
         d.exec(QStringLiteral("update [预约记录] set [预约状态]=:yyzt,[消费编号]=:xfbh where [预约编号]=:yybh and "
