@@ -133,6 +133,9 @@ TmainForm::TmainForm(AppContext &ctx, TloginForm *login, QWidget *parent)
     overallstats::registerWindow(m_reportHub, m_ctx);
     appointments::registerStatistics(m_reportHub, m_ctx);
     m_smsForm = new TfsdxForm(m_ctx, m_sms, this);
+    // Tomorrow's booking reminders that waited for the gateway's login.
+    connect(m_smsForm, &TfsdxForm::gatewayLoggedIn, m_appointments, &AppointmentsPage::sendDueReminders,
+            Qt::QueuedConnection);
     connect(m_userInfo, &TuserinfoForm::saved, this, &TmainForm::showCompany);
     connect(m_relogin, &TreloginForm::shifted, this, [this](const QString &op) {
         // Only the operator changes: page, section and the open member stay.

@@ -41,8 +41,7 @@ QLabel *swatch(const QString &state, QWidget *parent)
     const QColor c = BookGrid::stateColour(state);
     l->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-left: 5px solid %2;"
                                     " padding: 1px 8px; border-radius: 3px; color: #4a2340; }")
-                         .arg(state == state::kCancelled ? QStringLiteral("#f0f0f0") : c.lighter(170).name(),
-                              c.name()));
+                         .arg(BookGrid::stateFill(state).name(), c.name()));
     l->setObjectName(QStringLiteral("legend_") + state);
     return l;
 }
@@ -169,10 +168,7 @@ TyydjForm::TyydjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     m_employee->setObjectName(field::employee);
     g->addWidget(m_employee, 1, 1);
     g->addWidget(new QLabel(QStringLiteral("预约日期："), what), 1, 2);
-    m_date = new QDateEdit(what);
-    m_date->setObjectName(field::date);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setCalendarPopup(true);
+    m_date = formutil::dateEdit(what, field::date);
     g->addWidget(m_date, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("开始时间："), what), 2, 0);
     m_start = new QComboBox(what);
@@ -205,6 +201,8 @@ TyydjForm::TyydjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     });
     formutil::enterRuns(m_card, [this] { lookupCard(); });
     formutil::enterMovesFocus(this);
+    // Space ticks a service, Enter goes on to the employee.
+    formutil::enterMovesOn(m_services);
     setMinimumWidth(460);
 }
 
@@ -320,6 +318,9 @@ bool TyydjForm::runNew(const QString &employee, const QDate &date, int start)
     fillLists(date);
     m_number->setText(QStringLiteral("（保存时生成）"));
     m_state->setText(state::kBooked);
+    m_state->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(BookGrid::stateColour(state::kBooked).name()));
+    for (QGroupBox *g : findChildren<QGroupBox *>())
+        g->setEnabled(true);
     m_card->clear();
     setWalkInFields(true);
     m_remark->clear();
@@ -337,7 +338,7 @@ bool TyydjForm::runOpen(const Booking &b)
     m_saved.clear();
     fillLists(b.date);
     m_number->setText(b.number);
-    m_state->setText(shownState(b));
+    m_state->setText(msg::stateShown(b));
     m_state->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(BookGrid::stateColour(shownState(b)).name()));
     if (b.walkIn()) {
         m_card->clear();
@@ -357,9 +358,12 @@ bool TyydjForm::runOpen(const Booking &b)
     for (const Service &s : b.services)
         numbers << s.number;
     chooseServices(numbers);
-    // Only a booking still open can change.
-    m_ok->setEnabled(b.state == state::kBooked || b.state == state::kArrived);
-    m_services->setFocus();
+    // Only a booking still open can change; the others are shown as they are.
+    const bool open = b.state == state::kBooked || b.state == state::kArrived;
+    m_ok->setEnabled(open);
+    for (QGroupBox *g : findChildren<QGroupBox *>())
+        g->setEnabled(open);
+    (open ? static_cast<QWidget *>(m_services) : m_cancel)->setFocus();
     return exec() == QDialog::Accepted;
 }
 
@@ -403,10 +407,7 @@ AppointmentsPage::AppointmentsPage(AppContext &ctx, QWidget *parent) : QWidget(p
     auto *prev = formutil::pushButton(this, QStringLiteral("前一天"), QStringLiteral("previousDay"), 0, false);
     auto *today = formutil::pushButton(this, QStringLiteral("今天"), QStringLiteral("today"), 0, false);
     auto *next = formutil::pushButton(this, QStringLiteral("后一天"), QStringLiteral("nextDay"), 0, false);
-    m_dateEdit = new QDateEdit(this);
-    m_dateEdit->setObjectName(QStringLiteral("bookDate"));
-    m_dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_dateEdit->setCalendarPopup(true);
+    m_dateEdit = formutil::dateEdit(this, QStringLiteral("bookDate"));
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("bookTitle"));
     m_title->setStyleSheet(QStringLiteral("color: #8e2c68; font-weight: bold; padding: 0 8px;"));
@@ -473,7 +474,7 @@ AppointmentsPage::AppointmentsPage(AppContext &ctx, QWidget *parent) : QWidget(p
 
     connect(prev, &QPushButton::clicked, this, [this] { showDay(m_day.addDays(weekView() ? -7 : -1)); });
     connect(next, &QPushButton::clicked, this, [this] { showDay(m_day.addDays(weekView() ? 7 : 1)); });
-    connect(today, &QPushButton::clicked, this, [this] { showDay(now().date()); });
+    connect(today, &QPushButton::clicked, this, &AppointmentsPage::showToday);
     connect(m_dateEdit, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         if (d != m_day)
             showDay(d);
@@ -553,7 +554,22 @@ void AppointmentsPage::showEvent(QShowEvent *e)
     QWidget::showEvent(e);
     if (m_dirty)
         reload();
+    // Opened the first time on today: at the time now, not at the opening.
+    // After the layout, so that the view can follow; unless another day is shown by then.
+    if (!m_shown && m_day == now().date())
+        QTimer::singleShot(0, this, [this] {
+            if (m_day == now().date())
+                showToday();
+        });
+    m_shown = true;
     m_grid->setFocus();
+}
+
+void AppointmentsPage::showToday()
+{
+    showDay(now().date());
+    const QTime t = now().time();
+    m_grid->setCurrent(m_grid->currentColumn(), m_grid->slotOf(t.hour() * 60 + t.minute()));
 }
 
 bool AppointmentsPage::weekView() const { return m_weekChoice->isChecked(); }
@@ -680,6 +696,7 @@ void AppointmentsPage::noShowCurrent()
         return;
     const QString number = current->number;
     formutil::runCommand(this, [&] { return markNoShow(m_ctx.db, m_ctx.currentOperator, number); });
+    m_grid->setFocus();
 }
 
 void AppointmentsPage::cancelCurrent()

@@ -108,6 +108,8 @@ public:
 
     QDate date() const { return m_day; }
     void showDay(const QDate &d);
+    // Today, with the slot of the time now current and in sight.
+    void showToday();
     bool weekView() const;
     void setWeekView(bool week, const QString &employee = {});
     // Reads the book again (the notifier calls it).
@@ -158,4 +160,5 @@ private:
     QTimer *m_smsTick;
     QStringList m_reported;  // failures shown already
     bool m_dirty = true;
+    bool m_shown = false;
 };

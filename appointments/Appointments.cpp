@@ -520,7 +520,7 @@ Outcome cancel(db::Database &db, const QString &op, const QString &number, Asker
         return Outcome::refuse(msg::kMissing, Icon::Warning);
     if (b->state != state::kBooked)
         return Outcome::refuse(msg::refusedInState(shownState(*b, now), QStringLiteral("取消")), Icon::Warning);
-    if (!asker.confirm(msg::kCancelQuestion, QStringLiteral("取消预约")))
+    if (!asker.confirm(msg::cancelQuestion(*b), QStringLiteral("取消预约")))
         return {false, {}, {}};
     return setState(db, op, number, {state::kBooked}, state::kCancelled, QStringLiteral("取消"), now);
 }
@@ -588,6 +588,10 @@ Arrival arrive(db::Database &db, const QString &op, const QString &number, consu
         }
     }
     bill.billAmount = bill.amountTotal;
+    // The bill tells whose booking it is: a walk-in by the booked name, as a hung bill does.
+    bill.remark = QStringLiteral("预约") + number;
+    if (b->walkIn() && !b->name.isEmpty())
+        bill.customerName = b->name;
     const QString card = b->card;
     bill.alsoWrite = [number, card](db::Database &d, const QString &consumptionNumber) {
         d.exec(QStringLiteral("update [预约记录] set [预约状态]=:yyzt,[消费编号]=:xfbh where [预约编号]=:yybh and "
@@ -628,6 +632,20 @@ QString refusedInState(const QString &state, const QString &what)
 }
 
 QString notATime(const QString &field) { return field + QStringLiteral("不是有效的时间（时:分）！"); }
+
+QString cancelQuestion(const Booking &b)
+{
+    return QStringLiteral("是否要取消%1 %2 %3-%4的预约？")
+        .arg(b.name, num::dateShown(b.date), timeText(b.start), timeText(b.end));
+}
+
+QString stateShown(const Booking &b, const QDateTime &now)
+{
+    const QString shown = shownState(b, now);
+    if (shown == state::kDone && !b.consumptionNumber.isEmpty())
+        return shown + QStringLiteral("（消费编号：") + b.consumptionNumber + QStringLiteral("）");
+    return shown;
+}
 
 }  // namespace msg
 

@@ -174,13 +174,16 @@ inline const QString kEmployeeMissing = QStringLiteral("该员工不存在！");
 inline const QString kPast = QStringLiteral("不能预约已经过去的时间！");
 inline const QString kOffGrid = QStringLiteral("开始时间必须在预约时间格上！");
 inline const QString kMissing = QStringLiteral("该预约记录不存在！");
-inline const QString kCancelQuestion = QStringLiteral("是否要取消该预约？");
+// "是否要取消张三 2026-12-21 14:00-15:30 的预约？"
+QString cancelQuestion(const Booking &b);
 inline const QString kCancelled = QStringLiteral("预约已取消！");
 QString outsideHours(const Settings &s);
 QString overlap(const Booking &other);
 // "该预约已完成，不能修改！" and the like.
 QString refusedInState(const QString &state, const QString &what);
 QString notATime(const QString &field);
+// The state as the dialog shows it: a completed booking with its bill's number.
+QString stateShown(const Booking &b, const QDateTime &now = QDateTime::currentDateTime());
 }  // namespace msg
 
 namespace field {

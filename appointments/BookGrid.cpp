@@ -31,6 +31,15 @@ QColor BookGrid::stateColour(const QString &state)
     return QColor(0xd6, 0x45, 0x45);  // 未到
 }
 
+QColor BookGrid::stateFill(const QString &state)
+{
+    if (state == appointments::state::kCancelled)
+        return QColor(0xf0, 0xf0, 0xf0);
+    // A quarter of the colour on white: every state as pale as the others.
+    const QColor c = stateColour(state);
+    return QColor((c.red() + 3 * 255) / 4, (c.green() + 3 * 255) / 4, (c.blue() + 3 * 255) / 4);
+}
+
 void BookGrid::setBook(const QList<Column> &columns, const appointments::Settings &settings,
                        const QList<Booking> &bookings, const QDateTime &now)
 {
@@ -91,6 +100,13 @@ void BookGrid::layoutBlocks()
 }
 
 int BookGrid::slotStart(int slot) const { return m_slots.value(slot, m_settings.open); }
+
+int BookGrid::slotOf(int minutes) const
+{
+    if (m_slots.isEmpty())
+        return 0;
+    return qBound(0, (minutes - m_settings.open) / std::max(1, m_settings.step), int(m_slots.size()) - 1);
+}
 
 QSize BookGrid::sizeHint() const
 {
@@ -243,11 +259,8 @@ void BookGrid::paintEvent(QPaintEvent *e)
         const QRect r = rectOf(b);
         if (!r.intersects(exposed))
             continue;
-        QColor fill = c.lighter(170);
-        if (shown == appointments::state::kCancelled)
-            fill = QColor(0xf0, 0xf0, 0xf0);
         p.setPen(QPen(c, 1));
-        p.setBrush(fill);
+        p.setBrush(stateFill(shown));
         p.drawRoundedRect(r, 4, 4);
         p.fillRect(QRect(r.left(), r.top(), 4, r.height()), c);
         p.setPen(shown == appointments::state::kCancelled ? QColor(0x88, 0x88, 0x88) : ink);
@@ -256,13 +269,25 @@ void BookGrid::paintEvent(QPaintEvent *e)
                              QLatin1Char(' ') + who;
         const QRect inner = r.adjusted(7, 2, -3, -2);
         const QFontMetrics fm = p.fontMetrics();
+        // A completed booking names its bill.
+        const QString bill = shown == appointments::state::kDone && !bk.consumptionNumber.isEmpty()
+                                 ? QStringLiteral("单号") + bk.consumptionNumber
+                                 : QString();
         if (inner.height() < 2 * fm.height()) {
             // One slot: everything on one line.
-            p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
-                       fm.elidedText(head + QLatin1Char(' ') + bk.serviceNames(), Qt::ElideRight, inner.width()));
+            QString line = head + QLatin1Char(' ') + bk.serviceNames();
+            if (!bill.isEmpty())
+                line += QLatin1Char(' ') + bill;
+            p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(line, Qt::ElideRight, inner.width()));
         } else {
             p.drawText(inner, Qt::AlignLeft | Qt::AlignTop, fm.elidedText(head, Qt::ElideRight, inner.width()));
-            p.drawText(inner.adjusted(0, fm.height(), 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+            QRect rest = inner.adjusted(0, fm.height(), 0, 0);
+            if (!bill.isEmpty() && rest.height() >= 2 * fm.height()) {
+                // The number on the last line, where it stays in sight.
+                p.drawText(rest, Qt::AlignLeft | Qt::AlignBottom, fm.elidedText(bill, Qt::ElideRight, inner.width()));
+                rest.setBottom(rest.bottom() - fm.height());
+            }
+            p.drawText(rest, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                        bk.serviceNames() + (bk.remark.isEmpty() ? QString() : QStringLiteral("（") + bk.remark +
                                                                                  QStringLiteral("）")));
         }
@@ -317,10 +342,14 @@ void BookGrid::paintEvent(QPaintEvent *e)
     p.setPen(hourLine);
     p.drawLine(0, top + kHeaderHeight, width(), top + kHeaderHeight);
     p.setFont(bold);
+    // A week: today's title stands out.
+    const bool days = !m_columns.isEmpty() && m_columns.first().date != m_columns.last().date;
     for (int c = 0; c < m_columns.size(); ++c) {
         const QRect r = cellRect(c, 0);
         if (r.right() < exposed.left() || r.left() > exposed.right())
             continue;
+        if (days && m_columns[c].date == m_now.date())
+            p.fillRect(QRect(r.left(), top, r.width(), kHeaderHeight), QColor(0xe8, 0xc6, 0xda));
         p.setPen(hourLine);
         p.drawLine(r.left(), top, r.left(), top + kHeaderHeight);
         p.setPen(ink);

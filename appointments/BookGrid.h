@@ -33,6 +33,8 @@ public:
     // The slot's start time in minutes.
     int slotStart(int slot) const;
     int slotCount() const { return m_slots.size(); }
+    // The slot a time of day falls in (the first or last one outside the hours).
+    int slotOf(int minutes) const;
     // The booking under the current slot (the top one where several share it); nothing when it is empty.
     const appointments::Booking *currentBooking() const;
     // Where a booking is drawn, for tests and the pointer.
@@ -43,6 +45,8 @@ public:
     QSize minimumSizeHint() const override;
 
     static QColor stateColour(const QString &state);
+    // The pale fill of a block (and of the legend) in that state.
+    static QColor stateFill(const QString &state);
 
 signals:
     void openRequested();    // Enter or a double click: the booking there, or a new one

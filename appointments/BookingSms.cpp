@@ -1,6 +1,7 @@
 #include "appointments/BookingSms.h"
 
 #include "sms/Gateway.h"
+#include "sms/Notice.h"
 #include "sms/SmsState.h"
 
 namespace appointments {
@@ -60,8 +61,10 @@ SmsRun sendReminders(db::Database &db, sms::State &state, sms::Gateway &gateway,
                 {{"dxsj", db::dateTimeText(now)}, {"yybh", b.number}});
         db.changed(Changes::Kind::Appointments, b.walkIn() ? QString() : b.card);
         tx.commit();
-        if (r.succeeded())
+        if (r.succeeded()) {
             ++run.sent;
+            sms::countSent(state);
+        }
     }
     return run;
 }

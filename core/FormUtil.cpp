@@ -20,6 +20,7 @@
 #include <QTreeView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -183,6 +184,17 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, bool freeText)
     if (freeText)
         inputmethod::markFreeText(e);
     return e;
+}
+
+QDateEdit *dateEdit(QWidget *parent, const QString &name, int minWidth)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+    if (minWidth > 0)
+        d->setMinimumWidth(minWidth);
+    return d;
 }
 
 QPushButton *pushButton(QWidget *parent, const QString &text, const QString &name, int minWidth, bool autoDefault)

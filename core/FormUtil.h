@@ -10,6 +10,7 @@
 
 class QApplication;
 class QHBoxLayout;
+class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class RowsModel;
@@ -43,6 +44,9 @@ void moneyOnly(QLineEdit *edit);                  // up to 9 digits and 2 decima
 void fallbackWhenEmpty(QLineEdit *edit, const QString &fallback);
 // A line edit with its object name; freeText marks it for Chinese typing.
 QLineEdit *lineEdit(QWidget *parent, const QString &name, bool freeText = false);
+// A date input "yyyy-MM-dd" with its calendar, its object name and a width
+// the date fits in (0: the style's own).
+QDateEdit *dateEdit(QWidget *parent, const QString &name, int minWidth = 0);
 // A push button with its object name; autoDefault false keeps Enter in the
 // inputs from pressing it.
 QPushButton *pushButton(QWidget *parent, const QString &text, const QString &name, int minWidth = 0,

@@ -598,10 +598,15 @@ Outcome compact(db::Database &db, const QString &op, const QString &key, const R
 
 // ---- clean-up --------------------------------------------------------------
 
-Outcome cleanUp(db::Database &db, const QString &op, const QString &key, const Runner &run)
+Outcome cleanUp(db::Database &db, const QString &op, const QString &key, const Runner &run,
+                const std::optional<BookingDays> &bookings)
 {
     if (auto o = denied(db, op, QStringLiteral("数据清理")))
         return *o;
+    if (bookings && (!bookings->from.isValid() || !bookings->to.isValid()))
+        return Outcome::refuse(msg::kBookingDaysBad, Icon::Error, QStringLiteral("bookingsFrom"));
+    if (bookings && bookings->from > bookings->to)
+        return Outcome::refuse(msg::kBookingDaysReversed, Icon::Error, QStringLiteral("bookingsFrom"));
     const QString dataFile = db.path();
     const QString server = db.server();
     if (!db.isOpen() || db.inTransaction() || (dataFile.isEmpty() && server.isEmpty()))
@@ -629,12 +634,16 @@ Outcome cleanUp(db::Database &db, const QString &op, const QString &key, const R
             work.exec(QStringLiteral("Delete From [事件提醒] where substr(coalesce([提醒方式],''),1,1)<>'5'"));
             work.exec(QStringLiteral("Delete From [消费商品] where [消费编号] is null or [消费编号] not in (%1)").arg(hung));
             work.exec(QStringLiteral("Delete From [员工提成] where [消费编号] is null or [消费编号] not in (%1)").arg(hung));
-            // The appointment book keeps today's bookings and those to come.
-            const db::Params before{{QStringLiteral("yyrq"), db::dateText(QDate::currentDate())}};
-            work.exec(QStringLiteral("Delete From [预约项目] where [预约编号] in "
-                                     "(select [预约编号] from [预约记录] where [预约日期]<:yyrq)"),
-                      before);
-            work.exec(QStringLiteral("Delete From [预约记录] where [预约日期]<:yyrq"), before);
+            // The bookings of the chosen days, their services first; the
+            // end day counts whole, whatever time a date carries.
+            if (bookings) {
+                const db::Params days{{QStringLiteral("rq1"), db::dateText(bookings->from)},
+                                      {QStringLiteral("rq2"), db::dateText(bookings->to.addDays(1))}};
+                work.exec(QStringLiteral("Delete From [预约项目] where [预约编号] in (select [预约编号] from [预约记录] "
+                                         "where [预约日期]>=:rq1 and [预约日期]<:rq2)"),
+                          days);
+                work.exec(QStringLiteral("Delete From [预约记录] where [预约日期]>=:rq1 and [预约日期]<:rq2"), days);
+            }
             t.commit();
         } catch (const db::Error &e) {
             why = e.text();

@@ -80,11 +80,19 @@ QString restoreQuestion(const QString &file, const QDateTime &made);
 Outcome compact(db::Database &db, const QString &op, const QString &key, const Runner &run = {},
                 Progress *progress = nullptr);
 
+// The bookings a clean-up removes: those of the days from..to, both whole.
+struct BookingDays {
+    QDate from;
+    QDate to;
+};
+
 // "开始清理": empties the transaction tables in one transaction. Kept: the
 // birthday reminder rows (only a member's creation makes them) and the hung
 // records with their lines and commission shares, so that hang bills can
-// still be taken up. Bookings of days gone by go, those from today on stay.
-Outcome cleanUp(db::Database &db, const QString &op, const QString &key, const Runner &run = {});
+// still be taken up. The appointment book keeps its bookings unless days are
+// given: then those of the days go with their services, in the same transaction.
+Outcome cleanUp(db::Database &db, const QString &op, const QString &key, const Runner &run = {},
+                const std::optional<BookingDays> &bookings = std::nullopt);
 
 // The steps of a key change, for tests that stop or fail it between them.
 enum class KeyStep { PendingWritten, Rekeyed, Proven, Confirmed };
@@ -133,6 +141,8 @@ inline const QString kCompactFailed =
     QStringLiteral("压缩失败,可能是其它程序也打开了此数据库，请退出其它程序后再试。");
 inline const QString kCompactDone = QStringLiteral("恭喜，您已经压缩数据成功！");
 inline const QString kCleanupDone = QStringLiteral("数据清理完毕！");
+inline const QString kBookingDaysBad = QStringLiteral("预约记录的清理日期不是有效的日期！");
+inline const QString kBookingDaysReversed = QStringLiteral("预约记录的起始日期不能大于截止日期！");
 inline const QString kBusy = QStringLiteral("有未完成的数据操作，请稍后再试。");
 inline const QString kKeyEmpty = QStringLiteral("新密码不能为空！");
 inline const QString kKeyShort = QStringLiteral("数据库密码至少要 8 个字符！");

@@ -7,6 +7,8 @@
 #include "core/Settings.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -14,6 +16,7 @@
 #include <QFileSystemModel>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -442,18 +445,46 @@ TsjqlForm::TsjqlForm(AppContext &ctx, TysgcForm *progress, QWidget *parent)
                                   "保留：会员资料（卡内余额、积分、剩余次数、累计消费）、会员充值和计次充值记录、"
                                   "生日提醒、挂帐单据及其消费记录、消费商品和员工提成、商品资料和库存、"
                                   "套餐、员工、操作员和各项设置。\n"
+                                  "预约记录只在勾选下面一项时按日期清理。\n"
                                   "清理之前请先做数据备份。")));
+    auto *days = new QHBoxLayout;
+    m_bookings = new QCheckBox(QStringLiteral("清理预约记录"), this);
+    m_bookings->setObjectName(QStringLiteral("clearBookings"));
+    m_from = formutil::dateEdit(this, QStringLiteral("bookingsFrom"), 120);
+    m_to = formutil::dateEdit(this, QStringLiteral("bookingsTo"), 120);
+    days->addWidget(m_bookings);
+    days->addWidget(new QLabel(QStringLiteral("从"), this));
+    days->addWidget(m_from);
+    days->addWidget(new QLabel(QStringLiteral("至"), this));
+    days->addWidget(m_to);
+    days->addWidget(new QLabel(QStringLiteral("（含预约项目）"), this));
+    days->addStretch();
+    lay->addLayout(days);
     // Removes records for good: a click, never a stray Enter.
     auto *go = formutil::pushButton(this, QStringLiteral("开始清理"), QStringLiteral("开始清理"), 100, false);
     lay->addLayout(formutil::buttonRow({go}));
     connect(go, &QPushButton::clicked, this, &TsjqlForm::start);
+    prepare();
+}
+
+void TsjqlForm::prepare()
+{
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    m_bookings->setChecked(false);
+    m_from->setDate(yesterday.addMonths(-1));
+    m_to->setDate(yesterday);
 }
 
 void TsjqlForm::start()
 {
+    std::optional<maintenance::BookingDays> bookings;
+    if (m_bookings->isChecked())
+        bookings = maintenance::BookingDays{m_from->date(), m_to->date()};
     m_progress->setMode(TysgcForm::Mode::Cleanup);
     const maintenance::Runner run = m_progress->runner();
-    if (formutil::runCommand(this, [&] { return maintenance::cleanUp(m_ctx.db, m_ctx.currentOperator, m_ctx.ini.databaseKey(), run); }))
+    if (formutil::runCommand(this, [&] {
+            return maintenance::cleanUp(m_ctx.db, m_ctx.currentOperator, m_ctx.ini.databaseKey(), run, bookings);
+        }))
         accept();
 }
 
@@ -541,7 +572,11 @@ void MaintenanceWindows::openCompaction()
     m_compaction->exec();
 }
 
-void MaintenanceWindows::openCleanup() { m_cleanup->exec(); }
+void MaintenanceWindows::openCleanup()
+{
+    m_cleanup->prepare();
+    m_cleanup->exec();
+}
 
 void MaintenanceWindows::openKeyChange()
 {

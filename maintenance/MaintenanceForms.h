@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+class QCheckBox;
+class QDateEdit;
 class QLabel;
 class QProgressBar;
 class QLineEdit;
@@ -126,15 +128,23 @@ private:
     QLabel *m_note;
 };
 
+// "数据清理", with the bookings of a range of days as a choice.
 class TsjqlForm : public QDialog {
     Q_OBJECT
 public:
     TsjqlForm(AppContext &ctx, TysgcForm *progress, QWidget *parent = nullptr);
-    void start();  // "开始清理"
+    void prepare();  // unticked, the days up to yesterday
+    void start();    // "开始清理"
+    QCheckBox *bookingsCheck() const { return m_bookings; }
+    QDateEdit *bookingsFrom() const { return m_from; }
+    QDateEdit *bookingsTo() const { return m_to; }
 
 private:
     AppContext &m_ctx;
     TysgcForm *m_progress;
+    QCheckBox *m_bookings;
+    QDateEdit *m_from;
+    QDateEdit *m_to;
 };
 
 // "修改数据库密码" (super user only).

@@ -63,11 +63,7 @@ TgjcxForm::TgjcxForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
         case Joined:
         case Born: {
             for (QDateEdit **slot : {&m_from[i], &m_to[i]}) {
-                auto *d = new QDateEdit(this);
-                d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-                d->setCalendarPopup(true);
-                d->setMinimumWidth(118);
-                *slot = d;
+                *slot = formutil::dateEdit(this, QString(), 118);
             }
             m_from[i]->setObjectName(QStringLiteral("from%1").arg(i));
             m_to[i]->setObjectName(QStringLiteral("to%1").arg(i));

@@ -40,15 +40,7 @@ QLabel *note(const QString &text, QWidget *parent, const QString &colour = QStri
     return l;
 }
 
-QDateEdit *dateInput(QWidget *parent, const QString &name)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    d->setMinimumWidth(120);
-    return d;
-}
+QDateEdit *dateInput(QWidget *parent, const QString &name) { return formutil::dateEdit(parent, name, 120); }
 }  // namespace
 
 ReminderSettingsPage::ReminderSettingsPage(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)

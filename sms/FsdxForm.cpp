@@ -374,6 +374,8 @@ void TfsdxForm::login()
     m_loginResult->setText(r.label);  // emptied by a refusal of the typed fields
     ui::present(this, r.outcome);
     showState();
+    if (r.outcome.ok)
+        emit gatewayLoggedIn();
 }
 
 void TfsdxForm::logout()

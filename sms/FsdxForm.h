@@ -54,6 +54,10 @@ public:
 
     void done(int r) override;
 
+signals:
+    // The gateway took the account: what waited for it may go now.
+    void gatewayLoggedIn();
+
 private:
     void showState();
     void open(Page page);

@@ -35,6 +35,8 @@ QString minusOne(const QString &remaining)
 }
 }  // namespace
 
+void countSent(State &state) { state.remaining = minusOne(state.remaining); }
+
 Notice sendNotice(State &state, Gateway &gateway, const NoticeRequest &request)
 {
     const QString mobile = request.mobile.trimmed();
@@ -54,7 +56,7 @@ Notice sendNotice(State &state, Gateway &gateway, const NoticeRequest &request)
         return {(reply.resultUnknown ? saved : QString()) + sendFailure(reply), Icon::Error};
     if (!reply.succeeded())
         return {reply.message + QStringLiteral("！"), Icon::Warning};
-    state.remaining = minusOne(state.remaining);
+    countSent(state);
     return {kSent, Icon::Warning};
 }
 

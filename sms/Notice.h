@@ -47,6 +47,8 @@ struct NoticeRequest {
 // reply not understood), and where characters GBK cannot carry stop it, the
 // box says first that the caller's change is saved (savedText).
 Notice sendNotice(State &state, Gateway &gateway, const NoticeRequest &request);
+// One message sent: the remaining count goes down by one, without asking the gateway.
+void countSent(State &state);
 // The same through the gateway of the state.
 Notice sendNotice(State &state, const NoticeRequest &request);
 

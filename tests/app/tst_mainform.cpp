@@ -36,6 +36,7 @@
 #include "reminders/EventRemindersPage.h"
 #include "reminders/ReminderSettingsPage.h"
 #include "tests/TestSupport.h"
+#include "tests/sms/FakeGateway.h"
 #include "core/Settings.h"
 #include <QDir>
 #include <QScopeGuard>
@@ -49,6 +50,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -184,6 +186,7 @@ private slots:
     void guardedEntries();
     void settingsPagesInTheStack();
     void reportHubAndSmsWindow();
+    void bookingRemindersGoOnceTheGatewayTakesTheAccount();
     void statisticsWindowsFromHubAndNavigation();
     void loginAndCompanyDialog();
     void shiftChange();
@@ -660,6 +663,44 @@ void TestMainForm::reportHubAndSmsWindow()
                            QStringLiteral("丽人坊")};
     QCOMPARE(shown, once + once);
     QVERIFY2(watchdog.stop().isEmpty(), qPrintable(watchdog.stop()));
+}
+
+void TestMainForm::bookingRemindersGoOnceTheGatewayTakesTheAccount()
+{
+    FakeGateway gateway;
+    gateway.setReply(FakeGateway::ok(QStringLiteral("操作成功"), QStringLiteral("50")));
+    Fixture f([](db::Database &db) {
+        db.exec(QStringLiteral("update [预约设置] set [预约短信提醒]=1,[提醒时点]=0"));
+        db.exec(QStringLiteral("insert into [预约记录] ([预约编号],[会员卡号],[会员姓名],[联系电话],[员工姓名],[预约日期],"
+                               "[开始时间],[结束时间],[预约状态],[备注],[消费编号],[登记时间],[操作员],[短信时间]) "
+                               "values('B1','0000','刘女士','13900000009','',:yyrq,'10:30','11:30','已预约','','','','','')"),
+                {{QStringLiteral("yyrq"), db::dateText(QDate::currentDate().addDays(1))}});
+        db.exec(QStringLiteral("insert into [预约项目] ([预约编号],[商品编号],[商品名称],[服务时长]) values('B1','S1','剪发',60)"));
+    });
+    TmainForm &m = *f.main;
+    m.smsState().url = gateway.url();
+    f.logIn(schema::kSuperUser);
+    QTest::qWait(50);
+    QVERIFY(gateway.requests.isEmpty());  // no account yet: it waits
+
+    bool timedOut = false;
+    whenModal<TfsdxForm>(
+        [&](TfsdxForm *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("account"))->setText(QStringLiteral("shop1"));
+            d->findChild<QLineEdit *>(QStringLiteral("password"))->setText(QStringLiteral("pw"));
+            d->findChild<QPushButton *>(QStringLiteral("login"))->click();
+            // The reminder goes while the window is still open, not minutes later.
+            QTRY_COMPARE(gateway.requests.size(), 2);
+            d->reject();
+        },
+        &timedOut);
+    m.command(QStringLiteral("短信群发"))->trigger();
+    QVERIFY(!timedOut);
+    QCOMPARE(gateway.requests.size(), 2);
+    QStringDecoder gbk("GBK");
+    const QString body = gbk.decode(gateway.requests[1].body);
+    QVERIFY2(body.contains(QStringLiteral("mobile=13900000009&content=尊敬的刘女士，您预约了")), qPrintable(body));
+    QVERIFY(!f.ctx->db.scalar(QStringLiteral("select [短信时间] from [预约记录]")).toString().isEmpty());
 }
 
 void TestMainForm::loginAndCompanyDialog()

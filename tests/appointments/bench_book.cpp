@@ -45,7 +45,7 @@ void addBookings(db::Database &db, const QStringList &people, const QDate &first
 // Best of five: read the day and paint it at the page's size.
 double dayView(db::Database &db, int *count)
 {
-    double best = 1e9, bestRead = 1e9;
+    double best = 1e9, bestRead = 1e9, bestPaint = 1e9;
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer t;
         t.start();
@@ -60,12 +60,14 @@ double dayView(db::Database &db, int *count)
         grid.resize(qMax(1100, grid.minimumSizeHint().width()), grid.sizeHint().height());
         // What the page shows of it: a screen's width and height.
         const QRect seen(0, 0, 1100, 620);
-        QImage image(seen.size(), QImage::Format_ARGB32);
+        QImage image(seen.size(), QImage::Format_ARGB32_Premultiplied);  // a format the window's own painting uses
+        const qint64 beforePaint = t.nsecsElapsed();
         grid.render(&image, QPoint(), QRegion(seen));
         best = qMin(best, double(t.nsecsElapsed()) / 1e6);
+        bestPaint = qMin(bestPaint, double(t.nsecsElapsed() - beforePaint) / 1e6);
         *count = int(bookings.size());
     }
-    std::printf("  of which reading the day: %.1f ms\n", bestRead);
+    std::printf("  of which reading the day: %.1f ms, painting: %.1f ms\n", bestRead, bestPaint);
     return best;
 }
 
@@ -93,12 +95,18 @@ int main(int argc, char **argv)
     // 200 000 in all: about 285 a day on the days around it.
     addBookings(db, people, kDay.addDays(1), 700, 285);
     addBookings(db, people, kDay.addDays(-1), 1, 200000 - 300 - 700 * 285);
+    // A server's planner knows of the rows once they are analysed, as its autovacuum does soon after.
+    if (t.onServer())
+        db.exec("analyze");
     const qint64 total = db.scalar("select count(*) from [预约记录]").toLongLong();
     const double large = dayView(db, &shown);
     std::printf("day view, %lld bookings in the file: %.1f ms (%d shown)\n", total, large, shown);
-    const db::Rows plan = db.query("explain query plan select * from [预约记录] where [预约日期]=:d",
-                                   {{"d", db::dateText(kDay)}});
-    std::printf("plan: %s\n", qPrintable(plan.text(0, "detail")));
+    // The file engine's query plan; a server plans in its own words.
+    if (!t.onServer()) {
+        const db::Rows plan = db.query("explain query plan select * from [预约记录] where [预约日期]=:d",
+                                       {{"d", db::dateText(kDay)}});
+        std::printf("plan: %s\n", qPrintable(plan.text(0, "detail")));
+    }
     const bool ok = small < 100 && large < 100 && shown == 300;
     std::printf("%s\n", ok ? "ok: under 100 ms" : "SLOW or wrong count");
     return ok ? 0 : 1;

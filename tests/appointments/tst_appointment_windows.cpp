@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QtTest>
 
 using namespace appointments;
@@ -88,7 +89,14 @@ void TestAppointmentWindows::keysMakeOpenAndCancel()
         QTest::keyClick(f->cardEdit(), Qt::Key_Return);
         QCOMPARE(f->cardEdit()->text(), QString("1001"));  // found by telephone
         QCOMPARE(f->nameEdit()->text(), QString("张三"));
-        f->chooseServices({"S1"});
+        // From the card on by keys: Space ticks the service, Enter goes on to the employee.
+        QCOMPARE(f->focusWidget(), f->servicesList());
+        f->servicesList()->setCurrentRow(0);
+        QTest::keyClick(f->servicesList(), Qt::Key_Space);
+        QCOMPARE(f->chosenServices(), QStringList{"S1"});
+        QTest::keyClick(f->servicesList(), Qt::Key_Return);
+        QCOMPARE(f->focusWidget(), f->employeeBox());
+        QVERIFY(f->isVisible());
         QCOMPARE(f->endLabel()->text(), QString("11:00（共60分钟）"));
         filled = true;
         QTest::mouseClick(f->confirmButton(), Qt::LeftButton);
@@ -126,7 +134,7 @@ void TestAppointmentWindows::keysMakeOpenAndCancel()
     BoxSeen seen;
     answerBox(&seen, false);
     QTest::keyClick(grid, Qt::Key_Delete);
-    QCOMPARE(seen.text, msg::kCancelQuestion);
+    QCOMPARE(seen.text, QString("是否要取消张三 %1 10:00-11:00的预约？").arg(kTomorrow.toString("yyyy-MM-dd")));
     QCOMPARE(stateOf(s.ctx.db, number), state::kBooked);
     answerBox(&seen, true);
     QTest::keyClick(grid, Qt::Key_Delete);

@@ -368,6 +368,7 @@ void TestAppointments::arrivalBillsTheBookingAndCompletesIt()
     QCOMPARE(lines.money(1, "合计金额"), fixture::money("24"));
     QCOMPARE(a.bill->amountTotal, fixture::money("104"));
     QCOMPARE(a.bill->billAmount, fixture::money("104"));
+    QCOMPARE(a.bill->remark, "预约" + number);
     // The booked employee holds the whole commission of the line that has one.
     const db::Rows shares = db().query("select [员工姓名],[提成比例] from [临时员工提成]");
     QCOMPARE(shares.count(), 1);
@@ -406,6 +407,8 @@ void TestAppointments::walkInArrivesOnTheWalkInCard()
     const Arrival a = arrive(db(), kOp, number, password, kNow);
     QVERIFY2(a.bill, qPrintable(a.outcome.notice.text));
     QCOMPARE(a.bill->card, QString("0000"));
+    QCOMPARE(a.bill->customerName, QString("王五"));
+    QCOMPARE(a.bill->remark, "预约" + number);
     QCOMPARE(a.bill->lines(db()).count(), 1);
     QCOMPARE(fixture::count(db(), "临时员工提成"), 0);  // nobody was booked
 

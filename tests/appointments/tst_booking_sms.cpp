@@ -100,8 +100,10 @@ void TestBookingSms::sentOnceFromTheHourOn()
     QVERIFY(sendReminders(m_t->db(), out, gateway, QDateTime(kToday, QTime(18, 0))).loginFirst);
     QCOMPARE(server.requests.size(), 0);
 
+    m_state.remaining = QStringLiteral("30");
     const SmsRun run = sendReminders(m_t->db(), m_state, gateway, QDateTime(kToday, QTime(18, 0)));
     QCOMPARE(run.sent, 2);
+    QCOMPARE(m_state.remaining, QStringLiteral("28"));  // as the status bar tells it
     QVERIFY(run.failures.isEmpty());
     QCOMPARE(server.requests.size(), 2);
     const QString first = bodyText(server.requests[0].body);

@@ -251,6 +251,9 @@ private slots:
 
     void cleanUpKeepsMembersBalancesAndHangBills();
     void cleanUpIsOneTransaction();
+    void cleanUpBookingsOfTheChosenDays_data();
+    void cleanUpBookingsOfTheChosenDays();
+    void cleanUpBookingsIsOneTransaction();
 
     void keyChangeRefusals_data();
     void keyChangeRefusals();
@@ -720,11 +723,9 @@ void TestDataMaintenance::cleanUpKeepsMembersBalancesAndHangBills()
     QCOMPARE(count(d, "挂帐单"), 1);
     QCOMPARE(count(d, "会员充值"), 1);
     QCOMPARE(balances(), membersBefore);
-    // The appointment book keeps today's and the coming bookings with their services.
-    QCOMPARE(count(d, "预约记录"), 2);
-    QCOMPARE(count(d, "预约记录", "[预约编号]='B0'"), 0);
-    QCOMPARE(count(d, "预约项目"), 2);
-    QCOMPARE(count(d, "预约项目", "[预约编号]='B0'"), 0);
+    // No days chosen: the appointment book keeps every booking with its services.
+    QCOMPARE(count(d, "预约记录"), 3);
+    QCOMPARE(count(d, "预约项目"), 3);
 
     // The hang bill is taken up with its lines.
     const auto customer = consumption::readCustomer(d, "100002");
@@ -756,6 +757,97 @@ void TestDataMaintenance::cleanUpIsOneTransaction()
     QVERIFY(o.notice.text.contains("disk I/O error"));
     QCOMPARE(everything.count(), 0);
     QCOMPARE(contents(d), before);
+}
+
+namespace {
+
+// Bookings B-3 .. B1 on the days today-3 .. today+1, two services each; one
+// dated with its time of day as an older copy may hold it.
+void addBookings(db::Database &d)
+{
+    const QDate today = QDate::currentDate();
+    for (int day = -3; day <= 1; ++day) {
+        const QString n = QStringLiteral("B%1").arg(day);
+        const QString date = day == -2 ? db::dateTimeText(QDateTime(today.addDays(day), QTime(15, 30)))
+                                       : db::dateText(today.addDays(day));
+        d.exec("insert into [预约记录] ([预约编号],[会员卡号],[预约日期],[预约状态]) values(:n,'100001',:d,'已预约')",
+               {{"n", n}, {"d", date}});
+        d.exec("insert into [预约项目] ([预约编号],[商品编号]) values(:n,'S1')", {{"n", n}});
+        d.exec("insert into [预约项目] ([预约编号],[商品编号]) values(:n,'S2')", {{"n", n}});
+    }
+}
+
+QStringList bookingsLeft(const db::Database &d)
+{
+    QStringList out;
+    const db::Rows r = d.query("select [预约编号] from [预约记录] order by [预约日期]");
+    for (int i = 0; i < r.count(); ++i)
+        out << r.text(i, "预约编号");
+    return out;
+}
+
+}  // namespace
+
+void TestDataMaintenance::cleanUpBookingsOfTheChosenDays_data()
+{
+    QTest::addColumn<int>("from");  // days from today
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QString>("refusal");
+    const QStringList all{"B-3", "B-2", "B-1", "B0", "B1"};
+    QTest::newRow("days gone by") << -3 << -1 << QStringList{"B0", "B1"} << QString();
+    QTest::newRow("one day, booked at a time of day") << -2 << -2 << QStringList{"B-3", "B-1", "B0", "B1"}
+                                                      << QString();
+    QTest::newRow("the ends count whole") << -1 << 0 << QStringList{"B-3", "B-2", "B1"} << QString();
+    QTest::newRow("a range of no booking") << -30 << -10 << all << QString();
+    QTest::newRow("reversed") << -1 << -3 << all << msg::kBookingDaysReversed;
+}
+
+void TestDataMaintenance::cleanUpBookingsOfTheChosenDays()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, left);
+    QFETCH(QString, refusal);
+    TestDatabase t;
+    db::Database &d = t.db();
+    addMember(d, "100001", 250, 12, 300);
+    addBookings(d);
+    d.exec("insert into [到期提醒] ([会员卡号],[事件名称],[到期时间]) values('100001','年卡','2027-01-01 00:00:00')");
+    const QDate today = QDate::currentDate();
+    const Outcome o = cleanUp(d, kSuper, kKey, {}, BookingDays{today.addDays(from), today.addDays(to)});
+    if (!refusal.isEmpty()) {
+        QVERIFY(!o.ok);
+        QCOMPARE(o.notice.text, refusal);
+        QCOMPARE(count(d, "到期提醒"), 1);  // refused before anything went
+    } else {
+        QVERIFY2(o.ok, qPrintable(o.notice.text));
+        QCOMPARE(count(d, "到期提醒"), 0);
+    }
+    QCOMPARE(bookingsLeft(d), left);
+    // Each booking left keeps its two services; nothing is left of the others.
+    QCOMPARE(count(d, "预约项目"), 2 * left.size());
+    QCOMPARE(count(d, "预约项目", "[预约编号] not in (select [预约编号] from [预约记录])"), 0);
+}
+
+void TestDataMaintenance::cleanUpBookingsIsOneTransaction()
+{
+    TestDatabase t;
+    db::Database &d = t.db();
+    addMember(d, "100001", 250, 12, 300);
+    addBill(d, "20261201001", "100001", false);
+    addBookings(d);
+    // The services go first; the bookings themselves then refuse to go.
+    createFailingTrigger(d, "create trigger [refuse] before delete on [预约记录] begin select raise(abort, 'disk I/O error'); end");
+    const QDate today = QDate::currentDate();
+    const Outcome o = cleanUp(d, kSuper, kKey, {}, BookingDays{today.addDays(-3), today});
+    QVERIFY(!o.ok);
+    QVERIFY2(o.notice.text.contains("disk I/O error"), qPrintable(o.notice.text));
+    QCOMPARE(count(d, "会员消费"), 1);
+    QCOMPARE(count(d, "消费商品"), 2);
+    QCOMPARE(count(d, "员工提成"), 1);
+    QCOMPARE(count(d, "预约记录"), 5);
+    QCOMPARE(count(d, "预约项目"), 10);
 }
 
 // ---- the key -------------------------------------------------------------------

@@ -18,6 +18,8 @@
 #include "members/MemberListPage.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QInputDialog>
 #include <QLabel>
@@ -382,8 +384,16 @@ void TestMaintenanceWindows::cleanupShowsProgressAndClearsTheTill()
     const int members = f.members();
     ProgressWatch watch(f.windows()->progressForm());
     BoxCatcher boxes;
+    // Bookings of yesterday and of today; the dialog clears yesterday's.
+    const QDate today = QDate::currentDate();
+    for (int day : {-1, 0})
+        f.ctx->db.exec("insert into [预约记录] ([预约编号],[会员卡号],[预约日期]) values(:n,'100001',:d)",
+                       {{"n", QStringLiteral("B%1").arg(day)}, {"d", db::dateText(today.addDays(day))}});
     f.run<TsjqlForm>("数据清理", [&](TsjqlForm *d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("数据清理"));
+        QVERIFY(!d->bookingsCheck()->isChecked());
+        QCOMPARE(d->bookingsTo()->date(), today.addDays(-1));
+        d->bookingsCheck()->setChecked(true);
         click(d, "开始清理");
     });
     QCOMPARE(watch.seen, QStringList{"清理数据|正在清理，请稍候......"});
@@ -391,6 +401,7 @@ void TestMaintenanceWindows::cleanupShowsProgressAndClearsTheTill()
     QVERIFY(f.main->currentCard().isEmpty());
     QCOMPARE(f.members(), members);
     QCOMPARE(f.ctx->db.scalar("select count(*) from [会员消费]").toInt(), 0);
+    QCOMPARE(f.ctx->db.scalar("select [预约编号] from [预约记录]").toString(), QStringLiteral("B0"));
 }
 
 void TestMaintenanceWindows::keyChangeForTheSuperUserOnly()

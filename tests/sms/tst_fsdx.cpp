@@ -11,6 +11,7 @@
 #include "tests/sms/FakeGateway.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +98,7 @@ void TestFsdx::loginAndLogout()
     QCOMPARE(child<QPlainTextEdit>("content")->toPlainText(), QStringLiteral("【沃岚软件】"));
     QCOMPARE(m_form->members()->shownCount(), 4);  // the walk-in row too
 
+    QSignalSpy loggedIn(m_form.get(), &TfsdxForm::gatewayLoggedIn);
     QString box;
     answer(m_waits.get(), &box);
     click("login");
@@ -112,6 +114,7 @@ void TestFsdx::loginAndLogout()
     QCOMPARE(status("accountState"), QStringLiteral("  用户帐号：shop1"));
     QCOMPARE(status("remainingState"), QStringLiteral("  剩余条数：321条"));
     QVERIFY(m_state.loggedIn());
+    QCOMPARE(loggedIn.count(), 1);
 
     // A later attempt that fails or times out replaces the success shown.
     m_server->queue(FakeGateway::ok("密码错误"));
@@ -131,6 +134,7 @@ void TestFsdx::loginAndLogout()
     QCOMPARE(box, QStringLiteral("用户密码不能为空！"));
     QVERIFY(child<QLabel>("loginResult")->text().isEmpty());
     QCOMPARE(m_server->requests.size(), 3);
+    QCOMPARE(loggedIn.count(), 1);  // only a success tells of it
 
     click("logout");
     QCOMPARE(child<QLabel>("loginResult")->text(), QStringLiteral("用户已注销"));
