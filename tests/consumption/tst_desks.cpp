@@ -17,7 +17,9 @@
 #include "stored_value/Recharge.h"
 #include "tests/TestSupport.h"
 #include "tests/consumption/ConsumptionFixture.h"
+#include "tests/consumption/DeskTrial.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
@@ -33,12 +35,6 @@ using namespace consumption;
 using namespace fixture;
 
 namespace {
-
-#define NEED_SERVER()                                                          \
-    do {                                                                       \
-        if (testServer().isEmpty())                                            \
-            QSKIP("no PostgreSQL test server (tests/pgcluster.sh)");           \
-    } while (0)
 
 class NoPassword : public PasswordCheck {
 public:
@@ -153,91 +149,49 @@ void TestDesks::twoDesksTrial()
     NEED_SERVER();
     TestServerDatabase server;
     db::Database &admin = server.db();
-    setPoints(admin, false, 10, 0, 1, false);
-    QStringList cards;
-    for (int i = 1; i <= 10; ++i) {
-        cards << QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
-        addMember(admin, {.card = cards.last(), .balance = 300});
-    }
-    addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 100000});
-    // What a desk alone may answer to these commands.
-    const QSet<QString> allowed{msg::kBalanceShort, recharge::kBelowZero,
-                                QStringLiteral("指定转入的金额超出卡内余额，不能转帐！"),
-                                QStringLiteral("没有多余的金额可以转帐！")};
-    QMutex m;
-    QStringList strange;
-    std::atomic<int> done{0}, refusedCount{0};
-    auto desk = [&](quint32 seed) {
-        return [&, seed](db::Database &d) {
-            QRandomGenerator rnd(seed);
-            const sms::State noSms;
-            for (int i = 0; i < 150; ++i) {
-                const QString card = cards[rnd.bounded(cards.size())];
-                Outcome o;
-                // Each command as a window runs it: run again whole when the server aborted it.
-                db::retrying([&] {
-                    switch (rnd.bounded(3)) {
-                    case 0: {
-                        const CheckoutResult r = sellOne(d, card, Channel::StoredValue, QStringLiteral("100"));
-                        o = r.written ? Outcome::done() : r.outcome;
-                        break;
-                    }
-                    case 1: {
-                        const recharge::Opening open = recharge::open(d, schema::kSuperUser, card, recharge::Mode::Member);
-                        const bool back = rnd.bounded(2) == 0;
-                        o = recharge::confirm(d, schema::kSuperUser, noSms, *open.member,
-                                              {back ? QStringLiteral("-80") : QStringLiteral("50"), QStringLiteral("0"),
-                                               QStringLiteral("现金"), QString()})
-                                .outcome;
-                        break;
-                    }
-                    case 2: {
-                        const QString to = cards[rnd.bounded(cards.size())];
-                        if (to == card)
-                            return;
-                        const num::Money shown = cards::transferView(d, card).balance;
-                        o = cards::transfer(d, schema::kSuperUser, {card, shown, false, QStringLiteral("60"), to},
-                                            [](const QString &, const QString &, const QString &) { return true; });
-                        break;
-                    }
-                    }
-                });
-                if (o.ok) {
-                    ++done;
-                } else if (o.hasMessage()) {
-                    ++refusedCount;
-                    if (!allowed.contains(o.notice.text)) {
-                        QMutexLocker lock(&m);
-                        strange << o.notice.text;
-                    }
-                }
+    const QStringList cards = desktrial::seed(admin);
+    // 1 000 commands in all, the two desks on the same ten cards at once.
+    constexpr int kSteps = 1000;
+    std::atomic<int> left{kSteps};
+    desktrial::Tally tally[2];
+    QElapsedTimer clock;
+    clock.start();
+    auto desk = [&](int i) {
+        return [&, i](db::Database &d) {
+            desktrial::Desk desk(d, cards, 1000 + i);
+            while (left.fetch_sub(1) > 0) {
+                desktrial::Step s;
+                do
+                    s = desk.step();
+                while (!s.tried);
+                tally[i].add(s);
             }
         };
     };
     QStringList errors;
-    atOnce(server.conninfo(), {desk(1), desk(2)}, &errors);
+    atOnce(server.conninfo(), {desk(0), desk(1)}, &errors);
+    tally[0].add(tally[1]);
+    const desktrial::Tally &all = tally[0];
+    qInfo().noquote() << all.summary() << QStringLiteral("in %1 ms").arg(clock.elapsed());
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
-    QVERIFY2(strange.isEmpty(), qPrintable(strange.join('\n')));
-    QVERIFY(done.load() > 100);
-    QVERIFY(refusedCount.load() > 0);  // the cards ran dry now and then
-    // Every card's figures against its records; money only moves between cards by transfers.
-    num::Money total;
-    for (const QString &card : cards) {
-        const db::Rows r = admin.query(QStringLiteral("select [卡内余额],[累计消费] from [会员信息] where [会员卡号]=:hykh"),
-                                       {{"hykh", card}});
-        QVERIFY2(!r.money(0, "卡内余额").isNegative(), qPrintable(card));
-        total += r.money(0, "卡内余额");
-        const db::Rows spent = admin.query(
-            QStringLiteral("select coalesce(sum([消费金额]),0) as s from [会员消费] where [会员卡号]=:hykh"), {{"hykh", card}});
-        QCOMPARE(r.money(0, "累计消费"), spent.money(0, "s"));
-    }
-    const db::Rows in = admin.query(QStringLiteral("select coalesce(sum([实际到账]),0) as s from [会员充值]"));
-    const db::Rows out = admin.query(QStringLiteral("select coalesce(sum([储值卡]),0) as s from [会员消费]"));
-    QCOMPARE(total, num::Money::yuan(3000) + in.money(0, "s") - out.money(0, "s"));
-    QCOMPARE(admin.scalar(QStringLiteral("select count(distinct [消费编号]) from [会员消费]")).toLongLong(),
-             count(admin, "会员消费"));
-    // Each sale took one from the stock.
-    QCOMPARE(stockOf(admin, "1001"), 100000.0 - double(count(admin, "会员消费")));
+    QVERIFY2(all.strange.isEmpty(), qPrintable(all.strange.join('\n')));
+    QCOMPARE(all.steps, kSteps);
+    // Every command got through now and then, and the cards ran dry now and then.
+    for (auto c : {desktrial::Command::Checkout, desktrial::Command::Joint, desktrial::Command::WeChat,
+                   desktrial::Command::Recharge, desktrial::Command::Count, desktrial::Command::Return,
+                   desktrial::Command::Delete, desktrial::Command::Transfer})
+        QVERIFY2(all.done.value(desktrial::commandName(c)) > 0, qPrintable(desktrial::commandName(c)));
+    QVERIFY(all.refused.value(msg::kBalanceShort) + all.refused.value(msg::kSplitOverBalance) > 0);
+    // Every card's balance, cumulative, points and counts are what its records
+    // and the transfers the desks made add up to; nothing below zero, no number twice.
+    const QStringList broken = desktrial::faults(admin, cards, &all.transferred);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
+    // Every record's number is of the day, and the returns have numbers of their own.
+    QCOMPARE(admin.scalar(QStringLiteral("select count(*) from [会员消费] where [消费编号] not like :p"),
+                          {{"p", QDate::currentDate().toString("yyyyMMdd") + QLatin1Char('%')}})
+                 .toLongLong(),
+             0);
+    QVERIFY(admin.exists(QStringLiteral("select 1 from [会员消费] where [消费金额]<0")));
 }
 
 void TestDesks::numbersStayUniqueAcrossDesks()
@@ -391,10 +345,10 @@ void TestDesks::commitsReachTheOtherDesk()
     QSignalSpy atA(&a.changes(), &Changes::member), atB(&b.changes(), &Changes::member);
     QSignalSpy settledAtB(&b.changes(), &Changes::settled);
     {
-        // Rolled back: reaches nobody.
+        // Rolled back: reaches nobody (its card is another, so that B's first arrival tells).
         db::Transaction t(a);
         a.exec(QStringLiteral("update [会员信息] set [卡内余额]=20 where [会员卡号]='0001'"));
-        a.changed(Changes::Kind::Member, QStringLiteral("0001"));
+        a.changed(Changes::Kind::Member, QStringLiteral("0002"));
     }
     {
         db::Transaction t(a);
