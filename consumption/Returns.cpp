@@ -495,7 +495,9 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
     // again under it: nothing may be returned twice, from any desk.
     db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), session.card);
     const std::optional<BillState> bill = billState(db, session.original);
-    if (!bill) {
+    // A bill deleted meanwhile frees its number for the next bill, maybe another card's.
+    if (!bill || bill->card != session.card || bill->isReturn() || bill->method == msg::kCountMethod
+        || bill->settlement == msg::kHung) {
         res.outcome = Outcome::refuse(msg::kRecordGone, Icon::Warning);
         return res;
     }
@@ -666,10 +668,22 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
 
     db::Transaction t(db);
     db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
-    // Under the card's lock: a record another desk deleted or settled meanwhile is not undone from its old form.
-    const db::Rows again = db.query(QStringLiteral("select [结帐状态],[消费金额] from [会员消费] where [消费编号]=:xfbh"), byNumber);
-    if (again.isEmpty() || again.text(0, "结帐状态") != rec.text(0, "结帐状态")
-        || again.money(0, "消费金额") != rec.money(0, "消费金额")) {
+    // Under the card's lock: a record another desk deleted or settled meanwhile is not undone from its old
+    // form, nor the next bill that took its number.
+    const db::Rows again = db.query(QStringLiteral("select * from [会员消费] where [消费编号]=:xfbh"), byNumber);
+    const auto same = [&] {
+        for (const char *c : {"会员卡号", "消费日期", "结帐状态", "付款方式"})
+            if (again.text(0, c) != rec.text(0, c))
+                return false;
+        for (const char *c : {"所得积分", "消费次数"})
+            if (again.integer(0, c) != rec.integer(0, c))
+                return false;
+        for (const QString &c : QStringList{QStringLiteral("消费金额")} + kChannels)
+            if (again.money(0, c) != rec.money(0, c))
+                return false;
+        return true;
+    };
+    if (again.isEmpty() || !same()) {
         res.outcome = Outcome::refuse(msg::kRecordGone, Icon::Warning);
         return res;
     }

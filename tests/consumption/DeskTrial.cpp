@@ -8,11 +8,14 @@
 #include "core/Schema.h"
 #include "members/CardOperations.h"
 #include "sms/SmsState.h"
+#include "stored_value/CountItem.h"
+#include "stored_value/CountRecharge.h"
 #include "stored_value/Recharge.h"
 #include "tests/Invariants.h"
 #include "tests/consumption/ConsumptionFixture.h"
 
 #include <QRegularExpression>
+#include <QThread>
 
 using namespace consumption;
 
@@ -30,9 +33,10 @@ public:
 // The refund way a desk picks: the one offered, or all in cash, or all to the card.
 class PickRefund : public RefundDialog {
 public:
-    explicit PickRefund(quint32 pick) : m_pick(pick) {}
+    PickRefund(quint32 pick, std::function<void()> think) : m_pick(pick), m_think(std::move(think)) {}
     std::optional<Refund> choose(const RefundOffer &offer) override
     {
+        m_think();
         switch (m_pick % 3) {
         case 0: return offer.proposed;
         case 1: return Refund::Cash;
@@ -42,6 +46,21 @@ public:
 
 private:
     quint32 m_pick;
+    std::function<void()> m_think;
+};
+
+// "是否…": yes, after a moment now and then.
+class ThinkingYes : public Asker {
+public:
+    explicit ThinkingYes(std::function<void()> think) : m_think(std::move(think)) {}
+    bool confirm(const QString &, const QString &) override
+    {
+        m_think();
+        return true;
+    }
+
+private:
+    std::function<void()> m_think;
 };
 
 // A message of the commands with its figures as a pattern: the sample is
@@ -90,6 +109,7 @@ QString commandName(Command c)
     case Command::Joint: return QStringLiteral("联合结帐");
     case Command::WeChat: return QStringLiteral("微信消费");
     case Command::Recharge: return QStringLiteral("充值");
+    case Command::CountRecharge: return QStringLiteral("计次充值");
     case Command::Count: return QStringLiteral("计次消费");
     case Command::Return: return QStringLiteral("退货");
     case Command::Delete: return QStringLiteral("删除消费");
@@ -106,8 +126,9 @@ Step Desk::step()
     s.command = roll < 14   ? Command::Checkout
                 : roll < 21 ? Command::Joint
                 : roll < 26 ? Command::WeChat
-                : roll < 40 ? Command::Recharge
-                : roll < 55 ? Command::Count
+                : roll < 36 ? Command::Recharge
+                : roll < 42 ? Command::CountRecharge
+                : roll < 56 ? Command::Count
                 : roll < 72 ? Command::Return
                 : roll < 82 ? Command::Delete
                             : Command::Transfer;
@@ -120,6 +141,7 @@ Step Desk::step()
         case Command::Joint:
         case Command::WeChat: s.outcome = checkout(card, s.command); break;
         case Command::Recharge: s.outcome = recharge(card); break;
+        case Command::CountRecharge: s.outcome = countRecharge(card); break;
         case Command::Count: s.outcome = count(card); break;
         case Command::Return: s.outcome = returnBill(card, &s.tried); break;
         case Command::Delete: s.outcome = deleteBill(card, &s.tried); break;
@@ -129,6 +151,7 @@ Step Desk::step()
                 return;
             }
             const num::Money shown = cards::transferView(m_db, card).balance;
+            think();
             s.outcome = cards::transfer(m_db, kOp, {card, shown, false, QStringLiteral("60"), target},
                                         [](const QString &, const QString &, const QString &) { return true; });
             if (s.outcome.ok) {
@@ -141,6 +164,12 @@ Step Desk::step()
         }
     });
     return s;
+}
+
+void Desk::think()
+{
+    if (m_thinks && m_rnd.bounded(4) == 0)
+        QThread::msleep(1 + m_rnd.bounded(20));
 }
 
 Outcome Desk::checkout(const QString &card, Command how)
@@ -169,6 +198,7 @@ Outcome Desk::checkout(const QString &card, Command how)
         j.cashText = QString::number(40 * units);
         dialogs.jointAnswer = j;
     }
+    think();
     const CheckoutResult r = consumption::checkout(m_db, b, *c, in, dialogs);
     return r.written ? Outcome::done() : r.outcome;
 }
@@ -181,10 +211,25 @@ Outcome Desk::recharge(const QString &card)
     // Now and then a correction, which must never overdraw the card.
     const bool back = m_rnd.bounded(3) == 0;
     const sms::State noSms;
+    think();
     return recharge::confirm(m_db, kOp, noSms, *open.member,
                              {back ? QStringLiteral("-80") : QStringLiteral("50"), QStringLiteral("0"),
                               QStringLiteral("现金"), QString()})
         .outcome;
+}
+
+Outcome Desk::countRecharge(const QString &card)
+{
+    const countrecharge::Opening open = countrecharge::open(m_db, kOp, countrecharge::kCountFunction, card);
+    if (!open.member)
+        return open.outcome;
+    const Outcome added =
+        countitems::addItem(m_db, {kService, QString(), QString::number(kCountsBought), QStringLiteral("240")});
+    if (!added.ok)
+        return added;
+    const sms::State noSms;
+    ThinkingYes yes([this] { think(); });
+    return countrecharge::confirmCounts(m_db, kOp, noSms, *open.member, QStringLiteral("现金"), yes).outcome;
 }
 
 Outcome Desk::count(const QString &card)
@@ -203,6 +248,7 @@ Outcome Desk::count(const QString &card)
     in.discountMethod = c->discountMethod;
     in.level = c->level;
     in.op = kOp;
+    think();
     const CountResult r = confirmCountConsumption(m_db, in);
     return r.written ? Outcome::done() : r.outcome;
 }
@@ -234,7 +280,7 @@ Outcome Desk::returnBill(const QString &card, bool *tried)
     in.amountText = s.proposedAmount().twoDecimals();
     in.pointsBaseText = QStringLiteral("10.00");
     in.op = kOp;
-    PickRefund refund(m_rnd.generate());
+    PickRefund refund(m_rnd.generate(), [this] { think(); });
     const ReturnResult r = confirmReturn(m_db, s, in, refund);
     return r.written ? Outcome::done() : r.outcome;
 }
@@ -247,8 +293,8 @@ Outcome Desk::deleteBill(const QString &card, bool *tried)
     if (number.isEmpty())
         return Outcome::done();
     const std::optional<Customer> c = readCustomer(m_db, card);
-    fixture::ScriptedAsker yes;
-    PickRefund refund(m_rnd.generate());
+    ThinkingYes yes([this] { think(); });
+    PickRefund refund(m_rnd.generate(), [this] { think(); });
     const DeleteResult r = deleteConsumption(m_db, kOp, *c, number, yes, refund);
     return r.written ? Outcome::done() : r.outcome;
 }
@@ -354,17 +400,18 @@ QStringList faults(const db::Database &db, const QStringList &cards, const QMap<
     const double stock = invariants::stockDrift(db, kGoods);
     if (stock != kStartStock)
         out << QStringLiteral("the stock of %1 is %2 off its lines").arg(kGoods).arg(stock - kStartStock);
-    // Each service's counts on a card: what is left is what the count records did not take.
+    // Each card's counts of the service: what it started with and bought, less what the count records took.
     const db::Rows counts = db.query(QStringLiteral(
         "select c.[会员卡号] as card, c.[可用次数] + coalesce((select sum(l.[数量]) from [消费商品] l join [会员消费] r "
         "on r.[消费编号]=l.[消费编号] where r.[付款方式]=:fkfs and l.[会员卡号]=c.[会员卡号] and l.[商品编号]=c.[服务编号]),0) "
-        "as used from [会员计次充值] c where c.[服务编号]=:fwbh"),
-        {{"fkfs", msg::kCountMethod}, {"fwbh", kService}});
+        "- :bought * (select count(*) from [会员充值] where [会员卡号]=c.[会员卡号] and [充值类型]=:czlx) "
+        "as drift from [会员计次充值] c where c.[服务编号]=:fwbh"),
+        {{"fkfs", msg::kCountMethod}, {"fwbh", kService}, {"bought", kCountsBought}, {"czlx", recharge::kCountType}});
     for (int i = 0; i < counts.count(); ++i)
-        if (counts.integer(i, "used") != kStartCounts)
-            out << QStringLiteral("%1: the service's counts are %2 off its count records")
+        if (counts.integer(i, "drift") != kStartCounts)
+            out << QStringLiteral("%1: the service's counts are %2 off its records")
                        .arg(counts.text(i, "card"))
-                       .arg(counts.integer(i, "used") - kStartCounts);
+                       .arg(counts.integer(i, "drift") - kStartCounts);
     return out;
 }
 

@@ -32,7 +32,7 @@ int runDesk(quint32 seed)
     try {
         db::Database d;
         d.openServer(qEnvironmentVariable(kConninfoVariable));
-        desktrial::Desk desk(d, desktrial::cardNumbers(), seed);
+        desktrial::Desk desk(d, desktrial::cardNumbers(), seed, false);  // busy: the kill finds it in a command
         std::printf("ready %lld\n", d.scalar(QStringLiteral("select pg_backend_pid()")).toLongLong());
         std::fflush(stdout);
         for (;;) {

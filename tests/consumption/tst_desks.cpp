@@ -9,12 +9,14 @@
 #include "consumption/Checkout.h"
 #include "consumption/ConsumptionNumber.h"
 #include "consumption/Customer.h"
+#include "consumption/Returns.h"
 #include "core/Database.h"
 #include "core/MemberRoster.h"
 #include "core/Schema.h"
 #include "members/CardOperations.h"
 #include "sms/SmsState.h"
 #include "stored_value/Recharge.h"
+#include "tests/Invariants.h"
 #include "tests/TestSupport.h"
 #include "tests/consumption/ConsumptionFixture.h"
 #include "tests/consumption/DeskTrial.h"
@@ -97,6 +99,8 @@ class TestDesks : public QObject {
 private slots:
     void lastHundredIsSpentOnce();
     void twoDesksTrial();
+    void theBillChosenIsTheBillUndone_data();
+    void theBillChosenIsTheBillUndone();
     void numbersStayUniqueAcrossDesks();
     void aTakenNumberMakesTheLaterDeskTakeTheNext();
     void aLostConnectionWritesNothingAndReconnects();
@@ -150,10 +154,12 @@ void TestDesks::twoDesksTrial()
     TestServerDatabase server;
     db::Database &admin = server.db();
     const QStringList cards = desktrial::seed(admin);
-    // 1 000 commands in all, the two desks on the same ten cards at once.
-    constexpr int kSteps = 1000;
+    // 1 000 commands in all, the two desks on the same ten cards at once
+    // (by hand: SALON_DESKTRIAL_STEPS more, SALON_DESKTRIAL_DESKS more desks).
+    const int kSteps = qEnvironmentVariableIsSet("SALON_DESKTRIAL_STEPS") ? qEnvironmentVariableIntValue("SALON_DESKTRIAL_STEPS") : 1000;
+    const int desks = std::max(2, qEnvironmentVariableIntValue("SALON_DESKTRIAL_DESKS"));
     std::atomic<int> left{kSteps};
-    desktrial::Tally tally[2];
+    std::vector<desktrial::Tally> tally(desks);
     QElapsedTimer clock;
     clock.start();
     auto desk = [&](int i) {
@@ -168,9 +174,13 @@ void TestDesks::twoDesksTrial()
             }
         };
     };
+    QList<std::function<void(db::Database &)>> work;
+    for (int i = 0; i < desks; ++i)
+        work << desk(i);
     QStringList errors;
-    atOnce(server.conninfo(), {desk(0), desk(1)}, &errors);
-    tally[0].add(tally[1]);
+    atOnce(server.conninfo(), work, &errors);
+    for (int i = 1; i < desks; ++i)
+        tally[0].add(tally[i]);
     const desktrial::Tally &all = tally[0];
     qInfo().noquote() << all.summary() << QStringLiteral("in %1 ms").arg(clock.elapsed());
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
@@ -178,7 +188,7 @@ void TestDesks::twoDesksTrial()
     QCOMPARE(all.steps, kSteps);
     // Every command got through now and then, and the cards ran dry now and then.
     for (auto c : {desktrial::Command::Checkout, desktrial::Command::Joint, desktrial::Command::WeChat,
-                   desktrial::Command::Recharge, desktrial::Command::Count, desktrial::Command::Return,
+                   desktrial::Command::Recharge, desktrial::Command::CountRecharge, desktrial::Command::Count, desktrial::Command::Return,
                    desktrial::Command::Delete, desktrial::Command::Transfer})
         QVERIFY2(all.done.value(desktrial::commandName(c)) > 0, qPrintable(desktrial::commandName(c)));
     QVERIFY(all.refused.value(msg::kBalanceShort) + all.refused.value(msg::kSplitOverBalance) > 0);
@@ -192,6 +202,80 @@ void TestDesks::twoDesksTrial()
                  .toLongLong(),
              0);
     QVERIFY(admin.exists(QStringLiteral("select 1 from [会员消费] where [消费金额]<0")));
+}
+
+void TestDesks::theBillChosenIsTheBillUndone_data()
+{
+    QTest::addColumn<bool>("deletion");
+    QTest::newRow("会员退货") << false;
+    QTest::newRow("删除当前消费") << true;
+}
+
+// While desk A's refund dialog is open, desk B deletes the bill and the
+// freed number goes to a bill of another card: A's OK must not undo that one.
+void TestDesks::theBillChosenIsTheBillUndone()
+{
+    QFETCH(bool, deletion);
+    NEED_SERVER();
+    TestServerDatabase server;
+    // Points to spare on the first card: no other refusal stands in the way.
+    addMember(server.db(), {.card = "0001", .balance = 500, .points = 100});
+    addMember(server.db(), {.card = "0002", .balance = 500});
+    addGoods(server.db(), {.number = "1001", .name = "精华", .price = 100, .stock = 1000});
+    db::Database a, b;
+    a.openServer(server.conninfo());
+    b.openServer(server.conninfo());
+    const QString number = sellOne(a, QStringLiteral("0001"), Channel::StoredValue, QStringLiteral("100")).number;
+    QString other;
+    class Meanwhile : public RefundDialog {
+    public:
+        std::function<void()> work;
+        std::optional<Refund> choose(const RefundOffer &) override
+        {
+            work();
+            return Refund::StoredValue;
+        }
+    } meanwhile;
+    meanwhile.work = [&] {
+        ScriptedAsker yes;
+        class Cash : public RefundDialog {
+            std::optional<Refund> choose(const RefundOffer &) override { return Refund::Cash; }
+        } cash;
+        QVERIFY(deleteConsumption(b, schema::kSuperUser, *readCustomer(b, QStringLiteral("0001")), number, yes, cash)
+                    .written);
+        other = sellOne(b, QStringLiteral("0002"), Channel::StoredValue, QStringLiteral("100")).number;
+    };
+    const Customer first = *readCustomer(a, QStringLiteral("0001"));
+    Outcome o;
+    if (deletion) {
+        ScriptedAsker yes;
+        const DeleteResult r = deleteConsumption(a, schema::kSuperUser, first, number, yes, meanwhile);
+        QVERIFY(!r.written);
+        o = r.outcome;
+    } else {
+        NoPassword pw;
+        ReturnSession session = *openReturn(a, schema::kSuperUser, first, number, pw).session;
+        QVERIFY(session.add(QStringLiteral("1001"), QStringLiteral("1")).ok);
+        ReturnInput in;
+        in.amountText = QStringLiteral("100");
+        in.pointsBaseText = QStringLiteral("10.00");
+        in.op = schema::kSuperUser;
+        const ReturnResult r = confirmReturn(a, session, in, meanwhile);
+        QVERIFY(!r.written);
+        o = r.outcome;
+    }
+    QCOMPARE(other, number);  // the number was free again
+    QCOMPARE(o.notice.text, msg::kRecordGone);
+    // The other card's bill stands whole, and the first card has nothing of it.
+    db::Database &admin = server.db();
+    QCOMPARE(count(admin, "会员消费"), 1);
+    QCOMPARE(count(admin, "消费商品"), 1);
+    QCOMPARE(admin.scalar(QStringLiteral("select [会员卡号] from [会员消费]")).toString(), QStringLiteral("0002"));
+    QCOMPARE(memberValue(admin, "0001", "卡内余额").toDouble(), 400.0);  // the deletion refunded in cash
+    QCOMPARE(memberValue(admin, "0002", "卡内余额").toDouble(), 400.0);
+    QCOMPARE(stockOf(admin, "1001"), 999.0);
+    const QStringList broken = invariants::structure(admin);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
 }
 
 void TestDesks::numbersStayUniqueAcrossDesks()
