@@ -9,6 +9,7 @@
 #include "consumption/Checkout.h"
 #include "consumption/ConsumptionNumber.h"
 #include "consumption/Customer.h"
+#include "consumption/HangBills.h"
 #include "consumption/Returns.h"
 #include "core/Database.h"
 #include "core/MemberRoster.h"
@@ -206,28 +207,57 @@ void TestDesks::twoDesksTrial()
 
 void TestDesks::theBillChosenIsTheBillUndone_data()
 {
-    QTest::addColumn<bool>("deletion");
-    QTest::newRow("会员退货") << false;
-    QTest::newRow("删除当前消费") << true;
+    QTest::addColumn<QString>("command");
+    QTest::newRow("会员退货") << "return";
+    QTest::newRow("删除当前消费") << "delete";
+    QTest::newRow("取单结帐") << "settle";
 }
 
-// While desk A's refund dialog is open, desk B deletes the bill and the
-// freed number goes to a bill of another card: A's OK must not undo that one.
+// While desk A's dialog is open, desk B deletes the bill and the freed
+// number goes to a bill of another card: A's OK must not undo or settle that one.
 void TestDesks::theBillChosenIsTheBillUndone()
 {
-    QFETCH(bool, deletion);
+    QFETCH(QString, command);
     NEED_SERVER();
     TestServerDatabase server;
+    db::Database &admin = server.db();
     // Points to spare on the first card: no other refusal stands in the way.
-    addMember(server.db(), {.card = "0001", .balance = 500, .points = 100});
-    addMember(server.db(), {.card = "0002", .balance = 500});
-    addGoods(server.db(), {.number = "1001", .name = "精华", .price = 100, .stock = 1000});
+    addMember(admin, {.card = "0001", .balance = 500, .points = 100});
+    addMember(admin, {.card = "0002", .balance = 500});
+    addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 1000});
     db::Database a, b;
     a.openServer(server.conninfo());
     b.openServer(server.conninfo());
-    const QString number = sellOne(a, QStringLiteral("0001"), Channel::StoredValue, QStringLiteral("100")).number;
+    const bool hung = command == "settle";
+    auto bill = [&](db::Database &desk, const QString &card) {
+        if (!hung)
+            return sellOne(desk, card, Channel::StoredValue, QStringLiteral("100")).number;
+        NoPassword pw;
+        const Customer c = *readCustomer(desk, card);
+        Bill bl = *openNewBill(desk, schema::kSuperUser, c, pw).bill;
+        bl.addFromPanel(desk, QStringLiteral("1001"), QStringLiteral("1"));
+        ScriptedDialogs d;
+        d.hangAnswer = HangAnswer{c.name, QString(), QString(), QString()};
+        return checkout(desk, bl, c, byCard(Channel::Hang, QStringLiteral("100")), d).number;
+    };
+    const QString number = bill(a, QStringLiteral("0001"));
+    const qint64 hangRow = admin.scalar(QStringLiteral("select [编号] from [挂帐单]")).toLongLong();
     QString other;
-    class Meanwhile : public RefundDialog {
+    auto meanwhile = [&] {
+        ScriptedAsker yes;
+        if (hung) {
+            QVERIFY(deleteHang(b, schema::kSuperUser, hangRow, yes).ok);
+        } else {
+            class Cash : public RefundDialog {
+                std::optional<Refund> choose(const RefundOffer &) override { return Refund::Cash; }
+            } cash;
+            QVERIFY(deleteConsumption(b, schema::kSuperUser, *readCustomer(b, QStringLiteral("0001")), number, yes, cash)
+                        .written);
+        }
+        other = bill(b, QStringLiteral("0002"));
+    };
+    // A's dialog: the refund choice, or the cash tendered.
+    class Meanwhile : public RefundDialog, public ScriptedDialogs {
     public:
         std::function<void()> work;
         std::optional<Refund> choose(const RefundOffer &) override
@@ -235,24 +265,22 @@ void TestDesks::theBillChosenIsTheBillUndone()
             work();
             return Refund::StoredValue;
         }
-    } meanwhile;
-    meanwhile.work = [&] {
-        ScriptedAsker yes;
-        class Cash : public RefundDialog {
-            std::optional<Refund> choose(const RefundOffer &) override { return Refund::Cash; }
-        } cash;
-        QVERIFY(deleteConsumption(b, schema::kSuperUser, *readCustomer(b, QStringLiteral("0001")), number, yes, cash)
-                    .written);
-        other = sellOne(b, QStringLiteral("0002"), Channel::StoredValue, QStringLiteral("100")).number;
-    };
+        std::optional<QString> cash(num::Money) override
+        {
+            work();
+            return QStringLiteral("100");
+        }
+    } dialog;
+    dialog.work = meanwhile;
     const Customer first = *readCustomer(a, QStringLiteral("0001"));
     Outcome o;
-    if (deletion) {
+    bool written = false;
+    if (command == "delete") {
         ScriptedAsker yes;
-        const DeleteResult r = deleteConsumption(a, schema::kSuperUser, first, number, yes, meanwhile);
-        QVERIFY(!r.written);
+        const DeleteResult r = deleteConsumption(a, schema::kSuperUser, first, number, yes, dialog);
+        written = r.written;
         o = r.outcome;
-    } else {
+    } else if (command == "return") {
         NoPassword pw;
         ReturnSession session = *openReturn(a, schema::kSuperUser, first, number, pw).session;
         QVERIFY(session.add(QStringLiteral("1001"), QStringLiteral("1")).ok);
@@ -260,19 +288,27 @@ void TestDesks::theBillChosenIsTheBillUndone()
         in.amountText = QStringLiteral("100");
         in.pointsBaseText = QStringLiteral("10.00");
         in.op = schema::kSuperUser;
-        const ReturnResult r = confirmReturn(a, session, in, meanwhile);
-        QVERIFY(!r.written);
+        const ReturnResult r = confirmReturn(a, session, in, dialog);
+        written = r.written;
+        o = r.outcome;
+    } else {
+        const Bill settle = *takeUpHang(a, schema::kSuperUser, first, hangRow).bill;
+        const CheckoutResult r = checkout(a, settle, first, byCard(Channel::Cash, QStringLiteral("100")), dialog);
+        written = r.written;
         o = r.outcome;
     }
+    QVERIFY(!written);
     QCOMPARE(other, number);  // the number was free again
-    QCOMPARE(o.notice.text, msg::kRecordGone);
+    QCOMPARE(o.notice.text, hung ? msg::kHungRecordGone : msg::kRecordGone);
     // The other card's bill stands whole, and the first card has nothing of it.
-    db::Database &admin = server.db();
     QCOMPARE(count(admin, "会员消费"), 1);
     QCOMPARE(count(admin, "消费商品"), 1);
-    QCOMPARE(admin.scalar(QStringLiteral("select [会员卡号] from [会员消费]")).toString(), QStringLiteral("0002"));
-    QCOMPARE(memberValue(admin, "0001", "卡内余额").toDouble(), 400.0);  // the deletion refunded in cash
-    QCOMPARE(memberValue(admin, "0002", "卡内余额").toDouble(), 400.0);
+    const db::Rows rec = admin.query(QStringLiteral("select * from [会员消费]"));
+    QCOMPARE(rec.text(0, "会员卡号"), QStringLiteral("0002"));
+    QCOMPARE(rec.text(0, "结帐状态"), hung ? msg::kHung : msg::kSettled);
+    QCOMPARE(count(admin, "挂帐单"), hung ? 1 : 0);
+    QCOMPARE(memberValue(admin, "0001", "卡内余额").toDouble(), hung ? 500.0 : 400.0);  // the deletion refunded in cash
+    QCOMPARE(memberValue(admin, "0002", "卡内余额").toDouble(), hung ? 500.0 : 400.0);
     QCOMPARE(stockOf(admin, "1001"), 999.0);
     const QStringList broken = invariants::structure(admin);
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
