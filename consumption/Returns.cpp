@@ -400,8 +400,16 @@ ReturnOpening openReturn(db::Database &db, const QString &op, const Customer &cu
         return {Outcome::refuse(msg::kReturnUnusable, Icon::Warning), std::nullopt};
     if (number.isEmpty())
         return {Outcome::refuse(QString()), std::nullopt};
-    const std::optional<BillState> bill = billState(db, number);
-    if (!bill)
+    std::optional<BillState> bill;
+    {
+        // The bill and its returns are read in several statements: under the card's lock,
+        // so that no desk deletes or books a return between them.
+        db::Transaction t(db);
+        db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), customer.card);
+        bill = billState(db, number);
+        t.commit();
+    }
+    if (!bill || bill->card != customer.card)
         return {Outcome::refuse(msg::kRecordGone, Icon::Warning), std::nullopt};
     // Only a paid bill gives money back, and only for what is left of it.
     if (bill->isReturn())
