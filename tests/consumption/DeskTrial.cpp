@@ -12,7 +12,7 @@
 #include "stored_value/CountRecharge.h"
 #include "stored_value/Recharge.h"
 #include "tests/Invariants.h"
-#include "tests/consumption/ConsumptionFixture.h"
+#include "tests/consumption/UndoFixture.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -93,11 +93,8 @@ QStringList seed(db::Database &db)
     const QStringList cards = cardNumbers();
     for (const QString &card : cards) {
         addMember(db, {.card = card, .balance = double(kStartBalance)});
-        db.exec(QStringLiteral("insert into [会员计次充值] ([会员卡号],[服务编号],[服务名称],[交费金额],[可用次数],[交费日期]) "
-                               "values(:hykh,:fwbh,'面部护理',0,:kycs,:jfrq)"),
-                {{"hykh", card}, {"fwbh", kService}, {"kycs", kStartCounts}, {"jfrq", QDateTime::currentDateTime()}});
-        db.exec(QStringLiteral("update [会员信息] set [剩余次数]=:sycs where [会员卡号]=:hykh"),
-                {{"sycs", kStartCounts}, {"hykh", card}});
+        addHolding(db, card, kService, QStringLiteral("面部护理"), kStartCounts);
+        setCounts(db, card, kStartCounts);
     }
     return cards;
 }

@@ -19,13 +19,12 @@
 #include "stored_value/Recharge.h"
 #include "tests/Invariants.h"
 #include "tests/TestSupport.h"
-#include "tests/consumption/ConsumptionFixture.h"
+#include "tests/consumption/UndoFixture.h"
 #include "tests/consumption/DeskTrial.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
 #include <atomic>
@@ -157,7 +156,9 @@ void TestDesks::twoDesksTrial()
     const QStringList cards = desktrial::seed(admin);
     // 1 000 commands in all, the two desks on the same ten cards at once
     // (by hand: SALON_DESKTRIAL_STEPS more, SALON_DESKTRIAL_DESKS more desks).
-    const int kSteps = qEnvironmentVariableIsSet("SALON_DESKTRIAL_STEPS") ? qEnvironmentVariableIntValue("SALON_DESKTRIAL_STEPS") : 1000;
+    const int kSteps = qEnvironmentVariableIsSet("SALON_DESKTRIAL_STEPS")
+                           ? qEnvironmentVariableIntValue("SALON_DESKTRIAL_STEPS")
+                           : 1000;
     const int desks = std::max(2, qEnvironmentVariableIntValue("SALON_DESKTRIAL_DESKS"));
     std::atomic<int> left{kSteps};
     std::vector<desktrial::Tally> tally(desks);
@@ -248,9 +249,7 @@ void TestDesks::theBillChosenIsTheBillUndone()
         if (hung) {
             QVERIFY(deleteHang(b, schema::kSuperUser, hangRow, yes).ok);
         } else {
-            class Cash : public RefundDialog {
-                std::optional<Refund> choose(const RefundOffer &) override { return Refund::Cash; }
-            } cash;
+            ScriptedRefund cash(Refund::Cash);
             QVERIFY(deleteConsumption(b, schema::kSuperUser, *readCustomer(b, QStringLiteral("0001")), number, yes, cash)
                         .written);
         }
