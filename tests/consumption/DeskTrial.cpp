@@ -132,6 +132,7 @@ Step Desk::step()
     const QString target = m_cards[m_rnd.bounded(m_cards.size())];
     // As a window runs a command: again whole when the server aborted it.
     db::retrying([&] {
+        ++s.attempts;
         s.tried = true;
         switch (s.command) {
         case Command::Checkout:
@@ -330,6 +331,7 @@ void Tally::add(const Step &s)
     if (!s.tried)
         return;
     ++steps;
+    runAgain += s.attempts - 1;
     const QString name = commandName(s.command);
     if (s.outcome.ok) {
         ++done[name];
@@ -350,6 +352,7 @@ void Tally::add(const Step &s)
 void Tally::add(const Tally &o)
 {
     steps += o.steps;
+    runAgain += o.runAgain;
     for (auto it = o.done.begin(); it != o.done.end(); ++it)
         done[it.key()] += *it;
     for (auto it = o.refused.begin(); it != o.refused.end(); ++it)
@@ -367,7 +370,10 @@ QString Tally::summary() const
     QStringList no;
     for (auto it = refused.begin(); it != refused.end(); ++it)
         no << QStringLiteral("%1 ×%2").arg(it.key()).arg(*it);
-    return QStringLiteral("%1 steps; done: %2; refused: %3").arg(steps).arg(parts.join(", "), no.join(", "));
+    return QStringLiteral("%1 steps (%2 run again after the server aborted them); done: %3; refused: %4")
+        .arg(steps)
+        .arg(runAgain)
+        .arg(parts.join(", "), no.join(", "));
 }
 
 QStringList faults(const db::Database &db, const QStringList &cards, const QMap<QString, qint64> *transferred)

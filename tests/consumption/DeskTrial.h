@@ -41,6 +41,7 @@ QString commandName(Command c);
 struct Step {
     Command command = Command::Checkout;
     bool tried = false;  // false: nothing to do (no bill to return, a transfer to itself)
+    int attempts = 0;    // more than 1: the server aborted it (deadlock) and it ran again
     Outcome outcome;
     // A transfer done: what left the source for the target.
     QString source, target;
@@ -85,6 +86,7 @@ struct Tally {
     QStringList strange;         // refusals no desk alone gives
     QMap<QString, qint64> transferred;  // cents in (+) and out (−) by card
     int steps = 0;
+    int runAgain = 0;
 
     void add(const Step &s);
     void add(const Tally &other);
