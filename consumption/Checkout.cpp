@@ -7,6 +7,7 @@
 #include "core/Schema.h"
 #include "goods/PointsRules.h"
 #include "members/LevelRules.h"
+#include "stored_value/Recharge.h"
 
 #include <cmath>
 
@@ -249,10 +250,11 @@ CheckoutResult newBill(db::Database &db, const Bill &bill, const Customer &custo
     rec.insert(QStringLiteral("xfbz"), remark);
     rec.insert(QStringLiteral("fkfs"), pay.paid.method);
     rec.insert(QStringLiteral("jzzt"), hung ? msg::kHung : msg::kSettled);
+    rec.insert(QStringLiteral("syt"), db.desk());
     db.exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号],[会员姓名],[会员卡等级],[消费日期],[消费金额],"
                            "[所得积分],[操作员],[消费备注],[付款方式],[结帐状态],[储值卡],[现金],[信用卡],[消费次数],"
-                           "[支付宝],[微信],[代金券]) values(:xfbh,:hykh,:hyxm,:hykdj,:xfrq,:xfje,:sdjf,:czy,:xfbz,"
-                           ":fkfs,:jzzt,:czk,:xj,:xyk,0,:zfb,:wx,:djq)"),
+                           "[支付宝],[微信],[代金券],[收银台]) values(:xfbh,:hykh,:hyxm,:hykdj,:xfrq,:xfje,:sdjf,:czy,:xfbz,"
+                           ":fkfs,:jzzt,:czk,:xj,:xyk,0,:zfb,:wx,:djq,:syt)"),
             rec);
 
     const db::Rows shares = db.query(QStringLiteral("select * from [临时员工提成] order by %1").arg(db.rowKey()));
@@ -417,13 +419,8 @@ void bookCashCredit(db::Database &db, const CashCredit &c)
 {
     if (c.amount.isZero())
         return;
-    db.exec(QStringLiteral("insert into [会员充值] ([会员卡号],[会员姓名],[会员卡等级],[交费日期],[付款方式],[交费金额],"
-                           "[实际到账],[操作员],[备注],[充值类型]) "
-                           "values(:hykh,:hyxm,:hyjb,:jfrq,:fkfs,0,:sjdz,:czy,:bz,:czlx)"),
-            {{"hykh", c.card}, {"hyxm", c.name}, {"hyjb", c.level}, {"jfrq", c.when}, {"fkfs", QStringLiteral("返现")},
-             {"sjdz", c.amount.toStored()}, {"czy", c.op},
-             {"bz", c.isReturn ? takeBackRemark(c.number) : creditRemark(c.number)}, {"czlx", kCashCreditType}});
-    db.changed(Changes::Kind::Recharges, c.card);
+    recharge::insertRechargeRow(db, {c.card, c.name, c.level, c.when, QStringLiteral("返现"), {}, c.amount, c.op,
+                                     c.isReturn ? takeBackRemark(c.number) : creditRemark(c.number), kCashCreditType});
 }
 
 num::Money cashCreditOf(const db::Database &db, const QString &number)

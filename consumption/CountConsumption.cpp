@@ -169,11 +169,11 @@ CountResult confirmCountConsumption(db::Database &db, const CountInput &in)
     }
     db.exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号],[会员姓名],[会员卡等级],[消费日期],[消费金额],"
                            "[所得积分],[操作员],[消费备注],[付款方式],[结帐状态],[储值卡],[现金],[信用卡],[消费次数],"
-                           "[支付宝],[微信],[代金券]) values(:xfbh,:hykh,:hyxm,:hykdj,:xfrq,0,0,:czy,:xfbz,:fkfs,:jzzt,"
-                           "0,0,0,:xfcs,0,0,0)"),
+                           "[支付宝],[微信],[代金券],[收银台]) values(:xfbh,:hykh,:hyxm,:hykdj,:xfrq,0,0,:czy,:xfbz,:fkfs,"
+                           ":jzzt,0,0,0,:xfcs,0,0,0,:syt)"),
             {{"xfbh", number}, {"hykh", in.card}, {"hyxm", in.customerName}, {"hykdj", in.level}, {"xfrq", in.now},
              {"czy", in.op}, {"xfbz", in.remark.trimmed()}, {"fkfs", msg::kCountMethod},
-             {"jzzt", QStringLiteral("已结帐")}, {"xfcs", n}});
+             {"jzzt", QStringLiteral("已结帐")}, {"xfcs", n}, {"syt", db.desk()}});
     const db::Rows shares = db.query(QStringLiteral("select * from [临时员工提成] order by %1").arg(db.rowKey()));
     for (int i = 0; i < shares.count(); ++i)
         db.exec(QStringLiteral("insert into [员工提成] ([员工姓名],[提成比例],[日期],[消费编号],[会员卡号],[会员姓名],[数量],"

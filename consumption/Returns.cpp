@@ -7,6 +7,7 @@
 #include "core/Permissions.h"
 #include "core/Schema.h"
 #include "goods/PointsRules.h"
+#include "stored_value/Recharge.h"
 
 #include <algorithm>
 
@@ -206,13 +207,8 @@ std::optional<Money> typedMoney(const QString &text, const QString &label, const
 void bookRefund(db::Database &db, const QString &card, const Figures &f, const QDateTime &now, const QString &channel,
                 Money amount, const QString &op, const QString &number)
 {
-    db.exec(QStringLiteral("insert into [会员充值] ([会员卡号],[会员姓名],[会员卡等级],[交费日期],[付款方式],[交费金额],"
-                           "[实际到账],[操作员],[备注],[充值类型]) "
-                           "values(:hykh,:hyxm,:hyjb,:jfrq,:fkfs,:jfje,:sjdz,:czy,:bz,:czlx)"),
-            {{"hykh", card}, {"hyxm", f.name}, {"hyjb", f.level}, {"jfrq", now}, {"fkfs", channel},
-             {"jfje", amount.toStored()}, {"sjdz", amount.toStored()}, {"czy", op}, {"bz", msg::refundRemark(number)},
-             {"czlx", msg::kRefundType}});
-    db.changed(Changes::Kind::Recharges, card);
+    recharge::insertRechargeRow(db, {card, f.name, f.level, now, channel, amount, amount, op, msg::refundRemark(number),
+                                     msg::kRefundType});
 }
 
 }  // namespace
@@ -582,14 +578,14 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
     const QString remark = in.remark.trimmed();
     db.exec(QStringLiteral("insert into [会员消费] ([消费编号],[会员卡号],[会员姓名],[会员卡等级],[消费日期],[消费金额],"
                            "[所得积分],[操作员],[消费备注],[付款方式],[结帐状态],[储值卡],[现金],[信用卡],[消费次数],"
-                           "[支付宝],[微信],[代金券]) values(:xfbh,:hykh,:hyxm,:hykdj,:xfrq,:xfje,:sdjf,:czy,:xfbz,"
-                           ":fkfs,:jzzt,:czk,:xj,0,0,0,0,0)"),
+                           "[支付宝],[微信],[代金券],[收银台]) values(:xfbh,:hykh,:hyxm,:hykdj,:xfrq,:xfje,:sdjf,:czy,"
+                           ":xfbz,:fkfs,:jzzt,:czk,:xj,0,0,0,0,0,:syt)"),
             {{"xfbh", number}, {"hykh", session.card}, {"hyxm", session.customerName}, {"hykdj", session.level},
              {"xfrq", in.now}, {"xfje", (-*y).toStored()}, {"sdjf", -taken}, {"czy", in.op},
              {"xfbz", remark.isEmpty() ? returnTag(session.original) : returnTag(session.original) + remark},
              {"fkfs", refund == Refund::StoredValue ? kCardChannel : kCashChannel},
              {"jzzt", msg::kSettled}, {"czk", (refund == Refund::StoredValue ? -*y : Money()).toStored()},
-             {"xj", (refund == Refund::Cash ? -*y : Money()).toStored()}});
+             {"xj", (refund == Refund::Cash ? -*y : Money()).toStored()}, {"syt", db.desk()}});
     bookCashCredit(db, {.number = number, .isReturn = true, .card = session.card, .name = session.customerName,
                         .level = session.level, .op = in.op, .when = in.now, .amount = -w});
     res.balance = balance;

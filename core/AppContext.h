@@ -15,7 +15,8 @@ struct AppContext {
     settings::Ini ini;
     QString currentOperator;
 
-    explicit AppContext(const QString &iniPath = settings::iniPath()) : ini(iniPath) {}
+    // The connection writes for the desk the settings name.
+    explicit AppContext(const QString &iniPath = settings::iniPath()) : ini(iniPath) { db.setDesk(ini.deskName()); }
 
     // Runs the permission check; shows the denial and returns false when refused.
     bool allowed(QWidget *parent, const QString &function);

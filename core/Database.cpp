@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <QThread>
 #include <QUrl>
 #include <sqlite3.h>
@@ -414,7 +415,7 @@ num::Rate RowView::rate(int c) const
     return num::Rate::fromStored(number(c));
 }
 
-Database::Database() = default;
+Database::Database() : m_desk(QSysInfo::machineHostName()) {}
 
 Database::~Database() { close(); }
 

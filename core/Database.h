@@ -136,6 +136,11 @@ public:
     void rekey(const QString &newKey);
     QString path() const { return m_path; }     // empty on a server
     QString server() const { return m_server; }  // the connection string; empty on a file
+    // The desk this connection writes for (AppContext sets it from [desk]
+    // name): every consumption, recharge and return record keeps it in its
+    // [收银台] column. It outlives close and reopen; default the host name.
+    QString desk() const { return m_desk; }
+    void setDesk(const QString &name) { m_desk = name; }
 
     // Where the engines differ, the backend answers.
     // A table (or this connection's scratch table) of that name exists.
@@ -200,6 +205,7 @@ private:
     std::unique_ptr<detail::Backend> m_backend;
     QString m_path;
     QString m_server;
+    QString m_desk;
     int m_depth = 0;
     Changes m_changes;
     QList<std::pair<Changes::Kind, QString>> m_pending;

@@ -56,6 +56,7 @@ TloginForm::TloginForm(AppContext &ctx, TsplashForm *splash, QWidget *parent)
     connect(quit, &QPushButton::clicked, this, &QWidget::close);
     connect(m_operators, &QComboBox::activated, this, [this] { m_password->setFocus(); });
     reloadOperators();
+    operatorforms::followOperators(this, m_ctx, m_operators);
 }
 
 void TloginForm::reloadOperators()

@@ -27,6 +27,25 @@ bool present(QWidget *window, const operators::FormOutcome &o)
     return ui::present(window, o);
 }
 
+void followOperators(QWidget *window, AppContext &ctx, QComboBox *list)
+{
+    // Queued: this desk's own change is announced inside its command.
+    QObject::connect(
+        &ctx.db.changes(), &Changes::operators, window,
+        [window, &ctx, list] {
+            if (!window->isVisible())
+                return;  // filled again when it is shown
+            const QString chosen = list->currentText();
+            ui::guarded(window, [&] {
+                const QStringList names = operators::names(ctx.db);
+                list->clear();
+                list->addItems(names);
+                list->setCurrentIndex(names.isEmpty() ? -1 : qMax(0, int(names.indexOf(chosen))));
+            });
+        },
+        Qt::QueuedConnection);
+}
+
 }  // namespace operatorforms
 
 namespace {
@@ -81,6 +100,7 @@ TreloginForm::TreloginForm(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     QPushButton *ok = finish(this, lay, form, QStringLiteral("登录"), QStringLiteral("loginButton"));
     connect(ok, &QPushButton::clicked, this, &TreloginForm::login);
     connect(m_operators, &QComboBox::activated, this, [this] { m_password->setFocus(); });
+    operatorforms::followOperators(this, m_ctx, m_operators);
 }
 
 void TreloginForm::prepare()
@@ -247,16 +267,29 @@ TczyszForm::TczyszForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     connect(del, &QPushButton::clicked, this, &TczyszForm::deleteOperator);
     connect(m_operatorView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TczyszForm::selectedChanged);
+    // Operators and grants changed at any desk show here while the dialog is
+    // open; ticks not yet written are kept (and written as always) instead.
+    connect(
+        &ctx.db.changes(), &Changes::operators, this,
+        [this] {
+            if (isVisible() && !m_grantModel->hasEdits())
+                loadOperators(0, m_shown);
+        },
+        Qt::QueuedConnection);
 }
 
 void TczyszForm::prepare() { loadOperators(0); }
 
-void TczyszForm::loadOperators(int row)
+void TczyszForm::loadOperators(int row, const QString &keep)
 {
     m_loading = true;
     ui::guarded(this, [&] { m_operatorModel->setRows(operators::listedOperators(m_ctx.db)); });
     QString op;
     const int count = m_operatorModel->shownCount();
+    if (!keep.isEmpty())
+        for (int r = 0; r < count; ++r)
+            if (m_operatorModel->text(r, QStringLiteral("操作人员")) == keep)
+                row = r;
     if (count > 0) {
         row = qBound(0, row, count - 1);
         const QModelIndex idx = m_operatorModel->index(row, 0);

@@ -15,6 +15,10 @@ namespace operators { struct FormOutcome; }
 namespace operatorforms {
 // Clears the inputs the outcome names, shows its message and focuses its input.
 bool present(QWidget *window, const operators::FormOutcome &o);
+// An operator list of a shown login window follows what any desk changes in
+// the operators (a server's notifier brings the others'): it is read again
+// and keeps the chosen name while it is still there; the password stays.
+void followOperators(QWidget *window, AppContext &ctx, QComboBox *list);
 }  // namespace operatorforms
 
 // "换班登录": prepare() refills the operator list, selects the first, clears the password.
@@ -96,7 +100,8 @@ protected:
     AppContext &m_ctx;
 
 private:
-    void loadOperators(int row);
+    // Selects the operator named keep when listed, else the row.
+    void loadOperators(int row, const QString &keep = {});
     void showGrants(const QString &op);
     void saveEdits();
     void selectedChanged();

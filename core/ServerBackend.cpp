@@ -508,6 +508,12 @@ private:
             if (t.params.isEmpty()) {
                 Result r(PQexec(m_conn, t.sql.toUtf8().constData()));
                 check(r.get());
+                // A table of another shape: a statement prepared on its old
+                // one would fail ("cached plan must not change result type").
+                if (QStringView(sql).trimmed().startsWith(u"alter", Qt::CaseInsensitive) && !m_cache.isEmpty()) {
+                    PQclear(PQexec(m_conn, "deallocate all"));
+                    m_cache.clear();
+                }
                 return r;
             }
         }

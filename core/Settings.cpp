@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryFile>
 
 namespace settings {
@@ -127,6 +128,12 @@ void Ini::setInput(const QString &v) { write(QStringLiteral("zorur/Input"), v); 
 void Ini::setSign(const QString &v) { write(QStringLiteral("zorur/sign"), v); }
 bool Ini::setDatabaseKey(const QString &v) { return write(QStringLiteral("database/key"), v); }
 bool Ini::setDatabaseServer(const QString &v) { return write(QStringLiteral("database/server"), v); }
+
+QString Ini::deskName() const
+{
+    const QString name = read(QStringLiteral("desk/name"), QString()).trimmed();
+    return name.isEmpty() ? QSysInfo::machineHostName() : name;
+}
 
 QString Ini::pendingDatabaseKey() const { return read(QStringLiteral("database/pending"), QString()); }
 bool Ini::setPendingDatabaseKey(const QString &v) { return write(QStringLiteral("database/pending"), v); }

@@ -62,6 +62,9 @@ public:
     void setLastBackupFolder(const QString &v);
     // [database] server= (settings::databaseServer reads it); false when not written.
     bool setDatabaseServer(const QString &v);
+    // [desk] name=: the desk (or shop) this program works at, kept on every
+    // consumption, recharge and return record; default the machine's host name.
+    QString deskName() const;
 
     QString path() const { return m_path; }
 

@@ -60,6 +60,15 @@ const QList<UpgradeStep> &upgradeSteps()
              addMissingTables(db, {QStringLiteral("预约记录"), QStringLiteral("预约项目"), QStringLiteral("预约设置")});
              addMissingColumn(db, QStringLiteral("商品信息"), QStringLiteral("服务时长"));
          }},
+        // Several desks on one server: each consumption, recharge and return
+        // record keeps the desk that made it (older records have none).
+        {6,
+         QStringLiteral("desk of each record"),
+         {},
+         [](db::Database &db) {
+             addMissingColumn(db, QStringLiteral("会员消费"), QStringLiteral("收银台"));
+             addMissingColumn(db, QStringLiteral("会员充值"), QStringLiteral("收银台"));
+         }},
     };
     return steps;
 }

@@ -6,6 +6,7 @@
 #include "core/Permissions.h"
 #include "core/Settings.h"
 #include "members/Members.h"
+#include "stored_value/Recharge.h"
 
 #include <QHash>
 #include <QSet>
@@ -202,10 +203,8 @@ Outcome importRows(db::Database &db, const QList<QList<workbook::Cell>> &rows, c
                  {"jrrq", now.date()}, {"jsr", text(Introducer)}, {"hyzk", lv.serviceDiscount.toStored()}});
         if (!deposit.isZero()) {
             db.changed(Changes::Kind::Recharges, card);
-            db.exec(QStringLiteral("insert into [会员充值] ([会员卡号],[会员姓名],[会员卡等级],[交费日期],[付款方式],"
-                                   "[交费金额],[实际到账],[操作员],[备注],[充值类型]) "
-                                   "values(:hykh,:hyxm,:hyjb,:jfrq,'现金',:jfje,:jfje,:czy,'导入会员','储值充值')"),
-                    {{"hykh", card}, {"hyxm", name}, {"hyjb", level}, {"jfrq", now}, {"jfje", deposit.toStored()}, {"czy", op}});
+            recharge::insertRechargeRow(db, {card, name, level, now, QStringLiteral("现金"), deposit, deposit, op,
+                                             QStringLiteral("导入会员"), recharge::kStoredValueType});
         }
         db.exec(QStringLiteral("insert into [事件提醒] ([会员卡号],[会员姓名],[提醒状态],[提醒方式],[提醒格式],[提醒时间],"
                                "[提醒内容],[联系结果]) values(:hykh,:hyxm,'1:未联系',:txfs,:txgs,:txsj,'生日提醒','')"),

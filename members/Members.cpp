@@ -6,6 +6,7 @@
 #include "core/Schema.h"
 #include "sms/SmsState.h"
 #include "stored_value/CountItem.h"
+#include "stored_value/Recharge.h"
 
 namespace members {
 
@@ -132,10 +133,6 @@ QString hashed(const QString &typed)
     const QString t = typed.trimmed();
     return t.isEmpty() ? QString() : password::hash(t);
 }
-
-const QString kRechargeInsert = QStringLiteral(
-    "insert into [会员充值] ([会员卡号],[会员姓名],[会员卡等级],[交费日期],[付款方式],[交费金额],[实际到账],[操作员],[备注],[充值类型]) "
-    "values(:hykh,:hyxm,:hyjb,:jfrq,:fkfs,:jfje,:sjdz,:czy,:bz,:czlx)");
 
 // The introducer earns the referral points and, with automatic upgrade, the
 // first level whose range holds his new total (his own level included).
@@ -283,19 +280,9 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
         return {Outcome::refuse(QStringLiteral("重复的会员卡号！"), Icon::Error, field::card), {}};
     }
 
-    db::Params r{{kHykh, c},
-                 {QStringLiteral("hyxm"), name},
-                 {QStringLiteral("hyjb"), level},
-                 {QStringLiteral("fkfs"), payment},
-                 {QStringLiteral("czy"), op}};
-    if (!v.deposit.isZero()) {
-        r.insert(QStringLiteral("jfrq"), now);
-        r.insert(QStringLiteral("jfje"), v.deposit.toStored());
-        r.insert(QStringLiteral("sjdz"), v.deposit.toStored());
-        r.insert(QStringLiteral("bz"), QString());
-        r.insert(QStringLiteral("czlx"), QStringLiteral("储值充值"));
-        db.exec(kRechargeInsert, r);
-    }
+    if (!v.deposit.isZero())
+        recharge::insertRechargeRow(db, {c, name, level, now, payment, v.deposit, v.deposit, op, QString(),
+                                         recharge::kStoredValueType});
 
     qint64 counts = 0;
     for (int i = 0; i < items.count(); ++i) {
@@ -303,12 +290,10 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
         const qint64 n = items.integer(i, QStringLiteral("本次次数"));
         const num::Money fee = items.money(i, QStringLiteral("本次交费"));
         const QVariant paidAt = items.value(i, QStringLiteral("交费日期"));
-        r.insert(QStringLiteral("jfrq"), paidAt);
-        r.insert(QStringLiteral("jfje"), fee.toStored());
-        r.insert(QStringLiteral("sjdz"), num::Money().toStored());
-        r.insert(QStringLiteral("bz"), QStringLiteral("计次交费，项目：") + service + QStringLiteral("，次数：") + QString::number(n));
-        r.insert(QStringLiteral("czlx"), QStringLiteral("计次充值"));
-        db.exec(kRechargeInsert, r);
+        recharge::insertRechargeRow(db, {c, name, level, paidAt, payment, fee, {}, op,
+                                         QStringLiteral("计次交费，项目：") + service + QStringLiteral("，次数：") +
+                                             QString::number(n),
+                                         recharge::kCountType});
         db.exec(QStringLiteral("insert into [会员计次充值] ([会员卡号],[服务编号],[服务名称],[交费金额],[可用次数],[交费日期]) "
                                "values(:hykh,:fwbh,:fwmc,:jfje,:kycs,:jfrq)"),
                 {{kHykh, c},

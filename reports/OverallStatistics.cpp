@@ -2,6 +2,9 @@
 
 #include "core/Money.h"
 #include "core/Numbers.h"
+#include "reports/GoodsStatistics.h"
+
+#include <algorithm>
 
 namespace overall {
 
@@ -27,11 +30,56 @@ QString periodText(Choice choice, const stats::DayRange &range)
     return range.text();
 }
 
-Figures figures(const db::Database &db, const stats::DayRange &range)
+QString deskText(const Desk &desk)
 {
-    const db::Params p = range.params();
+    if (!desk)
+        return kAllDesks;
+    return desk->isEmpty() ? kUnnamedDesk : *desk;
+}
+
+QStringList desks(const db::Database &db, const stats::DayRange &range)
+{
+    const db::Rows r = db.query(
+        QStringLiteral("select distinct coalesce([收银台],'') as [syt] from [会员消费] "
+                       "where [消费日期]>=:time1 and [消费日期]<=:time2 "
+                       "union select distinct coalesce([收银台],'') from [会员充值] "
+                       "where [交费日期]>=:time1 and [交费日期]<=:time2"),
+        range.params());
+    QStringList out;
+    for (const QVariantList &row : r.rows)
+        out << row.value(0).toString();
+    out.removeDuplicates();
+    // The same order on both engines, whatever their collation.
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+db::Params withDesk(db::Params p, const Desk &desk)
+{
+    if (desk)
+        p.insert(QStringLiteral("syt"), *desk);
+    return p;
+}
+
+QString soldItemsQuery(const Desk &desk)
+{
+    if (!desk)
+        return goodsstats::soldDetail();
+    // A line belongs to the desk of its bill (or return).
+    QString sql = goodsstats::soldDetail();
+    const QString order = QStringLiteral(" order by [消费日期]");
+    sql.insert(sql.lastIndexOf(order),
+               QStringLiteral(" and exists (select 1 from [会员消费] b where b.[消费编号]=[消费商品].[消费编号]"
+                              " and coalesce(b.[收银台],'')=:syt)"));
+    return sql;
+}
+
+Figures figures(const db::Database &db, const stats::DayRange &range, const Desk &desk)
+{
+    const db::Params p = withDesk(range.params(), desk);
+    const QString only = desk ? kDeskCondition : QString();
     Figures f;
-    const db::Rows bills = db.query(kBillFiguresQuery, p);
+    const db::Rows bills = db.query(kBillFiguresQuery + only, p);
     f.cashCents = bills.integer(0, QStringLiteral("xj"));
     f.storedValueCents = bills.integer(0, QStringLiteral("czk"));
     f.creditCents = bills.integer(0, QStringLiteral("xyk"));
@@ -41,7 +89,7 @@ Figures figures(const db::Database &db, const stats::DayRange &range)
     f.counts = bills.integer(0, QStringLiteral("xfcs"));
     f.settledCents = bills.integer(0, QStringLiteral("yjz"));
     f.hungCents = bills.integer(0, QStringLiteral("gd"));
-    const db::Rows paid = db.query(kRechargeFiguresQuery, p);
+    const db::Rows paid = db.query(kRechargeFiguresQuery + only, p);
     f.cashPaidCents = paid.integer(0, QStringLiteral("xj"));
     f.wechatPaidCents = paid.integer(0, QStringLiteral("wx"));
     f.alipayPaidCents = paid.integer(0, QStringLiteral("zfb"));
@@ -94,15 +142,20 @@ QString periodLine(const std::optional<stats::DayRange> &range)
 
 QString operatorLine(const std::optional<QString> &op) { return QStringLiteral("操作员：") + op.value_or(QString()); }
 
+QString deskLine(const Desk &desk) { return desk ? QStringLiteral("收银台：") + deskText(desk) : QString(); }
+
 report::Document figuresReport(const QString &periodLine, const QString &operatorLine,
-                               const QList<FigureText> &texts, const QDateTime &printedAt)
+                               const QList<FigureText> &texts, const QDateTime &printedAt, const QString &deskLine)
 {
     report::Document d = report::a4List(QStringLiteral("综合统计数据"));
     d.bodyPt = 11;
     d.grid = false;
     d.pageNumbers = false;
     d.title = {report::Line::centred(QStringLiteral("综合统计数据"), 16, true), report::Line::space(4),
-               report::Line::left(periodLine), report::Line::left(operatorLine), report::Line::space(2)};
+               report::Line::left(periodLine), report::Line::left(operatorLine)};
+    if (!deskLine.isEmpty())
+        d.title.append(report::Line::left(deskLine));
+    d.title.append(report::Line::space(2));
     // An untitled header: only its rule shows, between the lines above and the block.
     for (int c = 0; c < kBlockColumns; ++c)
         d.columns.append({QString(), 62, Qt::AlignLeft});

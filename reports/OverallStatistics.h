@@ -74,9 +74,25 @@ inline const QString kRechargeFiguresQuery = QStringLiteral(
     " - cast(round([交费金额]*100) as integer) end),0) as [zs]"
     " from [会员充值] where [交费日期]>=:time1 and [交费日期]<=:time2");
 
-// Every figure of the period; one pass over each table's date index.
-// Throws db::Error as every read does.
-Figures figures(const db::Database &db, const stats::DayRange &range);
+// The desk filter of the window ("收银台"): nothing is "全部", every desk;
+// an empty name is the records made before desks were kept.
+using Desk = std::optional<QString>;
+inline const QString kAllDesks = QStringLiteral("全部");
+inline const QString kUnnamedDesk = QStringLiteral("（未记录）");
+// The entry of the list for a desk.
+QString deskText(const Desk &desk);
+// The desks of the period's consumption, return and recharge records, by name
+// ("" for records without one).
+QStringList desks(const db::Database &db, const stats::DayRange &range);
+// The condition of one desk on a record of 会员消费 or 会员充值, with :syt.
+inline const QString kDeskCondition = QStringLiteral(" and coalesce([收银台],'')=:syt");
+
+// Every figure of the period, of one desk's records or of all; one pass over
+// each table's date index. Throws db::Error as every read does.
+Figures figures(const db::Database &db, const stats::DayRange &range, const Desk &desk = std::nullopt);
+// The sold items of the period (goodsstats::soldDetail()), of the bills of one desk or of all.
+QString soldItemsQuery(const Desk &desk);
+db::Params withDesk(db::Params p, const Desk &desk);
 
 // "1234.50" from whole cents, exact for any amount.
 QString centsText(qint64 cents);
@@ -98,10 +114,14 @@ inline constexpr int kBlockRows = 5;
 // "统计时间：2024-05-01 至 2024-05-31" after "统计"; "统计时间：" before.
 QString periodLine(const std::optional<stats::DayRange> &range);
 QString operatorLine(const std::optional<QString> &op);
+// "收银台：前台" for a figure of one desk; empty for all desks (nothing printed).
+QString deskLine(const Desk &desk);
 
-// The printed "综合统计数据": the two lines of the page, the block of three
-// columns and five rows, "挂账总金额：" and "打印时间：".
+// The printed "综合统计数据": the two lines of the page (the desk's third when
+// one is chosen), the block of three columns and five rows, "挂账总金额：" and
+// "打印时间：".
 report::Document figuresReport(const QString &periodLine, const QString &operatorLine,
-                               const QList<FigureText> &texts, const QDateTime &printedAt);
+                               const QList<FigureText> &texts, const QDateTime &printedAt,
+                               const QString &deskLine = {});
 
 }  // namespace overall

@@ -22,6 +22,8 @@ Filter RechargeFilter::filter() const
     f.choice(QStringLiteral("付款方式"), channel, channel.trimmed().isEmpty());
     f.choice(QStringLiteral("充值类型"), kind, kind.trimmed().isEmpty());
     f.contains(QStringLiteral("会员卡号"), card);
+    if (desk)
+        f.choice(QStringLiteral("收银台"), *desk, false);
     return f;
 }
 

@@ -13,6 +13,7 @@
 #include "reports/Statistics.h"
 
 #include <QString>
+#include <optional>
 
 namespace stats {
 
@@ -24,6 +25,7 @@ struct RechargeFilter {
     QString channel;  // 付款方式: "现金", "微信", "支付宝"
     QString kind;     // 充值类型: "储值充值", "计次充值", "套餐充值"
     QString card;     // 会员卡号 contains this text
+    std::optional<QString> desk = std::nullopt;  // 收银台 equal to this ("" for none); nothing: every desk
     Filter filter() const;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,14 @@ ThyxftjForm::ThyxftjForm(AppContext &ctx, QWidget *parent)
         money(p->model(), {QStringLiteral("消费金额"), QStringLiteral("储值卡"), QStringLiteral("现金"),
                            QStringLiteral("信用卡"), QStringLiteral("微信"), QStringLiteral("支付宝"),
                            QStringLiteral("代金券")});
+        // The desk beside the operator: last of the many columns it would be out of sight.
+        connect(p->model(), &QAbstractItemModel::modelReset, p->view(), [p] {
+            const int desk = p->model()->columnIndex(QStringLiteral("收银台"));
+            const int op = p->model()->columnIndex(QStringLiteral("操作员"));
+            QHeaderView *h = p->view()->horizontalHeader();
+            if (desk >= 0 && op >= 0 && h->visualIndex(desk) != h->visualIndex(op) + 1)
+                h->moveSection(h->visualIndex(desk), h->visualIndex(op) + 1);
+        });
         m_billItems = new RowsModel(this);
         m_billItemsView = addItemsList(p, QStringLiteral(" 会员消费详细记录"), m_billItems);
     }

@@ -15,6 +15,7 @@
 #include "reports/TtjbbForm.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
@@ -94,6 +95,15 @@ TzhtjForm::TzhtjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     row->addWidget(till);
     row->addWidget(m_to);
     row->addSpacing(12);
+    auto *deskLabel = new QLabel(QStringLiteral("收银台："), this);
+    m_desk = new QComboBox(this);
+    m_desk->setObjectName(QStringLiteral("syt"));
+    m_desk->setMinimumWidth(120);
+    m_desk->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    deskLabel->setBuddy(m_desk);
+    row->addWidget(deskLabel);
+    row->addWidget(m_desk);
+    row->addSpacing(12);
     for (const QString &c : {QStringLiteral("统计"), QStringLiteral("打印"), QStringLiteral("导出"),
                              QStringLiteral("退出")}) {
         auto *b = new QPushButton(c, this);
@@ -113,6 +123,10 @@ TzhtjForm::TzhtjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     connect(button(QStringLiteral("打印")), &QPushButton::clicked, this, &TzhtjForm::print);
     connect(button(QStringLiteral("导出")), &QPushButton::clicked, this, &TzhtjForm::exportShown);
     connect(button(QStringLiteral("退出")), &QPushButton::clicked, this, &QDialog::close);
+    connect(m_desk, &QComboBox::activated, this, [this] {
+        if (m_period)
+            runStatistics();
+    });
 
     m_tabs = new QTabWidget(this);
     top->addWidget(m_tabs, 1);
@@ -150,7 +164,11 @@ TzhtjForm::TzhtjForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
     m_periodLine->setObjectName(QStringLiteral("tjsj"));
     m_operatorLine = new QLabel(figures);
     m_operatorLine->setObjectName(QStringLiteral("czy"));
+    m_deskLine = new QLabel(figures);
+    m_deskLine->setObjectName(QStringLiteral("sytLine"));
     lines->addWidget(m_periodLine);
+    lines->addSpacing(24);
+    lines->addWidget(m_deskLine);
     lines->addStretch(1);
     lines->addWidget(m_operatorLine);
     fl->addLayout(lines);
@@ -219,6 +237,35 @@ overall::Choice TzhtjForm::choice() const
 
 void TzhtjForm::setChoice(overall::Choice c) { choiceButton(c)->setChecked(true); }
 
+overall::Desk TzhtjForm::chosenDesk() const
+{
+    const QVariant v = m_desk->currentData();
+    return v.isValid() ? overall::Desk(v.toString()) : std::nullopt;
+}
+
+void TzhtjForm::chooseDesk(const overall::Desk &desk)
+{
+    const int at = desk ? m_desk->findData(*desk) : 0;
+    if (at >= 0) {
+        m_desk->setCurrentIndex(at);
+        return;
+    }
+    m_desk->addItem(overall::deskText(desk), *desk);
+    m_desk->setCurrentIndex(m_desk->count() - 1);
+}
+
+void TzhtjForm::fillDesks(const stats::DayRange &range)
+{
+    const overall::Desk chosen = chosenDesk();
+    QStringList names;
+    ui::guarded(this, [&] { names = overall::desks(m_ctx.db, range); });
+    m_desk->clear();
+    m_desk->addItem(overall::kAllDesks);
+    for (const QString &n : names)
+        m_desk->addItem(overall::deskText(n), n);
+    chooseDesk(chosen);
+}
+
 void TzhtjForm::prepare()
 {
     setChoice(overall::Choice::Today);
@@ -230,6 +277,9 @@ void TzhtjForm::prepare()
     m_rechargePending.reset();
     m_figures.reset();
     m_operator.reset();
+    m_periodDesk.reset();
+    m_desk->clear();
+    fillDesks({today, today});
     ui::guarded(this, [&] {
         m_sold->load(m_ctx.db, goodsstats::soldDetail(), emptyPeriod());
         m_recharges->load(m_ctx.db, stats::kRechargeQuery, emptyPeriod());
@@ -249,19 +299,23 @@ bool TzhtjForm::runStatistics()
         ui::present(this, refusal);
         return false;
     }
+    const overall::Desk desk = chosenDesk();
     const bool ok = ui::guarded(this, [&] {
-        m_figures = overall::figures(m_ctx.db, *range);
+        m_figures = overall::figures(m_ctx.db, *range, desk);
         m_period = range;
         m_periodChoice = c;
         m_operator = m_ctx.currentOperator;
+        m_periodDesk = desk;
         // A year holds hundreds of thousands of sold items: a list is read
         // when its page is shown, not while the figures are looked at.
         m_soldPending = range;
         m_rechargePending = range;
     });
     showFigures();
-    if (ok)
+    if (ok) {
+        fillDesks(*range);
         loadPage(m_tabs->currentIndex());
+    }
     return ok;
 }
 
@@ -271,12 +325,17 @@ void TzhtjForm::loadPage(int index)
     if (page == kSoldPage && m_soldPending) {
         const stats::DayRange range = *m_soldPending;
         m_soldPending.reset();
-        if (!ui::guarded(this, [&] { m_sold->load(m_ctx.db, goodsstats::soldDetail(), range.params()); }))
+        const overall::Desk desk = m_periodDesk;
+        if (!ui::guarded(this, [&] {
+                m_sold->load(m_ctx.db, overall::soldItemsQuery(desk), overall::withDesk(range.params(), desk));
+            }))
             m_sold->setList(ListRows(m_sold->rows().columns));  // no rows of another period
     } else if (page == kRechargePage && m_rechargePending) {
         const stats::DayRange range = *m_rechargePending;
         m_rechargePending.reset();
-        if (!ui::guarded(this, [&] { m_recharges->setRows(stats::rechargeList(m_ctx.db, range).rows); }))
+        stats::RechargeFilter filter;
+        filter.desk = m_periodDesk;
+        if (!ui::guarded(this, [&] { m_recharges->setRows(stats::rechargeList(m_ctx.db, range, filter).rows); }))
             m_recharges->setList(ListRows(m_recharges->rows().columns));
         ui::applyHidden(m_rechargeView);
     }
@@ -301,6 +360,7 @@ void TzhtjForm::showFigures()
             l->setText(t.value);
     m_periodLine->setText(overall::periodLine(m_period));
     m_operatorLine->setText(overall::operatorLine(m_operator));
+    m_deskLine->setText(overall::deskLine(m_periodDesk));
 }
 
 QString TzhtjForm::printedPeriod() const
@@ -310,12 +370,16 @@ QString TzhtjForm::printedPeriod() const
 
 report::ListReport TzhtjForm::soldShape() const
 {
-    return goodsstats::detailReport(QStringLiteral("统计时间：") + printedPeriod());
+    report::ListReport r = goodsstats::detailReport(QStringLiteral("统计时间：") + printedPeriod());
+    r.headingLeft = overall::deskLine(m_periodDesk);
+    return r;
 }
 
 report::ListReport TzhtjForm::rechargeShape() const
 {
-    return ThycztjForm::reportFor(QStringLiteral("充值时间：") + printedPeriod());
+    report::ListReport r = ThycztjForm::reportFor(QStringLiteral("充值时间：") + printedPeriod());
+    r.headingLeft = overall::deskLine(m_periodDesk);
+    return r;
 }
 
 report::Document TzhtjForm::soldReport() { return report::listDocument(*soldModel(), soldShape()); }
@@ -336,7 +400,7 @@ void TzhtjForm::printList(const RowsModel &model, const report::ListReport &shap
 report::Document TzhtjForm::figuresReport() const
 {
     return overall::figuresReport(m_periodLine->text(), m_operatorLine->text(), overall::figureTexts(m_figures),
-                                  QDateTime::currentDateTime());
+                                  QDateTime::currentDateTime(), m_deskLine->text());
 }
 
 void TzhtjForm::print()
@@ -374,6 +438,8 @@ void TzhtjForm::exportShown()
     const QString period = m_periodLine->text(), op = m_operatorLine->text();
     add(QStringLiteral("统计时间："), period.mid(period.indexOf(QStringLiteral("：")) + 1));
     add(QStringLiteral("操作员："), op.mid(op.indexOf(QStringLiteral("：")) + 1));
+    if (m_periodDesk)
+        add(QStringLiteral("收银台："), overall::deskText(m_periodDesk));
     const std::optional<overall::Figures> &f = m_figures;
     for (const overall::FigureText &x : overall::figureTexts(f)) {
         QString v = x.printed.mid(x.caption.size());

@@ -10,6 +10,7 @@
 
 struct AppContext;
 class DateInput;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -35,6 +36,12 @@ public:
 
     overall::Choice choice() const;
     void setChoice(overall::Choice c);
+    // "收银台": "全部" and the desks of the period's records (after "统计",
+    // those of the period shown; the chosen one stays). Choosing one after a
+    // "统计" counts again, that desk's records only.
+    QComboBox *deskChoice() const { return m_desk; }
+    overall::Desk chosenDesk() const;
+    void chooseDesk(const overall::Desk &desk);
 
     QRadioButton *choiceButton(overall::Choice c) const;
     DateInput *fromInput() const { return m_from; }
@@ -50,6 +57,7 @@ public:
     QLabel *figureLabel(const QString &caption) const;
     QLabel *periodLabel() const { return m_periodLine; }
     QLabel *operatorLabel() const { return m_operatorLine; }
+    QLabel *deskLabel() const { return m_deskLine; }
     const std::optional<overall::Figures> &shownFigures() const { return m_figures; }
 
     // The three printed forms, over what is shown.
@@ -63,6 +71,8 @@ protected:
 
 private:
     void showFigures();
+    // Fills "收银台" with the desks of the range, keeping the chosen one.
+    void fillDesks(const stats::DayRange &range);
     // Reads the list of a page when "统计" left it to be read.
     void loadPage(int index);
     report::ListReport soldShape() const;
@@ -84,6 +94,8 @@ private:
     QTableView *m_rechargeView = nullptr;
     QLabel *m_periodLine = nullptr;
     QLabel *m_operatorLine = nullptr;
+    QLabel *m_deskLine = nullptr;
+    QComboBox *m_desk = nullptr;
     QHash<QString, QLabel *> m_figureLabels;
 
     // What the last "统计" showed.
@@ -93,6 +105,7 @@ private:
     overall::Choice m_periodChoice = overall::Choice::Today;
     std::optional<overall::Figures> m_figures;
     std::optional<QString> m_operator;
+    overall::Desk m_periodDesk;
 };
 
 namespace overallstats {

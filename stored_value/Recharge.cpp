@@ -53,8 +53,8 @@ num::Money proposedBonus(num::Money paid, num::Rate multiplier)
 void insertRechargeRow(db::Database &db, const RechargeRow &r)
 {
     db.exec(QStringLiteral("insert into [会员充值] ([会员卡号],[会员姓名],[会员卡等级],[交费日期],[付款方式],[交费金额],"
-                           "[实际到账],[操作员],[备注],[充值类型]) "
-                           "values(:hykh,:hyxm,:hyjb,:jfrq,:fkfs,:jfje,:sjdz,:czy,:bz,:czlx)"),
+                           "[实际到账],[操作员],[备注],[充值类型],[收银台]) "
+                           "values(:hykh,:hyxm,:hyjb,:jfrq,:fkfs,:jfje,:sjdz,:czy,:bz,:czlx,:syt)"),
             {{"hykh", r.card},
              {"hyxm", r.name},
              {"hyjb", r.level},
@@ -64,7 +64,8 @@ void insertRechargeRow(db::Database &db, const RechargeRow &r)
              {"sjdz", r.credited.toStored()},
              {"czy", r.op},
              {"bz", r.remark},
-             {"czlx", r.type}});
+             {"czlx", r.type},
+             {"syt", db.desk()}});
     db.changed(Changes::Kind::Recharges, r.card);
 }
 

@@ -94,7 +94,8 @@ struct Result {
 Result confirm(db::Database &db, const QString &op, const sms::State &sms, const Member &member, const Input &in,
                const QDateTime &now = QDateTime::currentDateTime());
 
-// The 会员充值 row every recharge writes.
+// The 会员充值 row every recharge writes (checkout's cash credit, a refund,
+// a new or imported member's deposit too), with the desk that writes it.
 struct RechargeRow {
     QString card, name, level;
     QVariant at;  // 交费日期

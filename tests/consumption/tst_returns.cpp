@@ -12,9 +12,12 @@
 #include "consumption/Customer.h"
 #include "consumption/Receipts.h"
 #include "consumption/Returns.h"
+#include "core/AppContext.h"
 #include "core/Numbers.h"
 #include "core/Schema.h"
 #include "reports/ReportLayout.h"
+#include "sms/SmsState.h"
+#include "stored_value/Recharge.h"
 #include "tests/TestSupport.h"
 
 #include <QProcess>
@@ -116,6 +119,7 @@ class TestReturns : public QObject {
     Q_OBJECT
 private slots:
     void theSaleAsSold();
+    void everyRecordKeepsItsDesk();
     void returnPartOfBill_data();
     void returnPartOfBill();
     void returnCannotPassTheSale_data();
@@ -160,6 +164,50 @@ void TestReturns::theSaleAsSold()
     QCOMPARE(memberValue(f.db, "0001", "累计消费").toDouble(), 180.0);
     QCOMPARE(stockOf(f.db, "P1"), 8.0);
     QCOMPARE(count(f.db, "员工提成"), 1);
+}
+
+void TestReturns::everyRecordKeepsItsDesk()
+{
+    // The fixture's sale was made on a connection of this machine's desk;
+    // what follows at the desk the settings name.
+    Sold f;
+    const QString byNumber = "select [收银台] from [会员消费] where [消费编号]=:n";
+    QCOMPARE(f.db.scalar(byNumber, {{"n", f.bill}}).toString(), QSysInfo::machineHostName());
+    {
+        QFile ini(f.t.dir() + "/desk.INI");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[desk]\nname=二楼收银台\n");
+    }
+    AppContext ctx(f.t.dir() + "/desk.INI");
+    f.t.openIn(ctx.db);
+    db::Database &d = ctx.db;
+
+    ReturnSession s = f.open(f.bill);
+    QVERIFY(s.add("P1", "1").ok);
+    ScriptedRefund card(Refund::StoredValue);
+    const ReturnResult back = confirmReturn(d, s, f.input("40"), card);
+    QVERIFY(back.written);
+    setCounts(d, "0001", 5);
+    addHolding(d, "0001", "S1", "面部护理", 3);
+    FixedPassword pw;
+    QVERIFY(openCountConsumption(d, schema::kSuperUser, f.customer(), pw).ok);
+    QVERIFY(chooseService(d, "S1", true, "1").outcome.ok);
+    const CountResult used =
+        confirmCountConsumption(d, {"0001", "王五", "不优惠", "金卡", {}, false, schema::kSuperUser, kReturnTime});
+    QVERIFY(used.written);
+    const recharge::Opening open = recharge::open(d, schema::kSuperUser, "0001", recharge::Mode::Member);
+    QVERIFY(open.member);
+    QVERIFY(recharge::confirm(d, schema::kSuperUser, sms::State{}, *open.member, {"100", "0", "现金", {}},
+                              kReturnTime)
+                .outcome.ok);
+
+    QCOMPARE(d.scalar(byNumber, {{"n", back.number}}).toString(), QString("二楼收银台"));
+    QCOMPARE(d.scalar(byNumber, {{"n", used.number}}).toString(), QString("二楼收银台"));
+    QCOMPARE(d.scalar(byNumber, {{"n", f.bill}}).toString(), QSysInfo::machineHostName());
+    const db::Rows paid = d.query("select [充值类型],[收银台] from [会员充值]");
+    QCOMPARE(paid.count(), 1);
+    QCOMPARE(paid.text(0, "收银台"), QString("二楼收银台"));
+    ctx.db.close();
 }
 
 void TestReturns::returnPartOfBill_data()

@@ -37,7 +37,13 @@ void TestDatabaseFile::tablesHaveExactlyTheirColumns_data()
     QTest::addColumn<QStringList>("columns");
     QTest::newRow("会员充值 in its listed order")
         << "会员充值"
-        << QStringList{"会员卡号", "会员姓名", "会员卡等级", "交费日期", "付款方式", "交费金额", "实际到账", "操作员", "备注", "充值类型"};
+        << QStringList{"会员卡号", "会员姓名", "会员卡等级", "交费日期", "付款方式", "交费金额", "实际到账", "操作员", "备注", "充值类型",
+                       "收银台"};
+    QTest::newRow("会员消费 ends with its desk")
+        << "会员消费"
+        << QStringList{"消费编号", "会员卡号", "会员姓名", "会员卡等级", "消费日期", "消费金额", "所得积分", "操作员",
+                       "消费备注", "付款方式", "结帐状态", "储值卡", "现金", "信用卡", "微信", "支付宝", "代金券",
+                       "消费次数", "收银台"};
     QTest::newRow("levels with full-width brackets")
         << "储值卡等级"
         << QStringList{"编号", "会员卡编号", "会员卡等级", "服务折扣", "产品折扣", "积分区间（上）", "积分区间（下）"};

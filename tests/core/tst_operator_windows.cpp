@@ -115,6 +115,7 @@ private slots:
     void grantEditsSavedOnClose();
     void deleteAsksAndEmptiesTheList();
     void addFromPermissionDialog();
+    void anotherDeskFollowsOperatorsAndGrants();
 };
 
 void TestOperatorWindows::loginWindow()
@@ -444,6 +445,79 @@ void TestOperatorWindows::addFromPermissionDialog()
     QCOMPARE(form.shownOperator(), form.operatorModel()->text(0, QStringLiteral("操作人员")));
     QVERIFY(f.granted(QStringLiteral("甲"), QStringLiteral("综合统计")));
     QVERIFY(operators::login(f.ctx.db, QStringLiteral("小新"), QStringLiteral("p1")).ok);
+}
+
+// Two desks on one server: one operator logged in at both, and what desk A
+// changes in the operators and grants reaching desk B's checks, its login
+// list and its open permission dialog; a change rolled back reaches nobody.
+void TestOperatorWindows::anotherDeskFollowsOperatorsAndGrants()
+{
+    if (!suiteOnServer())
+        QSKIP("server pass only: desks meet on a server");
+    Fixture a;
+    a.add(QStringLiteral("小李"), QStringLiteral("p"));
+    AppContext b{a.iniDir.path() + QStringLiteral("/b.INI")};
+    a.t.openIn(b.db);
+    QSignalSpy heardAtB(&b.db.changes(), &Changes::operators);
+
+    // Logged in at both desks: neither refuses, nothing is written.
+    const db::Rows before = a.ctx.db.query(QStringLiteral("select * from [操作人员] order by [操作人员]"));
+    QVERIFY(operators::login(a.ctx.db, QStringLiteral("小李"), QStringLiteral("p")).ok);
+    QVERIFY(operators::login(b.db, QStringLiteral("小李"), QStringLiteral("p")).ok);
+    QCOMPARE(a.ctx.db.query(QStringLiteral("select * from [操作人员] order by [操作人员]")).rows, before.rows);
+    b.currentOperator = QStringLiteral("小李");
+    const QString denied = QStringLiteral("对不起，您无权进行数据备份操作！");
+    QCOMPARE(permissions::check(b.db, b.currentOperator, QStringLiteral("数据备份")), std::optional<QString>(denied));
+
+    // Desk B: the login window shown (another clerk's) and the permission dialog open on 小李.
+    TloginForm login(b, nullptr);
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    login.operators()->setCurrentIndex(login.operators()->findText(QStringLiteral("小李")));
+    QTest::keyClicks(login.passwordEdit(), QStringLiteral("p"));
+    TczyszForm grants(b);
+    grants.prepare();
+    grants.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grants));
+    QCOMPARE(grants.shownOperator(), QStringLiteral("小李"));
+    const auto shownGrant = [&] {
+        const int row = rowOf(grants.grantModel(), QStringLiteral("系统功能名称"), QStringLiteral("数据备份"));
+        return row < 0 ? -1 : grants.grantModel()->value(row, QStringLiteral("操作权限")).toLongLong();
+    };
+    QCOMPARE(shownGrant(), 0);
+
+    {
+        db::Transaction t(a.ctx.db);
+        operators::saveGrants(a.ctx.db, {{QStringLiteral("小李"), QStringLiteral("数据备份"), true}});
+    }  // rolled back
+    QTest::qWait(300);
+    QCOMPARE(heardAtB.count(), 0);
+    QCOMPARE(shownGrant(), 0);
+    QVERIFY(permissions::check(b.db, b.currentOperator, QStringLiteral("数据备份")));
+
+    operators::saveGrants(a.ctx.db, {{QStringLiteral("小李"), QStringLiteral("数据备份"), true}});
+    QTRY_COMPARE_WITH_TIMEOUT(heardAtB.count(), 1, 1000);
+    QCOMPARE(permissions::check(b.db, b.currentOperator, QStringLiteral("数据备份")), std::nullopt);
+    QVERIFY(b.allowed(nullptr, QStringLiteral("数据备份")));
+    QTRY_COMPARE_WITH_TIMEOUT(shownGrant(), 1, 1000);
+
+    // An operator added at A joins B's lists; B's choices and typing stay.
+    a.add(QStringLiteral("小周"), QStringLiteral("q"));
+    QTRY_COMPARE_WITH_TIMEOUT(login.operators()->findText(QStringLiteral("小周")) >= 0, true, 1000);
+    QCOMPARE(login.operators()->currentText(), QStringLiteral("小李"));
+    QCOMPARE(login.passwordEdit()->text(), QStringLiteral("p"));
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(grants.operatorModel(), QStringLiteral("操作人员"), QStringLiteral("小周")) >= 0, 1000);
+    QCOMPARE(grants.shownOperator(), QStringLiteral("小李"));
+    // B's own tick not yet written is kept while A changes the grants again.
+    clickGrant(grants, QStringLiteral("数据恢复"));
+    operators::saveGrants(a.ctx.db, {{QStringLiteral("小李"), QStringLiteral("数据清理"), true}});
+    QTRY_COMPARE_WITH_TIMEOUT(heardAtB.count(), 3, 1000);
+    QTest::qWait(50);
+    QVERIFY(grants.grantModel()->hasEdits());
+    grants.close();  // writes B's tick
+    QCOMPARE(permissions::check(a.ctx.db, QStringLiteral("小李"), QStringLiteral("数据恢复")), std::nullopt);
+    QCOMPARE(permissions::check(a.ctx.db, QStringLiteral("小李"), QStringLiteral("数据清理")), std::nullopt);
+    b.db.close();
 }
 
 QTEST_MAIN(TestOperatorWindows)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +16,8 @@ private slots:
     void writesGoToSectionZorur();
     void keyFromEnvironmentOverridesIni();
     void pendingKeyIsConfirmedOrDropped();
+    void deskNameFromItsSection_data();
+    void deskNameFromItsSection();
 };
 
 void TestSettings::defaultsWhenMissingAndReadingCreatesNothing()
@@ -109,6 +112,33 @@ void TestSettings::pendingKeyIsConfirmedOrDropped()
     settings::Ini cannot(blocked);
     QVERIFY(!cannot.confirmDatabaseKey("new-key-2"));
     QCOMPARE(cannot.databaseKey(), QString("new-key-2"));
+}
+
+void TestSettings::deskNameFromItsSection_data()
+{
+    QTest::addColumn<QByteArray>("file");  // empty: no settings file
+    QTest::addColumn<QString>("desk");
+    const QString host = QSysInfo::machineHostName();
+    QVERIFY(!host.isEmpty());
+    QTest::newRow("no file: the host name") << QByteArray() << host;
+    QTest::newRow("named") << QByteArray("[zorur]\nsign=美丽坊\n[desk]\nname=二楼收银台\n") << QString("二楼收银台");
+    QTest::newRow("trimmed") << QByteArray("[desk]\nname=  前台 \n") << QString("前台");
+    QTest::newRow("blank: the host name") << QByteArray("[desk]\nname=\n") << host;
+    QTest::newRow("another section's name") << QByteArray("[zorur]\nname=前台\n") << host;
+}
+
+void TestSettings::deskNameFromItsSection()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, desk);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/wolan-salon.INI";
+    if (!file.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    QCOMPARE(settings::Ini(path).deskName(), desk);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

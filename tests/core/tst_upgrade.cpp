@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -20,7 +21,8 @@ const QStringList kNewIndexes = {"ix挂帐单_挂帐时间", "ix员工提成_员
 const QStringList kBookTables = {"预约记录", "预约项目", "预约设置"};
 
 // Every row of every table, as text: what an upgrade must leave alone (the
-// tables and the goods column that step 5 adds are left out).
+// tables and the goods column that step 5 adds and the desk column of step 6
+// are left out).
 QStringList contents(const db::Database &db)
 {
     QStringList out;
@@ -28,7 +30,7 @@ QStringList contents(const db::Database &db)
         if (kBookTables.contains(t))
             continue;
         const db::Rows r = db.query("select * from [" + t + "] order by rowid");
-        const int added = t == "商品信息" ? r.column("服务时长") : -1;
+        const int added = t == "商品信息" ? r.column("服务时长") : r.column("收银台");
         for (const QVariantList &row : r.rows) {
             QStringList cells;
             for (int c = 0; c < row.size(); ++c) {
@@ -83,6 +85,8 @@ private slots:
     void failedStepLeavesTheFileAsItWas_data();
     void failedStepLeavesTheFileAsItWas();
     void previousVersionGainsTheAppointmentBook();
+    void previousVersionGainsTheDesk_data();
+    void previousVersionGainsTheDesk();
     void newFileIsCurrent();
     void laterVersionIsLeftAlone();
     void binaryFractionsRoundedOnce();
@@ -216,7 +220,7 @@ void TestUpgrade::previousVersionGainsTheAppointmentBook()
     db::Database db;
     db.open(m_path, TestDatabase::kKey);
     QCOMPARE(schema::upgrade(db), 4);
-    QCOMPARE(schema::fileVersion(db), 5);
+    QCOMPARE(schema::fileVersion(db), schema::currentVersion());
     for (const QString &t : kBookTables)
         QCOMPARE(db.query("select * from [" + t + "] where 1=0").columns, schema::columnNames(t));
     QCOMPARE(db.query("select * from [商品信息] where 1=0").columns, schema::columnNames("商品信息"));
@@ -239,6 +243,69 @@ void TestUpgrade::previousVersionGainsTheAppointmentBook()
     QCOMPARE(fresh.db().query("select * from [预约设置]").count(), 1);
     QCOMPARE(fresh.db().scalar("select count(*) from [操作权限集合表] where [系统功能名称]='预约管理'").toInt(), 1);
     QCOMPARE(fresh.db().query("select * from [预约记录] where 1=0").columns, schema::columnNames("预约记录"));
+}
+
+void TestUpgrade::previousVersionGainsTheDesk_data()
+{
+    QTest::addColumn<bool>("fixture");
+    // A file of an older program, brought to version 5; and, in the server
+    // pass, a server database as version 5 left it.
+    QTest::newRow("file of version 5") << true;
+    QTest::newRow("server database of version 5") << false;
+}
+
+void TestUpgrade::previousVersionGainsTheDesk()
+{
+    QFETCH(bool, fixture);
+    const QStringList tables = {"会员消费", "会员充值"};
+    std::unique_ptr<TestDatabase> suite;
+    db::Database file;
+    db::Database *db = &file;
+    if (fixture) {
+        {
+            db::Database raw;
+            openFile(raw, m_path);
+            for (const schema::UpgradeStep &step : schema::upgradeSteps())
+                if (step.version <= 5) {
+                    if (step.run)
+                        step.run(raw);
+                    for (const QString &sql : step.statements)
+                        raw.exec(sql);
+                }
+            raw.exec("pragma user_version = 5");
+        }
+        openFile(file, m_path);
+    } else {
+        if (!suiteOnServer())
+            QSKIP("server pass only (the file's engine cannot drop a column)");
+        suite = std::make_unique<TestDatabase>();
+        db = &suite->db();
+        for (const QString &t : tables)
+            db->exec("alter table [" + t + "] drop column [收银台]");
+        db->exec("insert into [会员消费] ([消费编号],[会员卡号],[消费金额]) values('20240101001','0000',12)");
+        db->exec("insert into [会员充值] ([会员卡号],[交费金额]) values('0000',30)");
+        db->setSchemaVersion(5);
+    }
+    QCOMPARE(schema::fileVersion(*db), 5);
+    const qint64 bills = db->scalar("select count(*) from [会员消费]").toLongLong();
+    const qint64 paid = db->scalar("select count(*) from [会员充值]").toLongLong();
+    QVERIFY(bills > 0 && paid > 0);
+    for (const QString &t : tables)
+        QVERIFY(!db->query("select * from [" + t + "] where 1=0").columns.contains("收银台"));
+
+    QCOMPARE(schema::upgrade(*db), 5);
+    QCOMPARE(schema::fileVersion(*db), schema::currentVersion());
+    for (const QString &t : tables) {
+        QStringList columns = db->query("select * from [" + t + "] where 1=0").columns;
+        columns.removeAll(db::kServerRowKey);
+        QCOMPARE(columns, schema::columnNames(t));  // the new column last, as in a new database
+        // The records made before desks were kept have none.
+        QCOMPARE(db->scalar("select count(*) from [" + t + "] where [收银台] is null").toLongLong(),
+                 t == "会员消费" ? bills : paid);
+    }
+    db->exec("insert into [会员充值] ([会员卡号],[收银台]) values('0000','二楼')");
+    QCOMPARE(db->scalar("select count(*) from [会员充值] where [收银台]='二楼'").toInt(), 1);
+    QCOMPARE(schema::upgrade(*db), schema::currentVersion());  // nothing more to do
 }
 
 void TestUpgrade::newFileIsCurrent()

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QHeaderView>
 #include <QtTest>
 
 using namespace statsfixture;
@@ -129,6 +130,7 @@ private slots:
     void billFilters_data();
     void billFilters();
     void billItemsFollowTheChosenBill();
+    void billListShowsTheDesk();
     void itemFilters_data();
     void itemFilters();
     void ranking_data();
@@ -201,6 +203,30 @@ void TestMemberConsumption::billItemsFollowTheChosenBill()
     w.form.close();
     QCOMPARE(p->model()->rowCount(), 0);
     QCOMPARE(items->rowCount(), 0);
+}
+
+void TestMemberConsumption::billListShowsTheDesk()
+{
+    Window w;
+    w.tdb.db().exec("update [会员消费] set [收银台]='前台' where [消费编号] in ('20240531001','20240531004')");
+    w.tdb.db().exec("update [会员消费] set [收银台]='二楼' where [消费编号]='20240531002'");
+    w.query(ThyxftjForm::Bills);
+    StatisticsPage *p = w.page(ThyxftjForm::Bills);
+    const int desk = p->model()->columnIndex("收银台");
+    QVERIFY(desk >= 0);
+    QVERIFY(!p->view()->isColumnHidden(desk));
+    // Shown beside the operator.
+    QHeaderView *h = p->view()->horizontalHeader();
+    QCOMPARE(h->visualIndex(desk), h->visualIndex(p->model()->columnIndex("操作员")) + 1);
+    QCOMPARE(p->view()->model()->headerData(desk, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("收银台"));
+    // The bill made before desks were kept shows none.
+    QCOMPARE(column(p->model(), "收银台"), (QStringList{"前台", "二楼", "", "前台"}));
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    // With SALON_SHOTS set the window is kept there to be looked at.
+    if (const QString shots = qEnvironmentVariable("SALON_SHOTS"); !shots.isEmpty())
+        w.form.grab().save(shots + "/bills_desk.png");
+    w.form.close();
 }
 
 void TestMemberConsumption::itemFilters_data()

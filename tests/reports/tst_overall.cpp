@@ -15,6 +15,7 @@
 #include "tests/app/BoxCatcher.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -96,6 +97,22 @@ void fill(db::Database &db)
     addItem(db, at(kDay.addDays(1), 0), "00003", 1000);
 }
 
+// The day's records by desk: 前台 the bills of 9 to 11 and two recharges,
+// 二楼 the bills of 12 to 15 and two more; the hung bill, the count
+// consumptions and the last recharge were made before desks were kept. The
+// first sold item is a line of 二楼's 12 o'clock bill.
+void nameDesks(db::Database &db)
+{
+    const auto day = [](int h) { return db::dateTimeText(QDateTime(kDay, QTime(h, 0))); };
+    db.exec("update [会员消费] set [收银台]='前台' where [消费日期]>=:a and [消费日期]<=:b", {{"a", day(9)}, {"b", day(11)}});
+    db.exec("update [会员消费] set [收银台]='二楼' where [消费日期]>=:a and [消费日期]<=:b", {{"a", day(12)}, {"b", day(15)}});
+    db.exec("update [会员充值] set [收银台]='前台' where [会员卡号] in ('2001','2002')");
+    db.exec("update [会员充值] set [收银台]='二楼' where [会员卡号] in ('2003','2004')");
+    db.exec("update [消费商品] set [消费编号]=(select [消费编号] from [会员消费] where [消费日期]=:d) "
+            "where [商品编号]='00001'",
+            {{"d", day(12)}});
+}
+
 // The figures in the page's order (two fixed ones left out), then 挂账总金额.
 QString valuesOf(const overall::Figures &f)
 {
@@ -139,6 +156,9 @@ private slots:
     void periodOfEachChoice();
     void figuresAgreeWithAHandCount_data();
     void figuresAgreeWithAHandCount();
+    void figuresOfOneDeskAndOfAll_data();
+    void figuresOfOneDeskAndOfAll();
+    void deskChoiceNarrowsEveryPage();
     void centsTextIsExact_data();
     void centsTextIsExact();
     void rangeFiguresUseTheDateIndexes_data();
@@ -247,6 +267,114 @@ void TestOverall::figuresAgreeWithAHandCount()
     const overall::Figures f = overall::figures(tdb.db(), *range);
     QCOMPARE(valuesOf(f), expected);
     QCOMPARE(f.cashReceivedCents(), f.cashCents + f.cashPaidCents);
+}
+
+void TestOverall::figuresOfOneDeskAndOfAll_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QString>("desk");
+    QTest::addColumn<QString>("expected");  // as figuresAgreeWithAHandCount
+    QTest::newRow("前台") << false << "前台"
+                        << "100.10 55.55 20.01 0.00 0.00 0.00 100.00 50.00 0.00 20.50 0 175.66 200.10 0.00";
+    QTest::newRow("二楼") << false << "二楼"
+                        << "49.99 50.00 0.00 30.30 40.40 1.15 200.00 0.00 300.00 0.00 0 171.84 249.99 0.00";
+    QTest::newRow("records without a desk") << false << ""
+                                            << "0.00 0.00 0.00 0.00 0.00 6.60 0.29 0.00 0.00 0.00 5 0.00 0.29 66.60";
+    QTest::newRow("a desk without records") << false << "三楼"
+                                            << "0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0 0.00 0.00 0.00";
+    QTest::newRow("全部") << true << ""
+                        << "150.09 105.55 20.01 30.30 40.40 7.75 300.29 50.00 300.00 20.50 5 347.50 450.38 66.60";
+}
+
+void TestOverall::figuresOfOneDeskAndOfAll()
+{
+    QFETCH(bool, all);
+    QFETCH(QString, desk);
+    QFETCH(QString, expected);
+    TestDatabase tdb;
+    fill(tdb.db());
+    nameDesks(tdb.db());
+    const stats::DayRange day{kDay, kDay};
+    const overall::Figures f = overall::figures(tdb.db(), day, all ? overall::Desk() : overall::Desk(desk));
+    QCOMPARE(valuesOf(f), expected);
+    if (!all)
+        return;
+    // "全部" is the sum of the desks the period's records name, figure by figure.
+    const QStringList desks = overall::desks(tdb.db(), day);
+    QCOMPARE(desks, (QStringList{"", "二楼", "前台"}));
+    overall::Figures sum;
+    for (const QString &d : desks) {
+        const overall::Figures one = overall::figures(tdb.db(), day, d);
+        for (qint64 overall::Figures::*field :
+             {&overall::Figures::cashCents, &overall::Figures::storedValueCents, &overall::Figures::creditCents,
+              &overall::Figures::wechatCents, &overall::Figures::alipayCents, &overall::Figures::voucherCents,
+              &overall::Figures::counts, &overall::Figures::settledCents, &overall::Figures::hungCents,
+              &overall::Figures::cashPaidCents, &overall::Figures::wechatPaidCents,
+              &overall::Figures::alipayPaidCents, &overall::Figures::givenCents})
+            sum.*field += one.*field;
+    }
+    QCOMPARE(valuesOf(sum), valuesOf(f));
+}
+
+void TestOverall::deskChoiceNarrowsEveryPage()
+{
+    Window w;
+    nameDesks(w.tdb.db());
+    QComboBox *desk = w.form->deskChoice();
+    // Opening: "全部" and the desks of today (the fixture has no row today).
+    QCOMPARE(desk->count(), 1);
+    QCOMPARE(desk->currentText(), "全部");
+    w.range("2024-05-20", "2024-05-20");
+    QVERIFY(w.form->runStatistics());
+    QStringList entries;
+    for (int i = 0; i < desk->count(); ++i)
+        entries << desk->itemText(i);
+    QCOMPARE(entries, (QStringList{"全部", "（未记录）", "二楼", "前台"}));
+    QCOMPARE(w.form->deskLabel()->text(), QString());
+
+    // Choosing a desk counts again, for the period shown.
+    desk->setCurrentIndex(2);
+    emit desk->activated(2);
+    QCOMPARE(w.value("现金消费："), "49.99元");
+    QCOMPARE(w.value("实收现金数："), "249.99元");
+    QCOMPARE(w.form->deskLabel()->text(), "收银台：二楼");
+    QCOMPARE(w.form->soldModel()->rowCount(), 1);
+    QCOMPARE(w.form->soldModel()->text(0, "商品编号"), "00001");
+    QStringList cards;
+    for (int i = 0; i < w.form->rechargeModel()->rowCount(); ++i)
+        cards << w.form->rechargeModel()->text(i, "会员卡号") + "@" + w.form->rechargeModel()->text(i, "收银台");
+    QCOMPARE(cards, (QStringList{"2003@二楼", "2004@二楼"}));
+    // With SALON_SHOTS set the window is kept there to be looked at.
+    if (const QString shots = qEnvironmentVariable("SALON_SHOTS"); !shots.isEmpty()) {
+        w.form->show();
+        for (int page : {2, 1}) {
+            w.form->tabs()->setCurrentIndex(page);
+            QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+            w.form->grab().save(shots + QString("/overall_desk_%1.png").arg(page));
+        }
+        w.form->hide();
+    }
+    // The desk heads every printed form.
+    const QString figures = pdfText(w.form->figuresReport(), w.tdb.dir());
+    QVERIFY2(figures.contains(plain("操作员：" + schema::kSuperUser + "收银台：二楼现金消费：49.99元")), qPrintable(figures));
+    const QString paid = pdfText(w.form->rechargeReport(), w.tdb.dir());
+    QVERIFY2(paid.contains(plain("收银台：二楼")) && paid.contains(plain("记录数：2")), qPrintable(paid));
+    QVERIFY2(pdfText(w.form->soldReport(), w.tdb.dir()).contains(plain("收银台：二楼")), "sold items");
+
+    // Another period keeps the desk chosen, listed or not.
+    w.range("2024-05-21", "2024-05-21");
+    QVERIFY(w.form->runStatistics());
+    QCOMPARE(desk->currentText(), "二楼");
+    QCOMPARE(w.value("现金消费："), "0.00元");
+    // "全部" again: the day's sum.
+    w.range("2024-05-20", "2024-05-20");
+    QVERIFY(w.form->runStatistics());
+    desk->setCurrentIndex(0);
+    emit desk->activated(0);
+    QCOMPARE(w.value("现金消费："), "150.09元");
+    QCOMPARE(w.form->deskLabel()->text(), QString());
+    QCOMPARE(w.form->rechargeModel()->rowCount(), 5);
+    QVERIFY(!pdfText(w.form->figuresReport(), w.tdb.dir()).contains(plain("收银台")));
 }
 
 void TestOverall::centsTextIsExact_data()

@@ -298,10 +298,11 @@ void TestStatistics::exportWritesShownRowsAndVisibleColumns()
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         if (ext == QStringLiteral("csv")) {
-            const QString header = QStringLiteral("会员卡号,会员姓名,会员卡等级,交费日期,付款方式,交费金额,实际到账,操作员");
+            // The fixture's rows were written without a desk.
+            const QString header = QStringLiteral("会员卡号,会员姓名,会员卡等级,交费日期,付款方式,交费金额,实际到账,操作员,收银台");
             const QString expected = header + QStringLiteral("\r\n")
-                                     + QStringLiteral("00123,会员00123,金卡,2024-06-01 09:00:00,现金,12.50,13.75,超级用户\r\n")
-                                     + QStringLiteral("00789,会员00789,金卡,2024-06-01 09:02:00,现金,30.00,33,超级用户\r\n");
+                                     + QStringLiteral("00123,会员00123,金卡,2024-06-01 09:00:00,现金,12.50,13.75,超级用户,\r\n")
+                                     + QStringLiteral("00789,会员00789,金卡,2024-06-01 09:02:00,现金,30.00,33,超级用户,\r\n");
             QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
             QCOMPARE(QString::fromUtf8(bytes.mid(3)), expected);
         } else {
