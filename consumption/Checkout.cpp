@@ -328,11 +328,17 @@ CheckoutResult settleHang(db::Database &db, const Bill &bill, const CheckoutInpu
     p.insert(QStringLiteral("jzzt"), msg::kSettled);
     p.insert(QStringLiteral("xfbh"), bill.number);
     p.insert(QStringLiteral("gz"), msg::kHung);
-    // Only a record still on account is settled: a deleted one must not be paid for.
-    const int changed = db.exec(
-        QStringLiteral("update [会员消费] set [消费备注]=:xfbz,[付款方式]=:skfs,[结帐状态]=:jzzt,[储值卡]=:czk,[现金]=:xj,"
-                       "[信用卡]=:xyk,[微信]=:wx,[支付宝]=:zfb,[代金券]=:djq where [消费编号]=:xfbh and [结帐状态]=:gz"),
-        p);
+    p.insert(QStringLiteral("hykh"), bill.card);
+    // Only a record still on account is settled: a deleted one must not be paid for, nor the
+    // next bill hung under its number (the hang row taken up is still there).
+    QString sql = QStringLiteral("update [会员消费] set [消费备注]=:xfbz,[付款方式]=:skfs,[结帐状态]=:jzzt,[储值卡]=:czk,"
+                                 "[现金]=:xj,[信用卡]=:xyk,[微信]=:wx,[支付宝]=:zfb,[代金券]=:djq where [消费编号]=:xfbh "
+                                 "and [结帐状态]=:gz and [会员卡号]=:hykh");
+    if (bill.hangRowId) {
+        sql += QStringLiteral(" and exists (select 1 from [挂帐单] where [编号]=:bh)");
+        p.insert(QStringLiteral("bh"), *bill.hangRowId);
+    }
+    const int changed = db.exec(sql, p);
     if (changed != 1) {
         res.outcome = Outcome::refuse(msg::kHungRecordGone, Icon::Warning);
         return res;

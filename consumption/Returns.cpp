@@ -396,8 +396,16 @@ ReturnOpening openReturn(db::Database &db, const QString &op, const Customer &cu
         return {Outcome::refuse(msg::kReturnUnusable, Icon::Warning), std::nullopt};
     if (number.isEmpty())
         return {Outcome::refuse(QString()), std::nullopt};
-    const std::optional<BillState> bill = billState(db, number);
-    if (!bill)
+    std::optional<BillState> bill;
+    {
+        // The bill and its returns are read in several statements: under the card's lock,
+        // so that no desk deletes or books a return between them.
+        db::Transaction t(db);
+        db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), customer.card);
+        bill = billState(db, number);
+        t.commit();
+    }
+    if (!bill || bill->card != customer.card)
         return {Outcome::refuse(msg::kRecordGone, Icon::Warning), std::nullopt};
     // Only a paid bill gives money back, and only for what is left of it.
     if (bill->isReturn())
@@ -491,7 +499,9 @@ ReturnResult confirmReturn(db::Database &db, const ReturnSession &session, const
     // again under it: nothing may be returned twice, from any desk.
     db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), session.card);
     const std::optional<BillState> bill = billState(db, session.original);
-    if (!bill) {
+    // A bill deleted meanwhile frees its number for the next bill, maybe another card's.
+    if (!bill || bill->card != session.card || bill->isReturn() || bill->method == msg::kCountMethod
+        || bill->settlement == msg::kHung) {
         res.outcome = Outcome::refuse(msg::kRecordGone, Icon::Warning);
         return res;
     }
@@ -662,10 +672,22 @@ DeleteResult deleteConsumption(db::Database &db, const QString &op, const Custom
 
     db::Transaction t(db);
     db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
-    // Under the card's lock: a record another desk deleted or settled meanwhile is not undone from its old form.
-    const db::Rows again = db.query(QStringLiteral("select [结帐状态],[消费金额] from [会员消费] where [消费编号]=:xfbh"), byNumber);
-    if (again.isEmpty() || again.text(0, "结帐状态") != rec.text(0, "结帐状态")
-        || again.money(0, "消费金额") != rec.money(0, "消费金额")) {
+    // Under the card's lock: a record another desk deleted or settled meanwhile is not undone from its old
+    // form, nor the next bill that took its number.
+    const db::Rows again = db.query(QStringLiteral("select * from [会员消费] where [消费编号]=:xfbh"), byNumber);
+    const auto same = [&] {
+        for (const char *c : {"会员卡号", "消费日期", "结帐状态", "付款方式"})
+            if (again.text(0, c) != rec.text(0, c))
+                return false;
+        for (const char *c : {"所得积分", "消费次数"})
+            if (again.integer(0, c) != rec.integer(0, c))
+                return false;
+        for (const QString &c : QStringList{QStringLiteral("消费金额")} + kChannels)
+            if (again.money(0, c) != rec.money(0, c))
+                return false;
+        return true;
+    };
+    if (again.isEmpty() || !same()) {
         res.outcome = Outcome::refuse(msg::kRecordGone, Icon::Warning);
         return res;
     }

@@ -69,7 +69,7 @@ QStringList structure(const db::Database &db)
     return faults;
 }
 
-QStringList cardDrift(const db::Database &db)
+QMap<QString, Drift> cardDrifts(const db::Database &db)
 {
     // All in cents (counts and points as they are), so that equal means equal.
     const db::Rows r = db.query(QStringLiteral(
@@ -82,15 +82,33 @@ QStringList cardDrift(const db::Database &db)
         " + coalesce((select sum([兑换分数]) from [兑换商品记录] where [会员卡号]=m.[会员卡号]),0) as points, "
         "m.[剩余次数] - coalesce((select sum([可用次数]) from [会员计次充值] where [会员卡号]=m.[会员卡号]),0) as counts "
         "from [会员信息] m order by m.[会员卡号]"));
-    QStringList out;
+    QMap<QString, Drift> out;
     for (int i = 0; i < r.count(); ++i)
-        out << QStringLiteral("%1 balance %2 spent %3 points %4 counts %5")
-                   .arg(r.text(i, "card"))
-                   .arg(r.integer(i, "balance"))
-                   .arg(r.integer(i, "spent"))
-                   .arg(r.integer(i, "points"))
-                   .arg(r.integer(i, "counts"));
+        out.insert(r.text(i, "card"),
+                   {r.integer(i, "balance"), r.integer(i, "spent"), r.integer(i, "points"), r.integer(i, "counts")});
     return out;
+}
+
+QStringList cardDrift(const db::Database &db)
+{
+    QStringList out;
+    const QMap<QString, Drift> all = cardDrifts(db);
+    for (auto it = all.begin(); it != all.end(); ++it)
+        out << QStringLiteral("%1 balance %2 spent %3 points %4 counts %5")
+                   .arg(it.key())
+                   .arg(it->balance)
+                   .arg(it->spent)
+                   .arg(it->points)
+                   .arg(it->counts);
+    return out;
+}
+
+double stockDrift(const db::Database &db, const QString &goods)
+{
+    return db.scalar(QStringLiteral("select [数量] + coalesce((select sum([数量]) from [消费商品] where [商品编号]=:spbh),0) "
+                                    "from [商品信息] where [商品编号]=:spbh"),
+                     {{"spbh", goods}})
+        .toDouble();
 }
 
 }  // namespace invariants

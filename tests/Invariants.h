@@ -4,6 +4,7 @@
 
 #include "core/Database.h"
 
+#include <QMap>
 #include <QStringList>
 
 namespace invariants {
@@ -17,5 +18,16 @@ QStringList structure(const db::Database &db);
 // the rows add up to (recharges, records, exchanges, counts held). A transfer leaves no row, so these are compared before
 // and after a command, not against zero.
 QStringList cardDrift(const db::Database &db);
+
+// The same figures by card, for a trial that knows what its transfers moved:
+// balance in cents, the rest as they are.
+struct Drift {
+    qint64 balance = 0, spent = 0, points = 0, counts = 0;
+    bool operator==(const Drift &) const = default;
+};
+QMap<QString, Drift> cardDrifts(const db::Database &db);
+// A goods' stock plus what the lines of every record took of it (a sale
+// takes, a return gives back, a deleted record is gone with its lines).
+double stockDrift(const db::Database &db, const QString &goods);
 
 }  // namespace invariants

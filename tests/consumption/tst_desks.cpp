@@ -9,18 +9,22 @@
 #include "consumption/Checkout.h"
 #include "consumption/ConsumptionNumber.h"
 #include "consumption/Customer.h"
+#include "consumption/HangBills.h"
+#include "consumption/Returns.h"
 #include "core/Database.h"
 #include "core/MemberRoster.h"
 #include "core/Schema.h"
 #include "members/CardOperations.h"
 #include "sms/SmsState.h"
 #include "stored_value/Recharge.h"
+#include "tests/Invariants.h"
 #include "tests/TestSupport.h"
-#include "tests/consumption/ConsumptionFixture.h"
+#include "tests/consumption/UndoFixture.h"
+#include "tests/consumption/DeskTrial.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
 #include <atomic>
@@ -33,12 +37,6 @@ using namespace consumption;
 using namespace fixture;
 
 namespace {
-
-#define NEED_SERVER()                                                          \
-    do {                                                                       \
-        if (testServer().isEmpty())                                            \
-            QSKIP("no PostgreSQL test server (tests/pgcluster.sh)");           \
-    } while (0)
 
 class NoPassword : public PasswordCheck {
 public:
@@ -101,6 +99,8 @@ class TestDesks : public QObject {
 private slots:
     void lastHundredIsSpentOnce();
     void twoDesksTrial();
+    void theBillChosenIsTheBillUndone_data();
+    void theBillChosenIsTheBillUndone();
     void numbersStayUniqueAcrossDesks();
     void aTakenNumberMakesTheLaterDeskTakeTheNext();
     void aLostConnectionWritesNothingAndReconnects();
@@ -153,91 +153,164 @@ void TestDesks::twoDesksTrial()
     NEED_SERVER();
     TestServerDatabase server;
     db::Database &admin = server.db();
-    setPoints(admin, false, 10, 0, 1, false);
-    QStringList cards;
-    for (int i = 1; i <= 10; ++i) {
-        cards << QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
-        addMember(admin, {.card = cards.last(), .balance = 300});
-    }
-    addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 100000});
-    // What a desk alone may answer to these commands.
-    const QSet<QString> allowed{msg::kBalanceShort, recharge::kBelowZero,
-                                QStringLiteral("指定转入的金额超出卡内余额，不能转帐！"),
-                                QStringLiteral("没有多余的金额可以转帐！")};
-    QMutex m;
-    QStringList strange;
-    std::atomic<int> done{0}, refusedCount{0};
-    auto desk = [&](quint32 seed) {
-        return [&, seed](db::Database &d) {
-            QRandomGenerator rnd(seed);
-            const sms::State noSms;
-            for (int i = 0; i < 150; ++i) {
-                const QString card = cards[rnd.bounded(cards.size())];
-                Outcome o;
-                // Each command as a window runs it: run again whole when the server aborted it.
-                db::retrying([&] {
-                    switch (rnd.bounded(3)) {
-                    case 0: {
-                        const CheckoutResult r = sellOne(d, card, Channel::StoredValue, QStringLiteral("100"));
-                        o = r.written ? Outcome::done() : r.outcome;
-                        break;
-                    }
-                    case 1: {
-                        const recharge::Opening open = recharge::open(d, schema::kSuperUser, card, recharge::Mode::Member);
-                        const bool back = rnd.bounded(2) == 0;
-                        o = recharge::confirm(d, schema::kSuperUser, noSms, *open.member,
-                                              {back ? QStringLiteral("-80") : QStringLiteral("50"), QStringLiteral("0"),
-                                               QStringLiteral("现金"), QString()})
-                                .outcome;
-                        break;
-                    }
-                    case 2: {
-                        const QString to = cards[rnd.bounded(cards.size())];
-                        if (to == card)
-                            return;
-                        const num::Money shown = cards::transferView(d, card).balance;
-                        o = cards::transfer(d, schema::kSuperUser, {card, shown, false, QStringLiteral("60"), to},
-                                            [](const QString &, const QString &, const QString &) { return true; });
-                        break;
-                    }
-                    }
-                });
-                if (o.ok) {
-                    ++done;
-                } else if (o.hasMessage()) {
-                    ++refusedCount;
-                    if (!allowed.contains(o.notice.text)) {
-                        QMutexLocker lock(&m);
-                        strange << o.notice.text;
-                    }
-                }
+    const QStringList cards = desktrial::seed(admin);
+    // 1 000 commands in all, the two desks on the same ten cards at once
+    // (by hand: SALON_DESKTRIAL_STEPS more, SALON_DESKTRIAL_DESKS more desks).
+    const int kSteps = qEnvironmentVariableIsSet("SALON_DESKTRIAL_STEPS")
+                           ? qEnvironmentVariableIntValue("SALON_DESKTRIAL_STEPS")
+                           : 1000;
+    const int desks = std::max(2, qEnvironmentVariableIntValue("SALON_DESKTRIAL_DESKS"));
+    std::atomic<int> left{kSteps};
+    std::vector<desktrial::Tally> tally(desks);
+    QElapsedTimer clock;
+    clock.start();
+    auto desk = [&](int i) {
+        return [&, i](db::Database &d) {
+            desktrial::Desk desk(d, cards, 1000 + i);
+            while (left.fetch_sub(1) > 0) {
+                desktrial::Step s;
+                do
+                    s = desk.step();
+                while (!s.tried);
+                tally[i].add(s);
             }
         };
     };
+    QList<std::function<void(db::Database &)>> work;
+    for (int i = 0; i < desks; ++i)
+        work << desk(i);
     QStringList errors;
-    atOnce(server.conninfo(), {desk(1), desk(2)}, &errors);
+    atOnce(server.conninfo(), work, &errors);
+    for (int i = 1; i < desks; ++i)
+        tally[0].add(tally[i]);
+    const desktrial::Tally &all = tally[0];
+    qInfo().noquote() << all.summary() << QStringLiteral("in %1 ms").arg(clock.elapsed());
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
-    QVERIFY2(strange.isEmpty(), qPrintable(strange.join('\n')));
-    QVERIFY(done.load() > 100);
-    QVERIFY(refusedCount.load() > 0);  // the cards ran dry now and then
-    // Every card's figures against its records; money only moves between cards by transfers.
-    num::Money total;
-    for (const QString &card : cards) {
-        const db::Rows r = admin.query(QStringLiteral("select [卡内余额],[累计消费] from [会员信息] where [会员卡号]=:hykh"),
-                                       {{"hykh", card}});
-        QVERIFY2(!r.money(0, "卡内余额").isNegative(), qPrintable(card));
-        total += r.money(0, "卡内余额");
-        const db::Rows spent = admin.query(
-            QStringLiteral("select coalesce(sum([消费金额]),0) as s from [会员消费] where [会员卡号]=:hykh"), {{"hykh", card}});
-        QCOMPARE(r.money(0, "累计消费"), spent.money(0, "s"));
+    QVERIFY2(all.strange.isEmpty(), qPrintable(all.strange.join('\n')));
+    QCOMPARE(all.steps, kSteps);
+    // Every command got through now and then, and the cards ran dry now and then.
+    for (auto c : {desktrial::Command::Checkout, desktrial::Command::Joint, desktrial::Command::WeChat,
+                   desktrial::Command::Recharge, desktrial::Command::CountRecharge, desktrial::Command::Count, desktrial::Command::Return,
+                   desktrial::Command::Delete, desktrial::Command::Transfer})
+        QVERIFY2(all.done.value(desktrial::commandName(c)) > 0, qPrintable(desktrial::commandName(c)));
+    QVERIFY(all.refused.value(msg::kBalanceShort) + all.refused.value(msg::kSplitOverBalance) > 0);
+    // Every card's balance, cumulative, points and counts are what its records
+    // and the transfers the desks made add up to; nothing below zero, no number twice.
+    const QStringList broken = desktrial::faults(admin, cards, &all.transferred);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
+    // Every record's number is of the day, and the returns have numbers of their own.
+    QCOMPARE(admin.scalar(QStringLiteral("select count(*) from [会员消费] where [消费编号] not like :p"),
+                          {{"p", QDate::currentDate().toString("yyyyMMdd") + QLatin1Char('%')}})
+                 .toLongLong(),
+             0);
+    QVERIFY(admin.exists(QStringLiteral("select 1 from [会员消费] where [消费金额]<0")));
+}
+
+void TestDesks::theBillChosenIsTheBillUndone_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("会员退货") << "return";
+    QTest::newRow("删除当前消费") << "delete";
+    QTest::newRow("取单结帐") << "settle";
+}
+
+// While desk A's dialog is open, desk B deletes the bill and the freed
+// number goes to a bill of another card: A's OK must not undo or settle that one.
+void TestDesks::theBillChosenIsTheBillUndone()
+{
+    QFETCH(QString, command);
+    NEED_SERVER();
+    TestServerDatabase server;
+    db::Database &admin = server.db();
+    // Points to spare on the first card: no other refusal stands in the way.
+    addMember(admin, {.card = "0001", .balance = 500, .points = 100});
+    addMember(admin, {.card = "0002", .balance = 500});
+    addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 1000});
+    db::Database a, b;
+    a.openServer(server.conninfo());
+    b.openServer(server.conninfo());
+    const bool hung = command == "settle";
+    auto bill = [&](db::Database &desk, const QString &card) {
+        if (!hung)
+            return sellOne(desk, card, Channel::StoredValue, QStringLiteral("100")).number;
+        NoPassword pw;
+        const Customer c = *readCustomer(desk, card);
+        Bill bl = *openNewBill(desk, schema::kSuperUser, c, pw).bill;
+        bl.addFromPanel(desk, QStringLiteral("1001"), QStringLiteral("1"));
+        ScriptedDialogs d;
+        d.hangAnswer = HangAnswer{c.name, QString(), QString(), QString()};
+        return checkout(desk, bl, c, byCard(Channel::Hang, QStringLiteral("100")), d).number;
+    };
+    const QString number = bill(a, QStringLiteral("0001"));
+    const qint64 hangRow = admin.scalar(QStringLiteral("select [编号] from [挂帐单]")).toLongLong();
+    QString other;
+    auto meanwhile = [&] {
+        ScriptedAsker yes;
+        if (hung) {
+            QVERIFY(deleteHang(b, schema::kSuperUser, hangRow, yes).ok);
+        } else {
+            ScriptedRefund cash(Refund::Cash);
+            QVERIFY(deleteConsumption(b, schema::kSuperUser, *readCustomer(b, QStringLiteral("0001")), number, yes, cash)
+                        .written);
+        }
+        other = bill(b, QStringLiteral("0002"));
+    };
+    // A's dialog: the refund choice, or the cash tendered.
+    class Meanwhile : public RefundDialog, public ScriptedDialogs {
+    public:
+        std::function<void()> work;
+        std::optional<Refund> choose(const RefundOffer &) override
+        {
+            work();
+            return Refund::StoredValue;
+        }
+        std::optional<QString> cash(num::Money) override
+        {
+            work();
+            return QStringLiteral("100");
+        }
+    } dialog;
+    dialog.work = meanwhile;
+    const Customer first = *readCustomer(a, QStringLiteral("0001"));
+    Outcome o;
+    bool written = false;
+    if (command == "delete") {
+        ScriptedAsker yes;
+        const DeleteResult r = deleteConsumption(a, schema::kSuperUser, first, number, yes, dialog);
+        written = r.written;
+        o = r.outcome;
+    } else if (command == "return") {
+        NoPassword pw;
+        ReturnSession session = *openReturn(a, schema::kSuperUser, first, number, pw).session;
+        QVERIFY(session.add(QStringLiteral("1001"), QStringLiteral("1")).ok);
+        ReturnInput in;
+        in.amountText = QStringLiteral("100");
+        in.pointsBaseText = QStringLiteral("10.00");
+        in.op = schema::kSuperUser;
+        const ReturnResult r = confirmReturn(a, session, in, dialog);
+        written = r.written;
+        o = r.outcome;
+    } else {
+        const Bill settle = *takeUpHang(a, schema::kSuperUser, first, hangRow).bill;
+        const CheckoutResult r = checkout(a, settle, first, byCard(Channel::Cash, QStringLiteral("100")), dialog);
+        written = r.written;
+        o = r.outcome;
     }
-    const db::Rows in = admin.query(QStringLiteral("select coalesce(sum([实际到账]),0) as s from [会员充值]"));
-    const db::Rows out = admin.query(QStringLiteral("select coalesce(sum([储值卡]),0) as s from [会员消费]"));
-    QCOMPARE(total, num::Money::yuan(3000) + in.money(0, "s") - out.money(0, "s"));
-    QCOMPARE(admin.scalar(QStringLiteral("select count(distinct [消费编号]) from [会员消费]")).toLongLong(),
-             count(admin, "会员消费"));
-    // Each sale took one from the stock.
-    QCOMPARE(stockOf(admin, "1001"), 100000.0 - double(count(admin, "会员消费")));
+    QVERIFY(!written);
+    QCOMPARE(other, number);  // the number was free again
+    QCOMPARE(o.notice.text, hung ? msg::kHungRecordGone : msg::kRecordGone);
+    // The other card's bill stands whole, and the first card has nothing of it.
+    QCOMPARE(count(admin, "会员消费"), 1);
+    QCOMPARE(count(admin, "消费商品"), 1);
+    const db::Rows rec = admin.query(QStringLiteral("select * from [会员消费]"));
+    QCOMPARE(rec.text(0, "会员卡号"), QStringLiteral("0002"));
+    QCOMPARE(rec.text(0, "结帐状态"), hung ? msg::kHung : msg::kSettled);
+    QCOMPARE(count(admin, "挂帐单"), hung ? 1 : 0);
+    QCOMPARE(memberValue(admin, "0001", "卡内余额").toDouble(), hung ? 500.0 : 400.0);  // the deletion refunded in cash
+    QCOMPARE(memberValue(admin, "0002", "卡内余额").toDouble(), hung ? 500.0 : 400.0);
+    QCOMPARE(stockOf(admin, "1001"), 999.0);
+    const QStringList broken = invariants::structure(admin);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
 }
 
 void TestDesks::numbersStayUniqueAcrossDesks()
@@ -391,10 +464,10 @@ void TestDesks::commitsReachTheOtherDesk()
     QSignalSpy atA(&a.changes(), &Changes::member), atB(&b.changes(), &Changes::member);
     QSignalSpy settledAtB(&b.changes(), &Changes::settled);
     {
-        // Rolled back: reaches nobody.
+        // Rolled back: reaches nobody (its card is another, so that B's first arrival tells).
         db::Transaction t(a);
         a.exec(QStringLiteral("update [会员信息] set [卡内余额]=20 where [会员卡号]='0001'"));
-        a.changed(Changes::Kind::Member, QStringLiteral("0001"));
+        a.changed(Changes::Kind::Member, QStringLiteral("0002"));
     }
     {
         db::Transaction t(a);
