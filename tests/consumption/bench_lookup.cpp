@@ -64,6 +64,13 @@ void BenchLookup::initTestCase()
     QVERIFY2(openBenchData(m_db, m_server.get(), path, key, &why), qPrintable(why));
     QVERIFY(m_db.scalar("select count(*) from [消费商品]").toLongLong() >= 1000000);
     QVERIFY(m_db.scalar("select count(*) from [会员信息]").toLongLong() >= 100000);
+    // The lookups spread over every member of the file, whatever its size.
+    m_sizes.members = int(m_db.scalar("select count(*) from [会员信息] where [会员卡号]<>:walkin",
+                                      {{"walkin", schema::kWalkInCard}})
+                              .toLongLong());
+    qInfo("members %d, bills %lld, bill lines %lld", m_sizes.members,
+          m_db.scalar("select count(*) from [会员消费]").toLongLong(),
+          m_db.scalar("select count(*) from [消费商品]").toLongLong());
 }
 
 // A check that fails here stops the benchmark that called it: see stopped().
@@ -107,7 +114,8 @@ void BenchLookup::lookupByTelephone()
 
 void BenchLookup::lookupRegularCustomer()
 {
-    QCOMPARE(historyRows(m_db, largedata::cardOf(1)).count(), m_sizes.heavyRecords);
+    // The generator's regular customer; random bills may fall on him too.
+    QVERIFY(historyRows(m_db, largedata::cardOf(1)).count() >= m_sizes.heavyRecords);
     QBENCHMARK {
         lookupWithLists(largedata::cardOf(1));
         if (QTest::currentTestFailed())
