@@ -312,6 +312,7 @@ public:
                         || sqlite3_key(h, m_key.constData(), int(m_key.size())) != SQLITE_OK
                         || sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
                         throw Error(h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory"));
+                    sqlite3_busy_timeout(h, 2000);  // as this connection waits for another program's write
                     sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":lo"), first + p * step);
                     sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":hi"), first + (p + 1) * step);
                     const RowView view(st);
