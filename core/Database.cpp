@@ -90,16 +90,21 @@ public:
 
     void bind(const Params &params)
     {
-        const int n = sqlite3_bind_parameter_count(m_stmt);
-        for (int i = 1; i <= n; ++i) {
-            const char *raw = sqlite3_bind_parameter_name(m_stmt, i);
-            if (!raw)
-                throw Error(QStringLiteral("unnamed parameter in statement"));
-            const QString name = QString::fromUtf8(raw + 1);
-            auto it = params.constFind(name);
+        // The names once per statement: execEach binds it once a row.
+        if (m_names.isEmpty()) {
+            const int n = sqlite3_bind_parameter_count(m_stmt);
+            for (int i = 1; i <= n; ++i) {
+                const char *raw = sqlite3_bind_parameter_name(m_stmt, i);
+                if (!raw)
+                    throw Error(QStringLiteral("unnamed parameter in statement"));
+                m_names << QString::fromUtf8(raw + 1);
+            }
+        }
+        for (int i = 0; i < m_names.size(); ++i) {
+            auto it = params.constFind(m_names[i]);
             if (it == params.constEnd())
-                throw Error(QStringLiteral("missing parameter :%1").arg(name));
-            bindOne(i, *it);
+                throw Error(QStringLiteral("missing parameter :%1").arg(m_names[i]));
+            bindOne(i + 1, *it);
         }
     }
 
@@ -156,6 +161,7 @@ private:
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    QStringList m_names;
 };
 
 QVariant columnValue(sqlite3_stmt *st, int c)
