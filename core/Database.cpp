@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QUrl>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 namespace db {
 
@@ -89,16 +91,21 @@ public:
 
     void bind(const Params &params)
     {
-        const int n = sqlite3_bind_parameter_count(m_stmt);
-        for (int i = 1; i <= n; ++i) {
-            const char *raw = sqlite3_bind_parameter_name(m_stmt, i);
-            if (!raw)
-                throw Error(QStringLiteral("unnamed parameter in statement"));
-            const QString name = QString::fromUtf8(raw + 1);
-            auto it = params.constFind(name);
+        // The names once per statement: execEach binds it once a row.
+        if (m_names.isEmpty()) {
+            const int n = sqlite3_bind_parameter_count(m_stmt);
+            for (int i = 1; i <= n; ++i) {
+                const char *raw = sqlite3_bind_parameter_name(m_stmt, i);
+                if (!raw)
+                    throw Error(QStringLiteral("unnamed parameter in statement"));
+                m_names << QString::fromUtf8(raw + 1);
+            }
+        }
+        for (int i = 0; i < m_names.size(); ++i) {
+            auto it = params.constFind(m_names[i]);
             if (it == params.constEnd())
-                throw Error(QStringLiteral("missing parameter :%1").arg(name));
-            bindOne(i, *it);
+                throw Error(QStringLiteral("missing parameter :%1").arg(m_names[i]));
+            bindOne(i + 1, *it);
         }
     }
 
@@ -155,6 +162,7 @@ private:
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    QStringList m_names;
 };
 
 QVariant columnValue(sqlite3_stmt *st, int c)
@@ -177,7 +185,7 @@ QVariant columnValue(sqlite3_stmt *st, int c)
 // The encrypted file.
 class FileBackend final : public detail::Backend {
 public:
-    explicit FileBackend(sqlite3 *db) : m_db(db) {}
+    FileBackend(sqlite3 *db, const QString &path, const QByteArray &key) : m_db(db), m_path(path), m_key(key) {}
     ~FileBackend() override
     {
         if (sqlite3_get_autocommit(m_db) == 0)
@@ -282,12 +290,66 @@ public:
             throw Error(QStringLiteral("empty key"));
         if (sqlite3_rekey(m_db, k.constData(), int(k.size())) != SQLITE_OK)
             fail();
+        m_key = k;
+    }
+
+    int forEachPart(const QString &table, const QString &sql, int parts,
+                    const std::function<void(int, const RowView &)> &row) override
+    {
+        // The row keys split evenly; gaps left by deleted rows only make a part shorter.
+        qint64 first = 0, last = 0;
+        {
+            Statement ends(m_db, QStringLiteral("select min(rowid),max(rowid) from [%1]").arg(table));
+            if (!ends.step() || sqlite3_column_type(ends.handle(), 0) == SQLITE_NULL)
+                return 0;
+            first = sqlite3_column_int64(ends.handle(), 0);
+            last = sqlite3_column_int64(ends.handle(), 1);
+        }
+        const qint64 step = (last - first) / parts + 1;
+        const QByteArray text = sql.arg(QStringLiteral(" where rowid>=:lo and rowid<:hi")).toUtf8();
+        std::vector<QString> errors(parts);
+        std::vector<std::thread> threads;
+        for (int p = 0; p < parts; ++p)
+            threads.emplace_back([&, p] {
+                sqlite3 *h = nullptr;
+                sqlite3_stmt *st = nullptr;
+                try {
+                    if (sqlite3_open_v2(m_path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                        nullptr) != SQLITE_OK
+                        || sqlite3_key(h, m_key.constData(), int(m_key.size())) != SQLITE_OK
+                        || sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+                        throw Error(h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory"));
+                    sqlite3_busy_timeout(h, 2000);  // as this connection waits for another program's write
+                    sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":lo"), first + p * step);
+                    sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":hi"), first + (p + 1) * step);
+                    const RowView view(st);
+                    int rc;
+                    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                        row(p, view);
+                    if (rc != SQLITE_DONE)
+                        throw Error(QString::fromUtf8(sqlite3_errmsg(h)));
+                } catch (const Error &e) {
+                    errors[p] = e.text();
+                } catch (const std::exception &e) {
+                    errors[p] = QString::fromUtf8(e.what());
+                }
+                sqlite3_finalize(st);
+                sqlite3_close_v2(h);
+            });
+        for (std::thread &t : threads)
+            t.join();
+        for (const QString &e : errors)
+            if (!e.isNull())
+                throw Error(e);
+        return parts;
     }
 
     void releaseCache() override { sqlite3_db_release_memory(m_db); }
 
 private:
     sqlite3 *m_db;
+    QString m_path;
+    QByteArray m_key;  // for the connections of a read in parts
 };
 
 }  // namespace
@@ -334,7 +396,7 @@ std::unique_ptr<Backend> openFile(const QString &path, const QString &key, int f
     // Decrypted pages stay in memory: whole-table passes (the daily reminders,
     // statistics) read the file once, not once per pass.
     sqlite3_exec(handle, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
-    return std::make_unique<FileBackend>(handle);
+    return std::make_unique<FileBackend>(handle, path, k);
 }
 
 }  // namespace detail
@@ -542,6 +604,16 @@ Rows Database::query(const QString &sql, const Params &params) const { return ba
 void Database::forEach(const QString &sql, const Params &params, const std::function<void(const RowView &row)> &row) const
 {
     backend().forEach(sql, params, row);
+}
+
+int Database::forEachPart(const QString &table, const QString &sql, int parts,
+                          const std::function<void(int, const RowView &)> &row) const
+{
+    if (parts > 1 && !inTransaction())
+        if (const int used = backend().forEachPart(table, sql, parts, row))
+            return used;
+    backend().forEach(sql.arg(QString()), {}, [&](const RowView &v) { row(0, v); });
+    return 1;
 }
 
 void Database::forEach(const QString &sql, const Params &params, const std::function<void(const QStringList &)> &head,

@@ -160,6 +160,16 @@ public:
     // The same, with the statement's column names given first (also when no row follows).
     void forEach(const QString &sql, const Params &params, const std::function<void(const QStringList &columns)> &head,
                  const std::function<void(const RowView &row)> &row) const;
+    // A long read of a whole table in parts read at the same time, each on a
+    // read-only connection of its own in a thread of its own (the file's
+    // pages are decrypted one by one; that is most of such a read). sql has
+    // %1 where the condition on the part's rows goes (" where ..."); row is
+    // called on the part's thread with the part's number, below the count
+    // returned. Rows of a part come in the table's order, the parts in
+    // order. One part, on this connection, on a server, inside a transaction
+    // (the other connections would not see its rows) or when parts < 2.
+    int forEachPart(const QString &table, const QString &sql, int parts,
+                    const std::function<void(int part, const RowView &row)> &row) const;
     // Runs one statement; returns the number of rows it changed.
     int exec(const QString &sql, const Params &params = {});
     // Runs one statement once per parameter set, prepared once.

@@ -26,6 +26,13 @@ public:
     virtual void setVersion(int version) = 0;
     virtual void rekey(const QString &newKey) = 0;
     virtual void releaseCache() {}
+    // Database::forEachPart on connections of its own; 0 when the engine
+    // reads no parts (the caller reads the whole on this connection).
+    virtual int forEachPart(const QString & /*table*/, const QString & /*sql*/, int /*parts*/,
+                            const std::function<void(int, const RowView &)> & /*row*/)
+    {
+        return 0;
+    }
     // The server's share of several desks; nothing on a file.
     virtual void lockRow(const QString & /*table*/, const QString & /*keyColumn*/, const QVariant & /*key*/) {}
     // Sends what a transaction changed to the other desks, delivered at its commit.

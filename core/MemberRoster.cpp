@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <thread>
 
 using roster::Field;
 
@@ -100,22 +101,22 @@ QString loadSql(const QString &where)
 
 QString MemberRoster::readStatement() { return loadSql(QString()); }
 
-quint16 MemberRoster::pool(QByteArrayView utf8)
+quint16 MemberRoster::Store::pooled(QByteArrayView utf8)
 {
     // Looked up by the bytes as read: no text made for a value seen before.
-    const auto it = m_poolIndex.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
-    if (it != m_poolIndex.constEnd())
+    const auto it = poolIndex.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
+    if (it != poolIndex.constEnd())
         return it.value();
     // Past 65535 distinct values a field is no longer one of few; the last slot takes the rest.
-    const quint16 i = quint16(qMin<qsizetype>(m_pool.size(), 65535));
-    if (i == m_pool.size()) {
-        m_pool << QString::fromUtf8(utf8);
-        m_poolIndex.insert(utf8.toByteArray(), i);
+    const quint16 i = quint16(qMin<qsizetype>(pool.size(), 65535));
+    if (i == pool.size()) {
+        pool << QString::fromUtf8(utf8);
+        poolIndex.insert(utf8.toByteArray(), i);
     }
     return i;
 }
 
-MemberRoster::Row MemberRoster::makeRow(const db::RowView &v)
+MemberRoster::Row MemberRoster::Store::makeRow(const db::RowView &v)
 {
     Row r;
     // All text fields decoded into one string: one allocation a member.
@@ -127,12 +128,12 @@ MemberRoster::Row MemberRoster::makeRow(const db::RowView &v)
     }
     // Room in the current block (a member's texts never straddle two).
     constexpr quint32 blockSize = quint32(1) << kBlockBits;
-    if (m_blocks.empty() || m_blockUsed + quint32(total) > blockSize) {
-        m_blocks.push_back(std::make_unique<char16_t[]>(blockSize));
-        m_blockUsed = 0;
+    if (blocks.empty() || blockUsed + quint32(total) > blockSize) {
+        blocks.push_back(std::make_unique<char16_t[]>(blockSize));
+        blockUsed = 0;
     }
-    r.texts = (quint32(m_blocks.size() - 1) << kBlockBits) | m_blockUsed;
-    QChar *const begin = reinterpret_cast<QChar *>(m_blocks.back().get() + m_blockUsed);
+    r.texts = (quint32(blocks.size() - 1) << kBlockBits) | blockUsed;
+    QChar *const begin = reinterpret_cast<QChar *>(blocks.back().get() + blockUsed);
     QChar *out = begin;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     for (int f = 0; f < roster::kTextFields; ++f) {
@@ -142,9 +143,9 @@ MemberRoster::Row MemberRoster::makeRow(const db::RowView &v)
             out = begin + qMax<qsizetype>(start - begin, 65535);  // past 64 K characters is not a member's text
         r.ends[f] = quint16(out - begin);
     }
-    m_blockUsed += quint32(out - begin);
+    blockUsed += quint32(out - begin);
     for (int p = 0; p < roster::kPooledFields; ++p)
-        r.pooled[p] = pool(v.utf8(roster::kTextFields + p));
+        r.pooled[p] = pooled(v.utf8(roster::kTextFields + p));
     r.joined = roster::dayOf(v, int(Field::Joined));
     r.born = roster::dayOf(v, int(Field::Born));
     r.points = v.integer(int(Field::Points));
@@ -152,6 +153,24 @@ MemberRoster::Row MemberRoster::makeRow(const db::RowView &v)
     r.cumulative = v.money(int(Field::Cumulative)).cents();
     r.balance = v.money(int(Field::Balance)).cents();
     return r;
+}
+
+void MemberRoster::Store::append(Store &&other, std::vector<Row> &rowsOfOther)
+{
+    std::vector<quint16> values(other.pool.size());
+    for (auto it = other.poolIndex.constBegin(); it != other.poolIndex.constEnd(); ++it)
+        values[it.value()] = pooled(it.key());
+    const quint32 shift = quint32(blocks.size()) << kBlockBits;
+    for (Row &r : rowsOfOther) {
+        r.texts += shift;
+        for (quint16 &p : r.pooled)
+            p = values[p];
+    }
+    if (other.blocks.empty())
+        return;
+    for (auto &b : other.blocks)
+        blocks.push_back(std::move(b));
+    blockUsed = other.blockUsed;
 }
 
 void MemberRoster::ensureLoaded()
@@ -162,40 +181,41 @@ void MemberRoster::ensureLoaded()
 
 void MemberRoster::reload()
 {
-    std::vector<Row> rows;
-    rows.reserve(qMax<qint64>(0, m_db.scalar(QStringLiteral("select count(*) from [会员信息]")).toLongLong()));
-    // The texts of the rows shown so far stay until the new ones are in.
-    std::vector<std::unique_ptr<char16_t[]>> shownBlocks = std::move(m_blocks);
-    const quint32 shownUsed = m_blockUsed;
-    m_blocks.clear();
-    m_blockUsed = 0;
-    struct Restore {
-        MemberRoster *r;
-        std::vector<std::unique_ptr<char16_t[]>> &blocks;
-        quint32 used;
-        bool done = false;
-        ~Restore()
-        {
-            if (!done) {  // the read failed: the rows shown keep their texts
-                r->m_blocks = std::move(blocks);
-                r->m_blockUsed = used;
-            }
-        }
-    } restore{this, shownBlocks, shownUsed};
+    const qint64 members = qMax<qint64>(0, m_db.scalar(QStringLiteral("select count(*) from [会员信息]")).toLongLong());
+    // The file's pages are decrypted one at a time: a large roster is read
+    // in parts at once, each on a connection and processor of its own.
+    const int parts = m_parts > 0 ? m_parts
+                      : members < 20000 ? 1
+                                        : int(qBound(1u, std::thread::hardware_concurrency(), 6u));
+    std::vector<Store> stores(parts);
+    std::vector<std::vector<Row>> rows(parts);
+    for (auto &r : rows)
+        r.reserve(members / parts + 16);
     // Read in the table's own order (twice as fast as through the card index)
     // and put in card order here, by UTF-16 units as the binary search goes.
-    m_db.forEach(loadSql(QString()), {}, [&](const db::RowView &v) { rows.push_back(makeRow(v)); });
+    // The rows shown so far keep their texts until the new ones are in.
+    const int used = m_db.forEachPart(QStringLiteral("会员信息"), loadSql(QStringLiteral("%1")), parts,
+                                      [&](int p, const db::RowView &v) { rows[p].push_back(stores[p].makeRow(v)); });
+    std::vector<Row> all;
+    all.reserve(std::accumulate(rows.begin(), rows.end(), size_t(0), [](size_t n, const auto &r) { return n + r.size(); }));
+    for (int p = 0; p < used; ++p) {
+        if (p > 0)
+            stores[0].append(std::move(stores[p]), rows[p]);
+        all.insert(all.end(), rows[p].begin(), rows[p].end());
+        std::vector<Row>().swap(rows[p]);
+    }
     // The pages of every member were read once: they need not stay cached,
     // and the heap gives their memory back.
     m_db.releaseCache();
-    malloc_trim(0);
-    auto cardLess = [this](const Row &a, const Row &b) {
-        return card(a) < card(b);
+    auto cardLess = [&](const Row &a, const Row &b) {
+        return cardIn(stores[0], a) < cardIn(stores[0], b);
     };
-    if (!std::is_sorted(rows.begin(), rows.end(), cardLess))
-        std::stable_sort(rows.begin(), rows.end(), cardLess);
-    m_rows = std::move(rows);
-    restore.done = true;
+    if (!std::is_sorted(all.begin(), all.end(), cardLess))
+        std::stable_sort(all.begin(), all.end(), cardLess);
+    m_rows = std::move(all);
+    m_store = std::move(stores[0]);
+    stores.clear();
+    malloc_trim(0);
     m_loaded = true;
     emit reset();
 }
@@ -204,7 +224,7 @@ void MemberRoster::refresh(const QString &card)
 {
     std::optional<Row> fresh;
     m_db.forEach(loadSql(QStringLiteral(" where [会员卡号]=:hykh")), {{QStringLiteral("hykh"), card}},
-                 [&](const db::RowView &v) { fresh = makeRow(v); });
+                 [&](const db::RowView &v) { fresh = m_store.makeRow(v); });
     const int at = find(card);
     if (at >= 0 && fresh) {
         m_rows[at] = std::move(*fresh);
@@ -230,10 +250,10 @@ int MemberRoster::find(QStringView card) const
     return int(pos - m_rows.begin());
 }
 
-QStringView MemberRoster::texts(const Row &r) const
+QStringView MemberRoster::textsIn(const Store &s, const Row &r)
 {
-    const char16_t *block = m_blocks[r.texts >> kBlockBits].get();
-    return QStringView(block + (r.texts & ((quint32(1) << kBlockBits) - 1)), r.ends[roster::kTextFields - 1]);
+    const char16_t *block = s.blocks[r.texts >> Store::kBlockBits].get();
+    return QStringView(block + (r.texts & ((quint32(1) << Store::kBlockBits) - 1)), r.ends[roster::kTextFields - 1]);
 }
 
 QStringView MemberRoster::text(int row, Field f) const
@@ -245,7 +265,7 @@ QStringView MemberRoster::text(int row, Field f) const
         return texts(r).mid(start, r.ends[i] - start);
     }
     if (roster::isPooled(f))
-        return m_pool.at(r.pooled[int(f) - roster::kTextFields]);
+        return m_store.pool.at(r.pooled[int(f) - roster::kTextFields]);
     return {};
 }
 
@@ -297,8 +317,8 @@ QVariant MemberRoster::value(int row, Field f) const
 qint64 MemberRoster::bytes() const
 {
     qint64 n = qint64(m_rows.capacity() * sizeof(Row));
-    n += qint64(m_blocks.size()) * (qint64(1) << kBlockBits) * 2;
-    for (const QString &s : m_pool)
+    n += qint64(m_store.blocks.size()) * (qint64(1) << Store::kBlockBits) * 2;
+    for (const QString &s : m_store.pool)
         n += 24 + s.size() * 2;
     return n;
 }

@@ -56,6 +56,9 @@ public:
     bool isLoaded() const { return m_loaded; }
     // Reads every member again.
     void reload();
+    // How many parts a whole read takes at once (Database::forEachPart);
+    // 0, the default, picks by the number of members and processors.
+    void setReadParts(int parts) { m_parts = parts; }
     // Re-reads one member: updates his row, adds it or removes it.
     void refresh(const QString &card);
 
@@ -93,22 +96,31 @@ private:
         qint64 points = 0;
         qint64 cumulative = 0, balance = 0;  // cents
     };
-    Row makeRow(const db::RowView &values);
-    quint16 pool(QByteArrayView utf8);
-    QStringView texts(const Row &r) const;
-    QStringView card(const Row &r) const { return texts(r).left(r.ends[0]); }
+    // The texts of rows and the values of the few-valued fields, as rows are made.
+    struct Store {
+        // The members' texts, in blocks of a fixed size: no allocation a
+        // member, and nothing of theirs left between the pages the engine
+        // frees after the read (the heap gives those back whole).
+        static constexpr int kBlockBits = 20;  // 1 M characters a block
+        std::vector<std::unique_ptr<char16_t[]>> blocks;
+        quint32 blockUsed = 0;
+        QStringList pool;
+        QHash<QByteArray, quint16> poolIndex;  // by the value's UTF-8 bytes
+        Row makeRow(const db::RowView &values);
+        quint16 pooled(QByteArrayView utf8);
+        // Takes over another store, its rows' places moved to here.
+        void append(Store &&other, std::vector<Row> &rowsOfOther);
+    };
+    static QStringView textsIn(const Store &s, const Row &r);
+    static QStringView cardIn(const Store &s, const Row &r) { return textsIn(s, r).left(r.ends[0]); }
+    QStringView texts(const Row &r) const { return textsIn(m_store, r); }
+    QStringView card(const Row &r) const { return cardIn(m_store, r); }
 
     db::Database &m_db;
     bool m_loaded = false;
+    int m_parts = 0;
     std::vector<Row> m_rows;
-    // The members' texts, in blocks of a fixed size: no allocation a member,
-    // and nothing of theirs left between the pages the engine frees after
-    // the read (the heap gives those back whole).
-    static constexpr int kBlockBits = 20;  // 1 M characters a block
-    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
-    quint32 m_blockUsed = 0;
-    QStringList m_pool;
-    QHash<QByteArray, quint16> m_poolIndex;  // by the value's UTF-8 bytes
+    Store m_store;
 };
 
 namespace roster {

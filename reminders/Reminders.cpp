@@ -1,5 +1,6 @@
 #include "reminders/Reminders.h"
 
+#include "core/MemberRoster.h"
 #include "core/Numbers.h"
 #include "core/Permissions.h"
 #include "core/Schema.h"
@@ -651,6 +652,27 @@ Daily buildDaily(db::Database &db, const QDate &today)
         if (dueToday(e.kind, e.format, today, birthday))
             due.append({{QStringLiteral("bh"), e.id}});
 
+    QList<db::Params> low;
+    if (s.balance) {
+        // At or below the threshold, compared in whole cents, in card order;
+        // the walk-in card is never listed. Taken from the member roster the
+        // lists read right after login anyway: one pass over the members, not
+        // a second one here.
+        MemberRoster &members = MemberRoster::of(db);
+        members.ensureLoaded();
+        const qint64 bound = s.balanceAmount.cents();
+        for (int i = 0; i < members.count(); ++i) {
+            if (members.number(i, roster::Field::Balance) > bound
+                || members.text(i, roster::Field::Card) == schema::kWalkInCard)
+                continue;
+            low.append({{QStringLiteral("hykh"), members.string(i, roster::Field::Card)},
+                        {QStringLiteral("hyxm"), members.string(i, roster::Field::Name)},
+                        {QStringLiteral("lxdh"), members.string(i, roster::Field::Phone)},
+                        {QStringLiteral("txfs"), kLowBalanceKind},
+                        {QStringLiteral("txnr"), kLowBalanceText}});
+        }
+    }
+
     db::Transaction t(db);
     db.exec(QStringLiteral("delete from [每日提醒]"));
     // The telephone is the member's; empty when there is no such member.
@@ -658,16 +680,9 @@ Daily buildDaily(db::Database &db, const QDate &today)
                                "select e.[会员卡号],e.[会员姓名],coalesce(m.[联系电话],''),e.[提醒方式],e.[提醒内容] "
                                "from [事件提醒] e left join [会员信息] m on m.[会员卡号]=e.[会员卡号] where e.[编号]=:bh"),
                 due);
-    if (s.balance) {
-        // At or below the threshold, compared in whole cents; the walk-in
-        // card is never listed.
-        db.exec(QStringLiteral("insert into [每日提醒] ([会员卡号],[会员姓名],[联系电话],[提醒方式],[提醒内容]) "
-                               "select [会员卡号],[会员姓名],[联系电话],:txfs,:txnr from [会员信息] "
-                               "where [会员卡号]<>:walkin and cast(round(coalesce([卡内余额],0)*100) as bigint)<=:bound "
-                               "order by [会员卡号]"),
-                {{"txfs", kLowBalanceKind}, {"txnr", kLowBalanceText}, {"walkin", schema::kWalkInCard},
-                 {"bound", s.balanceAmount.cents()}});
-    }
+    db.execEach(QStringLiteral("insert into [每日提醒] ([会员卡号],[会员姓名],[联系电话],[提醒方式],[提醒内容]) "
+                               "values(:hykh,:hyxm,:lxdh,:txfs,:txnr)"),
+                low);
     t.commit();
 
     out.due = dueTodayRows(db, today);

@@ -192,7 +192,8 @@ struct Daily {
     db::Rows events;     // 每日提醒
 };
 // The step after login: nothing at all when 每日提醒 is off; else the scratch
-// table is rebuilt and today's due reminders read.
+// table is rebuilt and today's due reminders read. The low balances come
+// from the member roster (read here when it is not yet).
 Daily buildDaily(db::Database &db, const QDate &today);
 db::Rows dailyRows(const db::Database &db);
 db::Rows dueTodayRows(const db::Database &db, const QDate &today);

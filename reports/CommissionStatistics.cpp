@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace stats {
 
@@ -36,7 +38,7 @@ num::Money centsHalfEven(Wide units, qint64 per)
 
 struct Share {
     qint64 rowid;
-    QString employee;
+    int employee;     // place in the names read
     Wide service;     // cents × thousandths
     Wide commission;  // 1e-13 yuan
 };
@@ -52,42 +54,50 @@ void buildCommissionSummary(db::Database &db, const DayRange &range)
 {
     // Read on the date index, then walk in table order: the running
     // commission is rounded after each addition, so the order counts.
-    QList<Share> shares;
-    db.forEach(QStringLiteral("select %1,[员工姓名],[消费金额],[数量],[提成比例],[提成类别] "
-                              "from [员工提成] where [日期]>=:time1 and [日期]<=:time2").arg(db.rowKey()),
-               range.params(), [&](const db::RowView &r) {
+    // The few employees' names are kept once, looked up by the bytes read.
+    std::vector<Share> shares;
+    QList<QByteArray> names;
+    QHash<QByteArray, int> nameIndex;
+    db.forEach(commissionRowsQuery(db), range.params(), [&](const db::RowView &r) {
+                   const QByteArrayView name = r.utf8(1);
+                   auto it = nameIndex.constFind(QByteArray::fromRawData(name.data(), name.size()));
+                   if (it == nameIndex.constEnd()) {
+                       names << name.toByteArray();
+                       it = nameIndex.insert(names.last(), int(names.size() - 1));
+                   }
                    const num::Money amount = r.money(2);
                    const num::Quantity quantity = r.quantity(3);
-                   shares.append({r.integer(0), r.text(1), Wide(amount.cents()) * quantity.milli(),
-                                  commissionUnits(r.integer(5), r.rate(4), quantity, amount)});
+                   shares.push_back({r.integer(0), it.value(), Wide(amount.cents()) * quantity.milli(),
+                                     commissionUnits(r.integer(5), r.rate(4), quantity, amount)});
                });
-    std::sort(shares.begin(), shares.end(), [](const Share &a, const Share &b) { return a.rowid < b.rowid; });
+    auto byRow = [](const Share &a, const Share &b) { return a.rowid < b.rowid; };
+    if (!std::is_sorted(shares.begin(), shares.end(), byRow))
+        std::sort(shares.begin(), shares.end(), byRow);
 
     struct Sum {
         Wide service = 0;
         num::Money commission;
+        bool seen = false;
     };
-    QStringList order;
-    QHash<QString, Sum> sums;
+    std::vector<int> order;
+    std::vector<Sum> sums(names.size());
     for (const Share &s : shares) {
-        auto it = sums.find(s.employee);
-        if (it == sums.end()) {
-            order << s.employee;
-            it = sums.insert(s.employee, {});
-        }
-        it->service += s.service;
+        Sum &sum = sums[s.employee];
+        if (!std::exchange(sum.seen, true))
+            order.push_back(s.employee);
+        sum.service += s.service;
         // The running total is whole cents; the share is added exactly and
         // the sum rounded to the cent.
-        it->commission = centsHalfEven(Wide(it->commission.cents()) * kUnitsPerCent + s.commission, kUnitsPerCent);
+        sum.commission = centsHalfEven(Wide(sum.commission.cents()) * kUnitsPerCent + s.commission, kUnitsPerCent);
     }
 
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [员工提成汇总]"));
-    for (const QString &e : order)
+    for (const int e : order)
         db.exec(QStringLiteral("insert into [员工提成汇总] ([员工姓名],[服务总额],[提成金额]) values(:ygxm,:fwze,:tcje)"),
-                {{QStringLiteral("ygxm"), e},
-                 {QStringLiteral("fwze"), centsHalfEven(sums.value(e).service, kServicePerCent).toStored()},
-                 {QStringLiteral("tcje"), sums.value(e).commission.toStored()}});
+                {{QStringLiteral("ygxm"), QString::fromUtf8(names.at(e))},
+                 {QStringLiteral("fwze"), centsHalfEven(sums[e].service, kServicePerCent).toStored()},
+                 {QStringLiteral("tcje"), sums[e].commission.toStored()}});
     tx.commit();
 }
 
@@ -97,29 +107,22 @@ void buildCommissionDetail(db::Database &db, const QString &employee, const DayR
     p.insert(QStringLiteral("ygxm"), employee);
     // The goods name comes from the bill line the share was booked on; a
     // line that is gone leaves it empty.
-    const db::Rows r = db.query(
-        QStringLiteral("select t.[日期],t.[会员卡号],t.[会员姓名],t.[数量],t.[消费金额],t.[提成比例],t.[提成类别],"
-                       "(select g.[商品名称] from [消费商品] g where g.[标记编号]=t.[标记编号] limit 1) as [商品名称] "
-                       "from [员工提成] t where t.[员工姓名]=:ygxm and t.[日期]>=:time1 and t.[日期]<=:time2 "
-                       "order by t.%1").arg(db.rowKey()),
-        p);
     QList<db::Params> rows;
-    rows.reserve(r.count());
-    for (int i = 0; i < r.count(); ++i) {
-        const num::Quantity quantity = r.quantity(i, QStringLiteral("数量"));
-        const num::Money amount = r.money(i, QStringLiteral("消费金额"));
-        const num::Rate ratio = r.rate(i, QStringLiteral("提成比例"));
-        const qint64 kind = r.integer(i, QStringLiteral("提成类别"));
-        const bool byRatio = kind == 1;
-        rows.append({{QStringLiteral("rq"), r.value(i, QStringLiteral("日期"))},
-                     {QStringLiteral("hykh"), r.text(i, QStringLiteral("会员卡号"))},
-                     {QStringLiteral("hyxm"), r.text(i, QStringLiteral("会员姓名"))},
-                     {QStringLiteral("xfxm"), r.text(i, QStringLiteral("商品名称"))},
-                     {QStringLiteral("tclx"), byRatio ? kByRatio : kByAmount},
-                     {QStringLiteral("xfze"), amount.times(quantity, num::Round::HalfEven).toStored()},
-                     {QStringLiteral("tcbl"), (byRatio ? ratio : num::Rate()).toStored()},
-                     {QStringLiteral("tcje"), commissionOf(kind, ratio, quantity, amount).toStored()}});
-    }
+    db.forEach(commissionEmployeeRowsQuery(db), p, [&](const db::RowView &r) {
+            const num::Quantity quantity = r.quantity(3);
+            const num::Money amount = r.money(4);
+            const num::Rate ratio = r.rate(5);
+            const qint64 kind = r.integer(6);
+            const bool byRatio = kind == 1;
+            rows.append({{QStringLiteral("rq"), r.isNull(0) ? QVariant() : QVariant(r.text(0))},
+                         {QStringLiteral("hykh"), r.text(1)},
+                         {QStringLiteral("hyxm"), r.text(2)},
+                         {QStringLiteral("xfxm"), r.text(7)},
+                         {QStringLiteral("tclx"), byRatio ? kByRatio : kByAmount},
+                         {QStringLiteral("xfze"), amount.times(quantity, num::Round::HalfEven).toStored()},
+                         {QStringLiteral("tcbl"), (byRatio ? ratio : num::Rate()).toStored()},
+                         {QStringLiteral("tcje"), commissionOf(kind, ratio, quantity, amount).toStored()}});
+        });
     // One statement prepared once for every row.
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [员工提成明细]"));

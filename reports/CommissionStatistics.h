@@ -24,6 +24,23 @@ inline QString commissionDetailQuery(const db::Database &db)
         .arg(db.rowKey());
 }
 
+// What the two computations read: the range's rows (time1, time2), and
+// those of one employee (ygxm) with the goods name of their bill line.
+inline QString commissionRowsQuery(const db::Database &db)
+{
+    return QStringLiteral("select %1,[员工姓名],[消费金额],[数量],[提成比例],[提成类别] "
+                          "from [员工提成] where [日期]>=:time1 and [日期]<=:time2")
+        .arg(db.rowKey());
+}
+inline QString commissionEmployeeRowsQuery(const db::Database &db)
+{
+    return QStringLiteral("select t.[日期],t.[会员卡号],t.[会员姓名],t.[数量],t.[消费金额],t.[提成比例],t.[提成类别],"
+                          "(select g.[商品名称] from [消费商品] g where g.[标记编号]=t.[标记编号] limit 1) as [商品名称] "
+                          "from [员工提成] t where t.[员工姓名]=:ygxm and t.[日期]>=:time1 and t.[日期]<=:time2 "
+                          "order by t.%1")
+        .arg(db.rowKey());
+}
+
 inline const QString kByRatio = QStringLiteral("按比例提成");
 inline const QString kByAmount = QStringLiteral("按金额提成");
 

@@ -64,6 +64,20 @@ void BenchLookup::initTestCase()
     QVERIFY2(openBenchData(m_db, m_server.get(), path, key, &why), qPrintable(why));
     QVERIFY(m_db.scalar("select count(*) from [消费商品]").toLongLong() >= 1000000);
     QVERIFY(m_db.scalar("select count(*) from [会员信息]").toLongLong() >= 100000);
+    // The lookups spread over every generated member of the file, whatever
+    // its size: the last card of the generator's numbering that is there.
+    int lo = 1, hi = int(m_db.scalar("select count(*) from [会员信息]").toLongLong());
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (m_db.exists("select 1 from [会员信息] where [会员卡号]=:hykh", {{"hykh", largedata::cardOf(mid)}}))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    m_sizes.members = lo;
+    qInfo("members %d, bills %lld, bill lines %lld", m_sizes.members,
+          m_db.scalar("select count(*) from [会员消费]").toLongLong(),
+          m_db.scalar("select count(*) from [消费商品]").toLongLong());
 }
 
 // A check that fails here stops the benchmark that called it: see stopped().
@@ -107,7 +121,8 @@ void BenchLookup::lookupByTelephone()
 
 void BenchLookup::lookupRegularCustomer()
 {
-    QCOMPARE(historyRows(m_db, largedata::cardOf(1)).count(), m_sizes.heavyRecords);
+    // The generator's regular customer; random bills may fall on him too.
+    QVERIFY(historyRows(m_db, largedata::cardOf(1)).count() >= m_sizes.heavyRecords);
     QBENCHMARK {
         lookupWithLists(largedata::cardOf(1));
         if (QTest::currentTestFailed())

@@ -29,6 +29,7 @@ private slots:
     void nestedGuardJoinsOuter();
     void changesAnnouncedAfterCommitOnly();
     void passwordHashAndPlainComparison();
+    void readInParts();
 };
 
 void TestDatabaseFile::tablesHaveExactlyTheirColumns_data()
@@ -319,6 +320,64 @@ void TestDatabaseFile::changesAnnouncedAfterCommitOnly()
     d.changed(Changes::Kind::Employees);  // outside a transaction: at once
     QCOMPARE(seen.size(), 1);
     QCOMPARE(settledCount, 2);
+}
+
+// A whole table read in parts at once: every row once, the parts in the
+// table's order; one part inside a transaction, where only this connection
+// sees the rows written; an error of a part reaches the caller.
+void TestDatabaseFile::readInParts()
+{
+    TestDatabase t;
+    db::Database &db = t.db();
+    {
+        db::Transaction tx(db);
+        for (int i = 1; i <= 900; ++i)
+            db.exec("insert into [会员信息] ([会员卡号]) values(:hykh)", {{"hykh", QString::number(100000 + i)}});
+        tx.commit();
+    }
+    db.exec("delete from [会员信息] where [会员卡号]>'100200' and [会员卡号]<='100500'");  // a gap in the row keys
+    const QString sql = QStringLiteral("select [会员卡号] from [会员信息]%1");
+    const QStringList whole = [&] {
+        QStringList out;
+        db.forEach(QStringLiteral("select [会员卡号] from [会员信息] order by %1").arg(db.rowKey()), {},
+                   [&](const db::RowView &v) { out << v.text(0); });
+        return out;
+    }();
+    QCOMPARE(whole.size(), 601);
+
+    std::vector<QStringList> parts(3);
+    const int used = db.forEachPart("会员信息", sql, 3, [&](int p, const db::RowView &v) { parts[p] << v.text(0); });
+    QCOMPARE(used, db.isServer() ? 1 : 3);  // a server reads it here, as one
+    QStringList joined;
+    for (int p = 0; p < used; ++p) {
+        QVERIFY(!parts[p].isEmpty());
+        joined += parts[p];
+    }
+    if (db.isServer()) {
+        joined.sort();
+        QStringList sorted = whole;
+        sorted.sort();
+        QCOMPARE(joined, sorted);
+    } else {
+        QCOMPARE(joined, whole);
+    }
+
+    {
+        db::Transaction tx(db);
+        db.exec("insert into [会员信息] ([会员卡号]) values('200001')");
+        QStringList seen;
+        QCOMPARE(db.forEachPart("会员信息", sql, 3, [&](int p, const db::RowView &v) {
+            QCOMPARE(p, 0);
+            seen << v.text(0);
+        }),
+                 1);
+        QCOMPARE(seen.size(), 602);
+        QVERIFY(seen.contains("200001"));
+    }
+
+    QVERIFY_THROWS_EXCEPTION(db::Error,
+                             db.forEachPart("会员信息", "select [无此列] from [会员信息]%1", 3, [](int, const db::RowView &) {}));
+    QCOMPARE(db.scalar("select count(*) from [会员信息]").toInt(), 601);
 }
 
 void TestDatabaseFile::passwordHashAndPlainComparison()

@@ -92,6 +92,7 @@ private slots:
     void referralTree_data();
     void referralTree();
     void rosterFollowsTheCommands();
+    void rosterReadInParts();
     void panelShowsTheMemberReadAgain();
 };
 
@@ -337,6 +338,55 @@ void TestMemberSearch::panelShowsTheMemberReadAgain()
     QCOMPARE((QStringList{p->card, p->name, p->joined, p->level, p->points, p->cumulative}),
              (QStringList{"0100", "老会员", "2024-05-06", "普通会员", "10分", "1234.5元"}));
     QVERIFY(!membersearch::readPanel(t.db(), "9999"));
+}
+
+
+// A roster read in parts is the roster read whole: every field of every
+// member, the few-valued fields each part met first included; and it takes
+// a member's change afterwards like any other.
+void TestMemberSearch::rosterReadInParts()
+{
+    TestDatabase t;
+    db::Database &db = t.db();
+    {
+        db::Transaction tx(db);
+        for (int i = 0; i < 300; ++i) {  // written against card order: the parts need sorting
+            M m{QStringLiteral("%1").arg(9000 - i), QStringLiteral("会员%1").arg(i), QString::number(9000 - i + 1)};
+            m.points = i;
+            m.balance = i * 1.25;
+            m.cumulative = i * 2.5;
+            m.state = i % 7 == 0 ? "挂失" : "可用";
+            m.sex = i < 150 ? "女" : "男";
+            m.joined = QStringLiteral("2024-%1-01 00:00:00").arg(1 + i / 30, 2, 10, QLatin1Char('0'));
+            if (i % 3)
+                m.born = QStringLiteral("1990-01-%1 00:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+            add(db, m);
+        }
+        // a level only the last part meets
+        db.exec("update [会员信息] set [会员卡等级]='钻石卡' where [会员卡号]<'8720'");
+        tx.commit();
+    }
+    MemberRoster whole(db), parts(db);
+    whole.setReadParts(1);
+    parts.setReadParts(3);
+    whole.reload();
+    parts.reload();
+    QCOMPARE(parts.count(), 301);
+    QCOMPARE(parts.count(), whole.count());
+    for (int row = 0; row < whole.count(); ++row)
+        for (int f = 0; f < roster::kFields; ++f)
+            QCOMPARE(parts.display(row, F(f)), whole.display(row, F(f)));
+    QCOMPARE(parts.string(0, F::Card), QStringLiteral("0000"));
+    QCOMPARE(parts.string(parts.find(QStringLiteral("8701")), F::Level), QStringLiteral("钻石卡"));
+
+    db::Transaction tx(db);
+    db.exec("update [会员信息] set [会员卡等级]='白金卡',[会员姓名]='改名' where [会员卡号]='8999'");
+    db.changed(Changes::Kind::Member, QStringLiteral("8999"));
+    tx.commit();
+    const int row = parts.find(QStringLiteral("8999"));
+    QCOMPARE(parts.string(row, F::Level), QStringLiteral("白金卡"));
+    QCOMPARE(parts.string(row, F::Name), QStringLiteral("改名"));
+    QCOMPARE(parts.string(row + 1, F::Name), QStringLiteral("会员0"));
 }
 
 QTEST_MAIN(TestMemberSearch)

@@ -3,11 +3,16 @@
 // over every row, the scratch table, and the window's lists filled.
 //
 //   bench_daily            (the data is generated here, about half a minute)
+//   SALON_BENCH_DB=FILE SALON_BENCH_KEY=KEY bench_daily
+//                          (the step right after login on the large salon, its
+//                           statements beside their time on the bare C API)
 
 #include "tests/TestSupport.h"
+#include "tools/GenerateLargeData.h"
 
 #include "core/AppContext.h"
 #include "core/ListModel.h"
+#include "core/MemberRoster.h"
 #include "core/Schema.h"
 #include "reminders/ReminderForms.h"
 #include "reminders/Reminders.h"
@@ -24,6 +29,7 @@ private slots:
     void dailyWindowPrepared();
     void eventPageToday();
     void ruleOnly();
+    void largeSalon();
 
 private:
     QTemporaryDir m_iniDir;
@@ -34,6 +40,8 @@ private:
 
 void BenchDaily::initTestCase()
 {
+    if (qEnvironmentVariableIsSet("SALON_BENCH_DB"))
+        return;  // only the large salon's step
     db::Database &db = m_t.db();
     QRandomGenerator rnd(20240305);
     const QDate first(1960, 1, 1);
@@ -75,6 +83,8 @@ void BenchDaily::initTestCase()
 // The login without the window: only the settings are read.
 void BenchDaily::dailyStepOff()
 {
+    if (!m_ctx)
+        QSKIP("on the generated data only");
     m_ctx->db.exec("update [提醒项目] set [每日提醒]=0");
     QBENCHMARK {
         QVERIFY(!reminders::buildDaily(m_ctx->db, QDate::currentDate()).show);
@@ -84,6 +94,8 @@ void BenchDaily::dailyStepOff()
 
 void BenchDaily::dailyStep()
 {
+    if (!m_ctx)
+        QSKIP("on the generated data only");
     QBENCHMARK {
         const reminders::Daily d = reminders::buildDaily(m_ctx->db, QDate::currentDate());
         QVERIFY(d.show);
@@ -92,6 +104,8 @@ void BenchDaily::dailyStep()
 
 void BenchDaily::dailyWindowPrepared()
 {
+    if (!m_ctx)
+        QSKIP("on the generated data only");
     TmrtxForm w(*m_ctx);
     QBENCHMARK {
         QVERIFY(w.prepare(QDate::currentDate()));
@@ -101,6 +115,8 @@ void BenchDaily::dailyWindowPrepared()
 
 void BenchDaily::eventPageToday()
 {
+    if (!m_ctx)
+        QSKIP("on the generated data only");
     QBENCHMARK {
         reminders::rebuildEventList(m_ctx->db, reminders::Selection::DueToday, QDate::currentDate());
     }
@@ -109,6 +125,8 @@ void BenchDaily::eventPageToday()
 // The due-today rule alone over every row, read once.
 void BenchDaily::ruleOnly()
 {
+    if (!m_ctx)
+        QSKIP("on the generated data only");
     const db::Rows r = m_ctx->db.query("select [提醒方式],[提醒格式] from [事件提醒]");
     const reminders::BirthdayNotice b{true, 3};
     const QDate today = QDate::currentDate();
@@ -118,6 +136,66 @@ void BenchDaily::ruleOnly()
             n += reminders::dueToday(v[0].toString(), v[1].toString(), today, b);
     }
     QVERIFY(n > 0);
+}
+
+// The step as the login runs it, on a fresh connection each time (the pages
+// not yet in its cache): the member roster read first, as the lists read it
+// right after login, then the daily list with its low balances taken from it.
+// The scan of the members the step made before is timed beside it.
+void BenchDaily::largeSalon()
+{
+    if (!qEnvironmentVariableIsSet("SALON_BENCH_DB"))
+        QSKIP("SALON_BENCH_DB names no large salon");
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/large.wld";
+    const QString key = largedata::benchFile(path, TestDatabase::kKey, TestDatabase::kAdminPassword);
+    QVERIFY2(!key.isEmpty(), "cannot copy the file SALON_BENCH_DB names");
+    const QDate today = QDate::currentDate();
+    reminders::Settings s;
+    {
+        db::Database db;
+        db.open(path, key);
+        s = reminders::loadSettings(db);
+        qInfo("members %lld, 事件提醒 %lld; 每日提醒 %d, 余额提醒 %d at %s yuan",
+              db.scalar("select count(*) from [会员信息]").toLongLong(),
+              db.scalar("select count(*) from [事件提醒]").toLongLong(), s.daily, s.balance,
+              qPrintable(s.balanceAmount.twoDecimals()));
+    }
+    QVERIFY(s.daily && s.balance);
+    QList<double> roster, step, window;
+    int listed = 0;
+    for (int run = 0; run < 3; ++run) {
+        AppContext ctx(dir.path() + "/x.INI");
+        ctx.db.open(path, key);
+        QElapsedTimer t;
+        t.start();
+        MemberRoster::of(ctx.db).ensureLoaded();
+        roster << t.nsecsElapsed() / 1e6;
+        t.start();
+        const reminders::Daily d = reminders::buildDaily(ctx.db, today);
+        step << t.nsecsElapsed() / 1e6;
+        listed = d.events.count();
+        // The window as the login shows it, the roster read inside.
+        AppContext ctx2(dir.path() + "/y.INI");
+        ctx2.db.open(path, key);
+        TmrtxForm w(ctx2);
+        t.start();
+        QVERIFY(w.prepare(today));
+        window << t.nsecsElapsed() / 1e6;
+    }
+    for (QList<double> *l : {&roster, &step, &window})
+        std::sort(l->begin(), l->end());
+    qInfo("daily list %d rows; load %s", listed, qPrintable(largedata::loadAverage()));
+    qInfo("roster read %.1f ms (runs %.1f %.1f %.1f)", roster[1], roster[0], roster[1], roster[2]);
+    qInfo("daily step after the roster %.1f ms (runs %.1f %.1f %.1f)", step[1], step[0], step[1], step[2]);
+    qInfo("daily window prepared from login (roster included) %.1f ms (runs %.1f %.1f %.1f)", window[1], window[0],
+          window[1], window[2]);
+    const double scan = largedata::bareStatementMs(
+        path, key,
+        "select [会员卡号],[会员姓名],[联系电话] from [会员信息] where [会员卡号]<>:walkin "
+        "and cast(round(coalesce([卡内余额],0)*100) as bigint)<=:bound order by [会员卡号]",
+        {{"walkin", schema::kWalkInCard}, {"bound", s.balanceAmount.cents()}}, 1);
+    qInfo("a separate scan of the members for the low balances: %.1f ms on the bare C API", scan);
 }
 
 QTEST_MAIN(BenchDaily)

@@ -5,6 +5,7 @@
 #include "tests/TestSupport.h"
 #include "tests/goods/ScriptedAsker.h"
 
+#include "core/MemberRoster.h"
 #include "core/Numbers.h"
 #include "core/Password.h"
 #include "core/Schema.h"
@@ -97,6 +98,7 @@ private slots:
     void dailyList_data();
     void dailyList();
     void dailyThreshold();
+    void dailyFollowsTheRoster();
     void dailyTelephones();
     void settingsSave();
 };
@@ -640,6 +642,32 @@ void TestReminders::dailyThreshold()
     QCOMPARE(loadSettings(db).daily, false);
     keepDailyWindow(db, true);
     QCOMPARE(loadSettings(db).daily, true);
+}
+
+// The low balances come from the member roster read at login: a balance a
+// command changed afterwards, and a member added, are in the next list.
+void TestReminders::dailyFollowsTheRoster()
+{
+    TestDatabase t;
+    db::Database &db = t.db();
+    const QDate today(2026, 12, 21);
+    settings(db, false, 0, true, 50, true);
+    addMember(db, "1002", "李娜", 20);
+    addMember(db, "1003", "王芳", 300);
+    MemberRoster::of(db).ensureLoaded();
+    QCOMPARE(cards(buildDaily(db, today).events), QStringList{"1002"});
+
+    db::Transaction tx(db);
+    db.exec("update [会员信息] set [卡内余额]=80 where [会员卡号]='1002'");
+    db.exec("update [会员信息] set [卡内余额]=50 where [会员卡号]='1003'");
+    addMember(db, "1001", "王丽", -3, "13800000001");
+    for (const char *card : {"1001", "1002", "1003"})
+        db.changed(Changes::Kind::Member, QString::fromLatin1(card));
+    tx.commit();
+    const Daily d = buildDaily(db, today);
+    QCOMPARE(cards(d.events), (QStringList{"1001", "1003"}));
+    QCOMPARE(d.events.text(0, "联系电话"), QStringLiteral("13800000001"));
+    QCOMPARE(count(db, "每日提醒"), 2);
 }
 
 void TestReminders::dailyTelephones()

@@ -277,9 +277,17 @@ void BenchStatistics::commissionYear()
     }
     QCOMPARE(form.page()->model()->shownCount(), 20);
     QVERIFY(form.detail()->shownCount() > 1000);
-    timeYear(QStringLiteral("员工提成统计"), form.page(),
-             "select rowid,[员工姓名],[消费金额],[数量],[提成比例],[提成类别] from [员工提成] "
-             "where [日期]>=:time1 and [日期]<=:time2");
+    // The window reads the range's rows for the summary, then the first
+    // employee's for the detail under it: both statements are its engine time.
+    const double painted = largedata::fastestMs([&] { queryYear(form.page()); });
+    QVariantMap detail = kYearParams;
+    detail.insert("ygxm", form.page()->model()->text(0, "员工姓名"));
+    const double summaryBare = largedata::bareStatementMs(m_path, m_key, stats::commissionRowsQuery(m_ctx->db), kYearParams);
+    const double detailBare =
+        largedata::bareStatementMs(m_path, m_key, stats::commissionEmployeeRowsQuery(m_ctx->db), detail);
+    qInfo("员工提成统计: the summary's statement %.1f ms, the detail's %.1f ms (%d rows) on the bare C API", summaryBare,
+          detailBare, form.detail()->shownCount());
+    largedata::printTiming(QStringLiteral("员工提成统计 (20 rows and a detail)"), painted, summaryBare + detailBare);
 }
 
 void BenchStatistics::goodsYear_data()

@@ -174,6 +174,15 @@ void TestCommission::summaryOverTwoEmployees()
     const QList<Summary> again = summaryOf(tdb.db());
     QCOMPARE(again.size(), 1);
     QCOMPARE(num::Money::fromStored(again[0].commission).cents(), qint64(333));
+
+    // Written last with the range's first day: read first on the date
+    // index, yet last in the order the rows were written.
+    addShare(tdb.db(), "王伟", kFrom, 10, 1, 10, 1, 11);
+    stats::buildCommissionSummary(tdb.db(), {kFrom, kTo});
+    QStringList order;
+    for (const Summary &e : summaryOf(tdb.db()))
+        order << e.employee;
+    QCOMPARE(order, (QStringList{"张敏", "李娜", "王伟"}));
 }
 
 void TestCommission::runningCommissionStaysInCents()
