@@ -9,6 +9,7 @@
 #include "consumption/PriceForms.h"
 #include "consumption/Receipts.h"
 #include "core/AppContext.h"
+#include "core/ChangeWatch.h"
 #include "core/InputMethod.h"
 #include "core/ListModel.h"
 #include "core/MessageBox.h"
@@ -265,6 +266,16 @@ TzjhyxfForm::TzjhyxfForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     setTabOrder(m_browse, m_remove);
     setTabOrder(m_remove, m_linesList);
     resize(860, 660);  // with a title bar it fits the 700 px a 1366 x 768 screen leaves
+    // A sale or recharge at another desk on this card: the figures shown
+    // follow (the checkout reads the card again under its lock anyway).
+    changes::watch(
+        ctx.db.changes(), this,
+        [this](Changes::Kind kind, const QString &card) {
+            using K = Changes::Kind;
+            return isVisible() && !m_bill.card.isEmpty() && card == m_bill.card &&
+                   (kind == K::Member || kind == K::Consumption || kind == K::Recharges);
+        },
+        [this] { followCard(); });
 }
 
 QRadioButton *TzjhyxfForm::channelButton(Channel c) const
@@ -335,6 +346,19 @@ void TzjhyxfForm::fill()
         m_remark->setFocus();
     else
         channelButton(m_bill.channel)->setFocus();
+}
+
+void TzjhyxfForm::followCard()
+{
+    std::optional<consumption::Customer> c;
+    if (!ui::guarded(this, [&] { c = consumption::readCustomer(m_ctx.db, m_bill.card); }) || !c)
+        return;
+    m_customer.balance = c->balance;
+    m_customer.points = c->points;
+    m_customer.cumulative = c->cumulative;
+    m_pointsValue->setText(num::points(m_customer.points) + QStringLiteral("分"));
+    m_cumulativeValue->setText(m_customer.cumulative.yuanText());
+    m_balanceValue->setText(m_customer.balance.yuanText());
 }
 
 void TzjhyxfForm::recharge()

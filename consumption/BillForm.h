@@ -58,6 +58,7 @@ public:
     void removeLine();    // "删除"
     void changeLine();    // "修改单价及折扣"
     void confirm();       // "收费确定"
+    void followCard();    // the card's figures again, after a commit elsewhere
     void recharge();      // "续费": the recharge dialog for the bill's card
 
     const consumption::Bill &bill() const { return m_bill; }

@@ -169,6 +169,7 @@ private slots:
     void newBillRefusals_data();
     void newBillRefusals();
     void walkInOpensWithoutPassword();
+    void billFollowsTheCardAtAnotherDesk();
     void barcodeBillPaidInCash();
     void hungBillTakenUpAndSettled();
     void chooserPriceChangeAndRemovalFollowTheTotal();
@@ -321,6 +322,44 @@ void TestConsumptionWindows::walkInOpensWithoutPassword()
     QTest::keyClick(page.lookupEdit(), Qt::Key_F2);
     QVERIFY(shown);
     QVERIFY(!f.ctx.db.exists("select 1 from [会员消费] where [会员卡号]='0000'"));
+}
+
+void TestConsumptionWindows::billFollowsTheCardAtAnotherDesk()
+{
+    Fixture f;
+    if (!f.t.onServer())
+        QSKIP("another desk's commits reach this one through a server");
+    db::Database other;
+    f.t.openIn(other);
+    ConsumptionPage page(f.ctx);
+    page.reset();
+    showPage(page);
+    lookUp(page, "0008");
+    bool shown = false;
+    whenModal<TzjhyxfForm>([&](TzjhyxfForm *bill) {
+        shown = true;
+        QCOMPARE(bill->memberLabel("balanceValue")->text(), QString("35.5元"));
+        {
+            db::Transaction t(other);
+            other.exec("update [会员信息] set [卡内余额]=135.5,[会员积分]=130 where [会员卡号]='0008'");
+            other.changed(Changes::Kind::Member, "0008");
+            t.commit();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(bill->memberLabel("balanceValue")->text(), QString("135.5元"), 1000);
+        QCOMPARE(bill->memberLabel("pointsValue")->text(), QString("130分"));
+        // Another card's change leaves the figures as they are.
+        {
+            db::Transaction t(other);
+            other.exec("update [会员信息] set [卡内余额]=1 where [会员卡号]='0009'");
+            other.changed(Changes::Kind::Member, "0009");
+            t.commit();
+        }
+        QTest::qWait(300);
+        QCOMPARE(bill->memberLabel("balanceValue")->text(), QString("135.5元"));
+        bill->button("关闭返回")->click();
+    });
+    QTest::keyClick(page.lookupEdit(), Qt::Key_F2);
+    QVERIFY(shown);
 }
 
 void TestConsumptionWindows::barcodeBillPaidInCash()
