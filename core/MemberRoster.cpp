@@ -327,13 +327,27 @@ qint64 MemberRoster::bytes() const
 
 namespace roster {
 
-bool quickMatches(const MemberRoster &r, int row, const QString &typed)
+Qt::CaseSensitivity caseFor(QStringView text)
 {
-    const QString t = typed.trimmed();
-    if (t.isEmpty())
-        return true;
-    return r.text(row, Field::Card).contains(t, Qt::CaseInsensitive)
-        || r.text(row, Field::Name).contains(t, Qt::CaseInsensitive);
+    // Characters known to have no other case: ASCII other than letters, the
+    // CJK blocks from U+3000 to U+9FFF (punctuation, kana, ideographs) and
+    // the full-width punctuation and digits before the full-width letters.
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool caseless = u < 0x80 ? !((u | 0x20) >= u'a' && (u | 0x20) <= u'z')
+                                       : (u >= 0x3000 && u <= 0x9fff) || (u >= 0xff01 && u <= 0xff20);
+        if (!caseless)
+            return Qt::CaseInsensitive;
+    }
+    return Qt::CaseSensitive;
+}
+
+QuickSearch::QuickSearch(const QString &typed) : m_text(typed.trimmed()), m_case(caseFor(m_text)) {}
+
+bool QuickSearch::operator()(const MemberRoster &r, int row) const
+{
+    return m_text.isEmpty() || r.text(row, Field::Card).contains(m_text, m_case)
+        || r.text(row, Field::Name).contains(m_text, m_case);
 }
 
 bool Query::isEmpty() const
