@@ -268,6 +268,13 @@ void TestMemberSearch::referralTree_data()
     QTest::newRow("children in card order, depth first")
         << QStringList{"0001:", "0002:0001", "0003:0001", "0004:0002", "0005:"}
         << QStringList{"0001<", "0002<0001", "0004<0002", "0003<0001", "0005<"};
+    // Cards alike in their first nine characters, or from their first
+    // character outside ASCII on, are told apart by the whole card.
+    QTest::newRow("long and Chinese cards")
+        << QStringList{"1234567890:", "1234567891:", "123456789:1234567891", "12345678901:1234567890",
+                       "卡甲:123456789", "卡乙:卡甲", "A卡:卡乙", "A:A卡", "A卡2:9卡"}
+        << QStringList{"1234567890<",   "12345678901<1234567890", "1234567891<", "123456789<1234567891",
+                       "卡甲<123456789", "卡乙<卡甲",                "A卡<卡乙",     "A<A卡", "A卡2<"};
 }
 
 void TestMemberSearch::referralTree()
