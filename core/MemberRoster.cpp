@@ -327,13 +327,27 @@ qint64 MemberRoster::bytes() const
 
 namespace roster {
 
-bool quickMatches(const MemberRoster &r, int row, const QString &typed)
+Qt::CaseSensitivity caseFor(QStringView text)
 {
-    const QString t = typed.trimmed();
-    if (t.isEmpty())
-        return true;
-    return r.text(row, Field::Card).contains(t, Qt::CaseInsensitive)
-        || r.text(row, Field::Name).contains(t, Qt::CaseInsensitive);
+    // Characters known to have no other case: ASCII other than letters, the
+    // CJK blocks from U+3000 to U+9FFF (punctuation, kana, ideographs) and
+    // the full-width punctuation and digits before the full-width letters.
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool caseless = u < 0x80 ? !((u | 0x20) >= u'a' && (u | 0x20) <= u'z')
+                                       : (u >= 0x3000 && u <= 0x9fff) || (u >= 0xff01 && u <= 0xff20);
+        if (!caseless)
+            return Qt::CaseInsensitive;
+    }
+    return Qt::CaseSensitive;
+}
+
+QuickSearch::QuickSearch(const QString &typed) : m_text(typed.trimmed()), m_case(caseFor(m_text)) {}
+
+bool QuickSearch::operator()(const MemberRoster &r, int row) const
+{
+    return m_text.isEmpty() || r.text(row, Field::Card).contains(m_text, m_case)
+        || r.text(row, Field::Name).contains(m_text, m_case);
 }
 
 bool Query::isEmpty() const
@@ -381,10 +395,49 @@ bool matches(const MemberRoster &r, int row, const Query &q)
 
 // ---- referral tree ---------------------------------------------------------
 
+namespace {
+
+// The first nine characters of a card packed in 7 bits each, ending at the
+// first one outside ASCII (kept as 127): in card order, never decreasing.
+quint64 cardKey(QStringView card)
+{
+    quint64 k = 0;
+    int i = 0;
+    for (; i < 9 && i < card.size(); ++i) {
+        const char16_t u = card[i].unicode();
+        k = k << 7 | (u < 127 ? u : 127);
+        if (u >= 127) {
+            ++i;
+            break;
+        }
+    }
+    return k << 7 * (9 - i);
+}
+
+}  // namespace
+
 Tree buildTree(const MemberRoster &r)
 {
     const int n = r.count();
     const int walkIn = r.find(schema::kWalkInCard);
+    // The introducers are looked up on the cards' keys, one array in card
+    // order, rather than on the rows and their texts, which a large salon
+    // holds far apart in memory; only rows of the same key are compared.
+    std::vector<quint64> keys(n);
+    for (int i = 0; i < n; ++i)
+        keys[i] = cardKey(r.text(i, Field::Card));
+    auto find = [&](QStringView card) {
+        const auto [from, to] = std::equal_range(keys.begin(), keys.end(), cardKey(card));
+        int lo = int(from - keys.begin()), hi = int(to - keys.begin());
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (r.text(mid, Field::Card) < card)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo < int(to - keys.begin()) && r.text(lo, Field::Card) == card ? lo : -1;
+    };
     // Parent row of each member: -1 is the root (no introducer, an unknown
     // one, the walk-in card or himself).
     std::vector<int> parentRow(n, -1);
@@ -393,7 +446,7 @@ Tree buildTree(const MemberRoster &r)
         if (i == walkIn)
             continue;
         const QStringView intro = r.text(i, Field::Introducer);
-        int p = intro.isEmpty() ? -1 : r.find(intro);
+        int p = intro.isEmpty() ? -1 : find(intro);
         if (p == walkIn || p == i)
             p = -1;
         parentRow[i] = p;
@@ -488,6 +541,8 @@ RosterModel::RosterModel(MemberRoster &roster, QList<Column> columns, QObject *p
 void RosterModel::open()
 {
     m_roster.ensureLoaded();
+    if (m_open)
+        return;  // the rows have followed the roster since
     m_open = true;
     refilter();
 }
@@ -527,9 +582,11 @@ void RosterModel::refilter()
     beginResetModel();
     m_shown.clear();
     const int n = m_roster.count();
-    if (!m_filter && !m_withoutWalkIn) {
+    if (!m_filter) {
         m_shown.resize(n);
         std::iota(m_shown.begin(), m_shown.end(), 0);
+        if (const int walkIn = m_withoutWalkIn ? m_roster.find(schema::kWalkInCard) : -1; walkIn >= 0)
+            m_shown.erase(m_shown.begin() + walkIn);
     } else {
         for (int i = 0; i < n; ++i)
             if (shows(i))

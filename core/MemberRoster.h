@@ -128,8 +128,21 @@ namespace roster {
 // ---- filters
 
 // Quick search: the card number or the name contains the trimmed text (any
-// case); an empty text matches everybody.
-bool quickMatches(const MemberRoster &r, int row, const QString &typed);
+// case); an empty text matches everybody. Made once for the text typed, then
+// asked row by row (a list's filter).
+class QuickSearch {
+public:
+    explicit QuickSearch(const QString &typed);
+    bool operator()(const MemberRoster &r, int row) const;
+private:
+    QString m_text;
+    Qt::CaseSensitivity m_case;
+};
+
+// How a "contains (any case)" condition searches: case-sensitively when no
+// character of the text has another case (digits, Chinese), which finds the
+// same rows faster.
+Qt::CaseSensitivity caseFor(QStringView text);
 
 enum class Compare { Equal, Greater, Less };
 struct NumberCondition {

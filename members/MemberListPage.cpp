@@ -152,7 +152,7 @@ void MemberListPage::quickSearch()
     if (typed.isEmpty())
         m_model->clearFilter();
     else
-        m_model->setFilter([typed](const MemberRoster &r, int row) { return roster::quickMatches(r, row, typed); });
+        m_model->setFilter(roster::QuickSearch(typed));
     if (!m_model->isOpen())
         reload();
 }

@@ -3,8 +3,11 @@
 #include "core/Money.h"
 #include "goods/Catalogue.h"
 
-#include <QHash>
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace goodsstats {
 
@@ -56,28 +59,45 @@ QString soldLines()
 db::Rows soldSummary(const db::Database &db, const db::Params &range)
 {
     // Summed here rather than by the engine's group by, which takes several
-    // times as long over a year of lines.
+    // times as long over a year of lines. A line finds its group by the
+    // goods number's bytes as read (no key made a line); the few groups of a
+    // number with another name or category follow one another from it.
     struct Group {
-        QString number, name, category;
+        QByteArray number, name, category;
         num::Quantity quantity;
         num::Money amount;
+        int next = -1;  // the next group of the same number
     };
-    QList<Group> groups;
-    QHash<QByteArray, int> index;
-    QByteArray key;
+    std::vector<Group> groups;
+    std::unordered_map<std::string_view, int> byNumber;
+    auto view = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
     db.forEach(soldLines(), range, [&](const db::RowView &l) {
-        key.clear();
-        key.append(l.utf8(0)).append('\x1f').append(l.utf8(1)).append('\x1f').append(l.utf8(2));
-        auto it = index.constFind(key);
-        if (it == index.constEnd()) {
-            it = index.insert(key, int(groups.size()));
-            groups.append({l.text(0), l.text(1), l.text(2), {}, {}});
+        const QByteArrayView number = l.utf8(0), name = l.utf8(1), category = l.utf8(2);
+        const auto it = byNumber.find(std::string_view(number.data(), size_t(number.size())));
+        int at = it == byNumber.end() ? -1 : it->second, before = -1;
+        while (at >= 0 && (groups[at].name != name || groups[at].category != category))
+            before = std::exchange(at, groups[at].next);
+        if (at < 0) {
+            at = int(groups.size());
+            groups.push_back({number.toByteArray(), name.toByteArray(), category.toByteArray(), {}, {}});
+            if (before >= 0)
+                groups[before].next = at;
+            else  // the key on the group's own bytes, which stay where they are
+                byNumber.emplace(view(groups[at].number), at);
         }
-        Group &g = groups[*it];
+        Group &g = groups[at];
         g.quantity += l.quantity(3);
         g.amount += l.money(4);
     });
-    std::stable_sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+    struct Shown {
+        QString number, name, category;
+        const Group *sums;
+    };
+    std::vector<Shown> shown;
+    shown.reserve(groups.size());
+    for (const Group &g : groups)
+        shown.push_back({QString::fromUtf8(g.number), QString::fromUtf8(g.name), QString::fromUtf8(g.category), &g});
+    std::stable_sort(shown.begin(), shown.end(), [](const Shown &a, const Shown &b) {
         if (a.number != b.number)
             return a.number < b.number;
         if (a.name != b.name)
@@ -87,9 +107,9 @@ db::Rows soldSummary(const db::Database &db, const db::Params &range)
     db::Rows out;
     out.columns = {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("消费数量"),
                    QStringLiteral("合计金额"), QStringLiteral("所属类别")};
-    out.rows.reserve(groups.size());
-    for (const Group &g : groups)
-        out.rows.append({g.number, g.name, g.quantity.toStored(), g.amount.toStored(), g.category});
+    out.rows.reserve(qsizetype(shown.size()));
+    for (const Shown &s : shown)
+        out.rows.append({s.number, s.name, s.sums->quantity.toStored(), s.sums->amount.toStored(), s.category});
     return out;
 }
 

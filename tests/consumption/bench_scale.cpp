@@ -235,7 +235,9 @@ void BenchScale::memberPage()
     page->show();  // showing the page opens its list
     paint(page.get());
     report("member page, open", ms(t), 500);
-    QVERIFY(roster.count() >= 300000);
+    // Every member of the file (100 000 and more: the figures are compared across sizes).
+    QCOMPARE(qint64(roster.count()), m_ctx->db.scalar("select count(*) from [会员信息]").toLongLong());
+    QVERIFY(roster.count() >= 100000);
     QCOMPARE(page->model()->shownCount(), roster.count());
     t.start();
     roster.reload();

@@ -84,6 +84,8 @@ class TestMemberSearch : public QObject {
     Q_OBJECT
 private slots:
     void quickSearch_data();
+    void quickSearchCase_data();
+    void quickSearchCase();
     void quickSearch();
     void advancedQuery_data();
     void advancedQuery();
@@ -104,6 +106,8 @@ void TestMemberSearch::quickSearch_data()
     QTest::newRow("trimmed, part of a name") << "  王 " << QStringList{"1013"};
     QTest::newRow("a quote matched literally") << "O'N" << QStringList{"2002"};
     QTest::newRow("letters in any case") << "ABC" << QStringList{"3abc"};
+    QTest::newRow("letters beside digits, any case") << "3AB" << QStringList{"3abc"};
+    QTest::newRow("lower case finds upper") << "o'n" << QStringList{"2002"};
     QTest::newRow("empty shows all") << "   " << QStringList{"0000", "1013", "2001", "2002", "3abc"};
     QTest::newRow("nobody") << "无此人" << QStringList{};
 }
@@ -116,7 +120,41 @@ void TestMemberSearch::quickSearch()
     searchFixture(t.db());
     MemberRoster &r = MemberRoster::of(t.db());
     r.ensureLoaded();
-    QCOMPARE(cards(r, [&](int i) { return roster::quickMatches(r, i, typed); }), expected);
+    const roster::QuickSearch search(typed);
+    QCOMPARE(cards(r, [&](int i) { return search(r, i); }), expected);
+}
+
+void TestMemberSearch::quickSearchCase_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("exact");  // searched case-sensitively
+    QTest::newRow("digits") << "0012 " << true;
+    QTest::newRow("Chinese and punctuation") << "会员，某路-9" << true;
+    QTest::newRow("an ASCII letter") << "会员a" << false;
+    QTest::newRow("a full-width letter") << QString::fromUtf16(u"\uff21") << false;
+    QTest::newRow("full-width digits") << QString::fromUtf16(u"\uff10\uff19") << true;
+    QTest::newRow("sharp s (its capital folds to it)") << QString::fromUtf16(u"\u00df") << false;
+    QTest::newRow("Greek") << QString::fromUtf16(u"\u03c3") << false;
+}
+
+void TestMemberSearch::quickSearchCase()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, exact);
+    QCOMPARE(roster::caseFor(typed), exact ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    // Either way the rows found are those of the search in any case.
+    TestDatabase t;
+    for (const auto &[card, name] : {std::pair{"7001", "会员A" + typed.toUpper()}, std::pair{"7002", "会员a" + typed.toLower()}}) {
+        M m;
+        m.card = card;
+        m.name = name;
+        add(t.db(), m);
+    }
+    MemberRoster &r = MemberRoster::of(t.db());
+    r.ensureLoaded();
+    const roster::QuickSearch search(typed);
+    QCOMPARE(cards(r, [&](int i) { return search(r, i); }),
+             cards(r, [&](int i) { return r.text(i, F::Name).contains(typed.trimmed(), Qt::CaseInsensitive); }));
 }
 
 void TestMemberSearch::advancedQuery_data()
@@ -230,6 +268,13 @@ void TestMemberSearch::referralTree_data()
     QTest::newRow("children in card order, depth first")
         << QStringList{"0001:", "0002:0001", "0003:0001", "0004:0002", "0005:"}
         << QStringList{"0001<", "0002<0001", "0004<0002", "0003<0001", "0005<"};
+    // Cards alike in their first nine characters, or from their first
+    // character outside ASCII on, are told apart by the whole card.
+    QTest::newRow("long and Chinese cards")
+        << QStringList{"1234567890:", "1234567891:", "123456789:1234567891", "12345678901:1234567890",
+                       "卡甲:123456789", "卡乙:卡甲", "A卡:卡乙", "A:A卡", "A卡2:9卡"}
+        << QStringList{"1234567890<",   "12345678901<1234567890", "1234567891<", "123456789<1234567891",
+                       "卡甲<123456789", "卡乙<卡甲",                "A卡<卡乙",     "A<A卡", "A卡2<"};
 }
 
 void TestMemberSearch::referralTree()

@@ -207,6 +207,18 @@ void TestGoodsStatistics::soldGoodsOfARange()
     QCOMPARE(detail.text(0, "消费日期"), QString("2026-03-31 00:00:00"));
     QCOMPARE(detail.text(5, "消费日期"), QString("2026-03-31 23:30:00"));
     QVERIFY(run(d, goodsstats::soldDetail(), kDay, kDay.addDays(-1)).isEmpty());  // to before from
+    // The same number and name in another category is a group of its own,
+    // after the first by category; a later line still finds each group.
+    addLine(d, "2026-03-31 16:00:00", "G1", "洗发水", "赠品类", 1, 0);
+    addLine(d, "2026-03-31 17:00:00", "G1", "洗发水（大）", "洗护类", 2, 90);
+    addLine(d, "2026-03-31 18:00:00", "G1", "洗发水", "赠品类", 2, 0);
+    const db::Rows third = goodsstats::soldSummary(d, stats::DayRange{kDay, kDay}.params());
+    QCOMPARE(third.count(), 4);
+    QStringList groups;
+    for (int i = 0; i < third.count(); ++i)
+        groups << third.text(i, "商品名称") + "/" + third.text(i, "所属类别") + "/" + third.text(i, "消费数量");
+    QCOMPARE(groups, (QStringList{"洗发水/洗护类/2", "洗发水/赠品类/3", "洗发水（大）/洗护类/3", "小样/洗护类/2"}));
+    QCOMPARE(third.number(2, "合计金额"), 135.0);
 }
 
 void TestGoodsStatistics::soldQuantitiesAddUpExactly()
