@@ -25,6 +25,7 @@ Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> ha
 
 namespace msg {
 inline const QString kDeleteHang = QStringLiteral("删除该单据将无法恢复，确定删除吗？");
+inline const QString kHangGone = QStringLiteral("该挂帐单已不存在！");
 }  // namespace msg
 
 }  // namespace consumption
