@@ -456,6 +456,15 @@ QStringList faults(const db::Database &db, const QStringList &cards, const QMap<
     if (sum != kStartBalance * 100 * cards.size())
         out << QStringLiteral("the cards' balances off their records by %1 cents in all")
                    .arg(sum - kStartBalance * 100 * cards.size());
+    // Each hang row stands for its own bill, still on account, of its card and amount, and each bill on account has one.
+    const db::Rows hangs = db.query(QStringLiteral(
+        "select h.[挂帐单号] as number from [挂帐单] h join [会员消费] r on r.[消费编号]=h.[挂帐单号] "
+        "where r.[会员卡号]<>h.[会员卡号] or r.[消费金额]<>h.[挂帐金额] union all "
+        "select [消费编号] from [会员消费] where [结帐状态]=:gz and [消费编号] not in (select [挂帐单号] from [挂帐单]) union all "
+        "select [挂帐单号] from [挂帐单] group by [挂帐单号] having count(*)>1"),
+        {{"gz", msg::kHung}});
+    for (int i = 0; i < hangs.count(); ++i)
+        out << QStringLiteral("the hang bill %1 is not the one its row shows").arg(hangs.text(i, "number"));
     const double stock = invariants::stockDrift(db, kGoods);
     if (stock != kStartStock)
         out << QStringLiteral("the stock of %1 is %2 off its lines").arg(kGoods).arg(stock - kStartStock);

@@ -98,7 +98,7 @@ struct Tally {
 
 // What the server holds against what the records add up to: structure and
 // cents, each card's points, cumulative and counts exactly (the service's
-// counts too: kCountsBought a count recharge row), the stock, and
+// counts too: kCountsBought a count recharge row), the hang rows against their bills, the stock, and
 // each card's balance with the transfers known (null: only their sum, for a
 // desk that was killed before it could say what it moved).
 QStringList faults(const db::Database &db, const QStringList &cards, const QMap<QString, qint64> *transferred);
