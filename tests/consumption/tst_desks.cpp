@@ -16,6 +16,7 @@
 #include "core/MemberRoster.h"
 #include "core/Schema.h"
 #include "members/CardOperations.h"
+#include "members/Members.h"
 #include "sms/SmsState.h"
 #include "stored_value/Recharge.h"
 #include "tests/Invariants.h"
@@ -77,6 +78,22 @@ QString hangOne(db::Database &desk, const QString &card)
     d.hangAnswer = HangAnswer{c.name, QString(), QString(), QString()};
     return checkout(desk, b, c, byCard(Channel::Hang, QStringLiteral("100")), d).number;
 }
+
+// Two desks on the server, two members (points to spare on the first card:
+// no other refusal stands in the way) and 精华.
+struct TwoDesks {
+    TestServerDatabase server;
+    db::Database &admin = server.db();
+    db::Database a, b;
+    TwoDesks()
+    {
+        addMember(admin, {.card = "0001", .balance = 500, .points = 100});
+        addMember(admin, {.card = "0002", .balance = 500});
+        addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 1000});
+        a.openServer(server.conninfo());
+        b.openServer(server.conninfo());
+    }
+};
 
 // "是否…" answered yes, after what another desk does meanwhile (once).
 class YesMeanwhile : public Asker {
@@ -248,15 +265,8 @@ void TestDesks::theBillChosenIsTheBillUndone()
 {
     QFETCH(QString, command);
     NEED_SERVER();
-    TestServerDatabase server;
-    db::Database &admin = server.db();
-    // Points to spare on the first card: no other refusal stands in the way.
-    addMember(admin, {.card = "0001", .balance = 500, .points = 100});
-    addMember(admin, {.card = "0002", .balance = 500});
-    addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 1000});
-    db::Database a, b;
-    a.openServer(server.conninfo());
-    b.openServer(server.conninfo());
+    TwoDesks desks;
+    db::Database &admin = desks.admin, &a = desks.a, &b = desks.b;
     const bool hung = command == "settle";
     auto bill = [&](db::Database &desk, const QString &card) {
         return hung ? hangOne(desk, card) : sellOne(desk, card, Channel::StoredValue, QStringLiteral("100")).number;
@@ -341,6 +351,7 @@ void TestDesks::theRecordShownIsTheRecordWritten_data()
     QTest::newRow("删除退货") << "return" << msg::kRecordGone;
     QTest::newRow("修改消费备注") << "remark" << msg::kRecordGone;
     QTest::newRow("删除兑换商品") << "exchange" << exchange::msg::kRecordGone;
+    QTest::newRow("删除会员") << "member" << QStringLiteral("该会员已不存在，不能删除！");
 }
 
 // While desk A shows a record, desk B deletes it and the freed number goes to
@@ -351,14 +362,8 @@ void TestDesks::theRecordShownIsTheRecordWritten()
     QFETCH(QString, command);
     QFETCH(QString, refusal);
     NEED_SERVER();
-    TestServerDatabase server;
-    db::Database &admin = server.db();
-    addMember(admin, {.card = "0001", .balance = 500, .points = 100});
-    addMember(admin, {.card = "0002", .balance = 500});
-    addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 1000});
-    db::Database a, b;
-    a.openServer(server.conninfo());
-    b.openServer(server.conninfo());
+    TwoDesks desks;
+    db::Database &admin = desks.admin, &a = desks.a, &b = desks.b;
     const QString op = schema::kSuperUser;
     const QStringList more{QStringLiteral("兑换商品"), QStringLiteral("兑换商品记录"), QStringLiteral("会员充值")};
     ScriptedAsker yes;
@@ -407,6 +412,16 @@ void TestDesks::theRecordShownIsTheRecordWritten()
         const CheckoutResult r = checkout(a, view, first, in, d);
         QVERIFY(!r.written);
         o = r.outcome;
+    } else if (command == "member") {
+        // B deletes the member; a new one is given his card number.
+        asker.work = [&] {
+            QVERIFY(members::remove(b, op, QStringLiteral("0002"), yes).ok);
+            addMember(admin, {.card = "0002", .name = "李四", .balance = 200});
+            other = QStringLiteral("0002");
+            before = picture(admin, more);
+        };
+        o = members::remove(a, op, QStringLiteral("0002"), asker);
+        QCOMPARE(memberValue(admin, "0002", "会员姓名").toString(), QStringLiteral("李四"));
     } else {
         // An exchange of 20 points; B gives the member a new card meanwhile, and
         // the record goes with him: its points must come back to the new card, once.
@@ -428,7 +443,7 @@ void TestDesks::theRecordShownIsTheRecordWritten()
     QCOMPARE(o.notice.text, refusal);
     QVERIFY(!before.isEmpty());
     QCOMPARE(picture(admin, more), before);  // A wrote nothing
-    if (command != "exchange") {
+    if (command != "exchange" && command != "member") {
         QCOMPARE(other, shown);  // the number was free again
         const db::Rows rec = admin.query(QStringLiteral("select * from [会员消费] where [消费编号]=:xfbh"), {{"xfbh", other}});
         QCOMPARE(rec.text(0, "会员卡号"), QStringLiteral("0002"));
