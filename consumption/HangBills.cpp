@@ -16,6 +16,10 @@ BillOpening takeUpHang(db::Database &db, const QString &op, const Customer &cust
         return {Outcome::refuse(*denied, Icon::Error), std::nullopt};
     if (!hangRowId)
         return {Outcome::refuse(QString()), std::nullopt};
+    // The row and its bill's lines are read under the card's lock, not across another
+    // desk's settling or deletion of it.
+    db::Transaction t(db);
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), customer.card);
     const db::Rows h = db.query(QStringLiteral("select * from [挂帐单] where [编号]=:bh"), {{"bh", *hangRowId}});
     if (h.isEmpty())  // settled or deleted at another desk
         return {Outcome::refuse(msg::kHangGone, Icon::Warning), std::nullopt};
@@ -37,6 +41,7 @@ BillOpening takeUpHang(db::Database &db, const QString &op, const Customer &cust
     copyRecordLines(db, b.number, b.quantityTotal, b.amountTotal);
     b.date = QDate::fromString(h.text(0, "挂帐时间").left(10), QStringLiteral("yyyy-MM-dd"));
     b.hangRowId = *hangRowId;
+    t.commit();
     return {Outcome::done(), b};
 }
 
