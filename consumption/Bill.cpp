@@ -431,6 +431,8 @@ BillOpening openViewBill(db::Database &db, const Customer &customer, const QStri
     copyRecordLines(db, number, b.quantityTotal, b.amountTotal);
     b.date = QDate::fromString(rec.text(0, "消费日期").left(10), QStringLiteral("yyyy-MM-dd"));
     b.number = number;
+    b.recordCard = rec.text(0, "会员卡号");
+    b.recordTime = rec.text(0, "消费日期");
     return {Outcome::done(), b};
 }
 

@@ -91,6 +91,7 @@ public:
     QDate date;               // the bill date
     QString number;           // the existing record (view and settle modes)
     std::optional<qint64> hangRowId;  // settle mode: the 挂帐单 row taken up
+    QString recordCard, recordTime;   // view mode: the record's 会员卡号 and 消费日期, to know it again
     QString remark;           // what "消费备注：" starts with
     num::Money billAmount;    // what "此次消费金额共计：" starts with
     QString pointsBase;       // what the points base field starts with

@@ -447,8 +447,18 @@ CheckoutResult checkout(db::Database &db, const Bill &bill, const Customer &cust
     }
     if (bill.mode == BillMode::View) {
         db::Transaction t(db);
-        db.exec(QStringLiteral("update [会员消费] set [消费备注]=:xfbz where [消费编号]=:xfbh"),
-                {{"xfbz", keepReturnTag(db, bill.number, in.remark.trimmed())}, {"xfbh", bill.number}});
+        db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), bill.recordCard);
+        // Only the record the dialog shows: a bill deleted at another desk frees its number for the next.
+        const int changed = db.exec(QStringLiteral("update [会员消费] set [消费备注]=:xfbz where [消费编号]=:xfbh "
+                                                   "and [会员卡号]=:hykh and [消费日期]=:xfrq"),
+                                    {{"xfbz", keepReturnTag(db, bill.number, in.remark.trimmed())},
+                                     {"xfbh", bill.number},
+                                     {"hykh", bill.recordCard},
+                                     {"xfrq", bill.recordTime}});
+        if (changed != 1) {
+            res.outcome = Outcome::refuse(msg::kRecordGone, Icon::Warning);
+            return res;
+        }
         db.changed(Changes::Kind::Consumption, bill.card);
         t.commit();
         res.written = true;

@@ -16,9 +16,13 @@ BillOpening takeUpHang(db::Database &db, const QString &op, const Customer &cust
         return {Outcome::refuse(*denied, Icon::Error), std::nullopt};
     if (!hangRowId)
         return {Outcome::refuse(QString()), std::nullopt};
+    // The row and its bill's lines are read under the card's lock, not across another
+    // desk's settling or deletion of it.
+    db::Transaction t(db);
+    db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), customer.card);
     const db::Rows h = db.query(QStringLiteral("select * from [挂帐单] where [编号]=:bh"), {{"bh", *hangRowId}});
-    if (h.isEmpty())
-        return {Outcome::refuse(QString()), std::nullopt};
+    if (h.isEmpty())  // settled or deleted at another desk
+        return {Outcome::refuse(msg::kHangGone, Icon::Warning), std::nullopt};
 
     Bill b;
     b.mode = BillMode::SettleHang;
@@ -37,6 +41,7 @@ BillOpening takeUpHang(db::Database &db, const QString &op, const Customer &cust
     copyRecordLines(db, b.number, b.quantityTotal, b.amountTotal);
     b.date = QDate::fromString(h.text(0, "挂帐时间").left(10), QStringLiteral("yyyy-MM-dd"));
     b.hangRowId = *hangRowId;
+    t.commit();
     return {Outcome::done(), b};
 }
 
@@ -46,23 +51,28 @@ Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> ha
         return Outcome::refuse(*denied, Icon::Error);
     if (!hangRowId)
         return Outcome::refuse(QString());
-    const QVariant number =
-        db.scalar(QStringLiteral("select [挂帐单号] from [挂帐单] where [编号]=:bh"), {{"bh", *hangRowId}});
-    if (!number.isValid())
-        return Outcome::refuse(QString());
+    const QString hangRow = QStringLiteral("select [挂帐单号],[会员卡号] from [挂帐单] where [编号]=:bh");
+    const db::Rows shown = db.query(hangRow, {{"bh", *hangRowId}});
+    if (shown.isEmpty())
+        return Outcome::refuse(msg::kHangGone, Icon::Warning);
     if (!asker.confirm(msg::kDeleteHang))
         return Outcome::refuse(QString());
-    const QString hangCard =
-        db.scalar(QStringLiteral("select [会员卡号] from [挂帐单] where [编号]=:bh"), {{"bh", *hangRowId}}).toString();
+    const QVariant number = shown.value(0, "挂帐单号");
+    const QString hangCard = shown.text(0, "会员卡号");
     db::Transaction t(db);
     db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), hangCard);
+    // Under the card's lock: a hang bill settled or deleted at another desk meanwhile (its number
+    // maybe taken by the next bill, another card's), or moved to a new card, is not touched.
+    const db::Rows again = db.query(hangRow, {{"bh", *hangRowId}});
+    if (again.isEmpty() || again.text(0, "挂帐单号") != number.toString() || again.text(0, "会员卡号") != hangCard)
+        return Outcome::refuse(msg::kHangGone, Icon::Warning);
     // An unpaid bill that is thrown away gives back what hanging it booked:
     // the stock of its products, its commission shares, the points it earned,
     // the cumulative consumption and the cash a kind-2 method credited. (The
     // points remainder is not kept per bill and stays as it is.)
     const db::Rows hung = db.query(QStringLiteral("select [会员卡号],[消费金额],[所得积分] from [会员消费] "
-                                                  "where [消费编号]=:xfbh and [结帐状态]=:gz"),
-                                   {{"xfbh", number}, {"gz", QStringLiteral("挂单")}});
+                                                  "where [消费编号]=:xfbh and [结帐状态]=:gz and [会员卡号]=:hykh"),
+                                   {{"xfbh", number}, {"gz", QStringLiteral("挂单")}, {"hykh", hangCard}});
     if (!hung.isEmpty()) {
         const db::Rows lines = db.query(
             QStringLiteral("select [商品编号],[数量],[所属类别] from [消费商品] where [消费编号]=:xfbh"), {{"xfbh", number}});
@@ -98,8 +108,9 @@ Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> ha
         db.changed(Changes::Kind::Member, hung.text(0, "会员卡号"));
     }
     // A record that is no longer on account (settled elsewhere) keeps its rows.
-    const int removed = db.exec(QStringLiteral("delete from [会员消费] where [消费编号]=:xfbh and [结帐状态]=:gz"),
-                                {{"xfbh", number}, {"gz", QStringLiteral("挂单")}});
+    const int removed =
+        db.exec(QStringLiteral("delete from [会员消费] where [消费编号]=:xfbh and [结帐状态]=:gz and [会员卡号]=:hykh"),
+                {{"xfbh", number}, {"gz", QStringLiteral("挂单")}, {"hykh", hangCard}});
     const bool recordLeft = removed == 0 && db.exists(QStringLiteral("select 1 from [会员消费] where [消费编号]=:xfbh"),
                                                       {{"xfbh", number}});
     if (!recordLeft)

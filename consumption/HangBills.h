@@ -19,12 +19,14 @@ BillOpening takeUpHang(db::Database &db, const QString &op, const Customer &cust
                        std::optional<qint64> hangRowId);
 
 // "删除" on the current row: asks, then removes the hung record, its lines
-// and the hang row. What hanging booked (stock, points, cumulative
-// consumption, commission) stays.
+// and the hang row, giving back what hanging booked (stock, points,
+// cumulative consumption, commission). Refused when another desk settled,
+// deleted or moved the row meanwhile.
 Outcome deleteHang(db::Database &db, const QString &op, std::optional<qint64> hangRowId, Asker &asker);
 
 namespace msg {
 inline const QString kDeleteHang = QStringLiteral("删除该单据将无法恢复，确定删除吗？");
+inline const QString kHangGone = QStringLiteral("该挂帐单已不存在！");
 }  // namespace msg
 
 }  // namespace consumption

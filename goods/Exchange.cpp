@@ -100,6 +100,14 @@ Outcome saveGoods(db::Database &db, std::optional<qint64> rowId, const GoodsInpu
     db::Params p{{"spbh", number}, {"spmc", name}, {"kcsl", stock}, {"dhjf", points}};
     if (rowId) {
         p.insert(QStringLiteral("bh"), *rowId);
+        // A stock left as the dialog showed it is not written back over what another
+        // desk's exchange took meanwhile.
+        const bool keepStock = !in.stockShown.isEmpty() && in.stock.trimmed() == in.stockShown.trimmed();
+        if (keepStock) {
+            db.lockRow(QStringLiteral("兑换商品"), QStringLiteral("编号"), *rowId);
+            p.insert(QStringLiteral("kcsl"),
+                     db.scalar(QStringLiteral("select [库存数量] from [兑换商品] where [编号]=:bh"), {{"bh", *rowId}}));
+        }
         db.exec(QStringLiteral("update [兑换商品] set [商品编号]=:spbh,[商品名称]=:spmc,[库存数量]=:kcsl,[兑换积分]=:dhjf "
                                "where [编号]=:bh"),
                 p);
@@ -265,6 +273,17 @@ std::optional<Record> readRecord(const db::Database &db, qint64 recordRowId)
                   r.integer(0, "兑换数量"), r.integer(0, "兑换分数"), r.integer(0, "剩余积分")};
 }
 
+namespace {
+
+// Under the card's lock: the record is still the one read before, on the same card.
+bool stillShown(const db::Database &db, qint64 recordRowId, const QString &card, qint64 quantity, qint64 points)
+{
+    const auto now = readRecord(db, recordRowId);
+    return now && now->card == card && now->quantity == quantity && now->points == points;
+}
+
+}  // namespace
+
 Outcome canCorrect(const db::Database &db, const QString &op, std::optional<qint64> recordRowId,
                    const QString &state)
 {
@@ -299,9 +318,9 @@ Changed correct(db::Database &db, qint64 recordRowId, const QString &quantityTex
     const qint64 u = q0 > 0 ? p0 / q0 : 0;  // points per item
     db::Transaction t(db);
     db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
-    // Corrected or undone at another desk meanwhile: read again.
-    if (const auto now = readRecord(db, recordRowId); !now || now->quantity != q0 || now->points != p0) {
-        out.outcome = Outcome::refuse(QString());
+    // Corrected, undone or moved to a new card at another desk meanwhile: read again.
+    if (!stillShown(db, recordRowId, card, q0, p0)) {
+        out.outcome = Outcome::refuse(msg::kRecordGone, Icon::Warning);
         return out;
     }
     const qint64 m = memberPointsNow(db, card);
@@ -349,10 +368,9 @@ Changed undo(db::Database &db, const QString &op, std::optional<qint64> recordRo
     const QString number = rec.text(0, "商品编号");
     db::Transaction t(db);
     db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), card);
-    // Undone at another desk meanwhile: its points come back once.
-    if (const auto now = readRecord(db, *recordRowId);
-        !now || now->quantity != rec.integer(0, "兑换数量") || now->points != rec.integer(0, "兑换分数")) {
-        out.outcome = Outcome::refuse(QString());
+    // Undone, corrected or moved to a new card at another desk meanwhile: its points come back once, to its card.
+    if (!stillShown(db, *recordRowId, card, rec.integer(0, "兑换数量"), rec.integer(0, "兑换分数"))) {
+        out.outcome = Outcome::refuse(msg::kRecordGone, Icon::Warning);
         return out;
     }
     setStock(db, number, stockOf(db, number) + rec.integer(0, "兑换数量"));

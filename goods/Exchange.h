@@ -24,6 +24,7 @@ inline const QString quantity = QStringLiteral("dhsl");
 
 struct GoodsInput {
     QString number, name, stock, points;  // as typed
+    QString stockShown{};  // modify: 库存数量 as the dialog read it (left as shown: another desk's exchanges stay)
 };
 
 db::Rows catalogueRows(const db::Database &db);
@@ -127,6 +128,7 @@ inline const QString kAlreadyChosen = QStringLiteral("该商品已存在已选�
 inline const QString kPointsShort = QStringLiteral("会员积分不够，无法兑换！");
 inline const QString kConfirmExchange = QStringLiteral("确定要兑换商品吗？");
 inline const QString kConfirmUndo = QStringLiteral("确定删除该商品吗？");
+inline const QString kRecordGone = QStringLiteral("该兑换记录已不存在！");
 inline const QString kConfirmClear = QStringLiteral("清除后数据将不能恢复，是否确定要清除？");
 inline const QString kClearCaption = QStringLiteral("清除数据");
 inline const QString kCleared = QStringLiteral("清除数据完成！");

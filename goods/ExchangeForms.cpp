@@ -213,6 +213,7 @@ TdhspForm::TdhspForm(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(
 void TdhspForm::prepareAdd()
 {
     m_rowId.reset();
+    m_stockShown.clear();
     for (QLineEdit *e : {m_number, m_name, m_stock, m_points})
         e->clear();
     formutil::setLocked(m_number, false);
@@ -225,6 +226,7 @@ void TdhspForm::prepareModify(qint64 rowId, const QString &number, const QString
     m_number->setText(number);
     m_name->setText(name);
     m_stock->setText(QString::number(stock));
+    m_stockShown = m_stock->text();
     m_points->setText(QString::number(points));
     formutil::setLocked(m_number, true);
     m_name->setFocus();
@@ -235,7 +237,7 @@ void TdhspForm::save()
     Outcome o;
     if (!ui::guarded(this, [&] {
             o = exchange::saveGoods(m_ctx.db, m_rowId,
-                                    {m_number->text(), m_name->text(), m_stock->text(), m_points->text()});
+                                    {m_number->text(), m_name->text(), m_stock->text(), m_points->text(), m_stockShown});
         }))
         return;
     if (ui::present(this, o))

@@ -42,6 +42,7 @@ private:
     void save();
     AppContext &m_ctx;
     std::optional<qint64> m_rowId;
+    QString m_stockShown;
     QLineEdit *m_number, *m_name, *m_stock, *m_points;
 };
 

@@ -389,11 +389,27 @@ Outcome remove(db::Database &db, const QString &op, const QString &c, Asker &ask
         return Outcome::refuse(*denied, Icon::Error);
     if (c == schema::kWalkInCard)
         return Outcome::refuse(QStringLiteral("0000会员为默认会员，不能删除！"), Icon::Warning);
+    // The member the question is about, known again under the lock: one deleted at
+    // another desk meanwhile may have left his card number to a new member.
+    const auto who = [&] {
+        const db::Rows r = read(db, c);
+        QStringList w;
+        if (!r.isEmpty())
+            for (const char *col : {"会员姓名", "加入日期", "联系电话", "出生日期"})
+                w << r.text(0, QString::fromUtf8(col));
+        return w;
+    };
+    const QStringList shown = who();
+    const Outcome gone = Outcome::refuse(QStringLiteral("该会员已不存在，不能删除！"), Icon::Warning);
+    if (shown.isEmpty())
+        return gone;
     if (!asker.confirm(QStringLiteral("该会员的充值记录、消费记录等所有信息会被删除，是否要删除当前会员？")))
         return Outcome{false, {}, {}};
     db::Transaction tx(db);
     // A payment under way at another desk ends first.
     db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), c);
+    if (who() != shown)
+        return gone;
     for (const char *table : {"到期提醒", "兑换商品记录", "会员充值", "会员计次充值", "会员消费", "事件提醒", "消费商品", "员工提成"})
         db.exec(QStringLiteral("delete from [%1] where [会员卡号]=:hykh").arg(QString::fromUtf8(table)), card(c));
     db.exec(QStringLiteral("delete from [会员信息] where [会员卡号]=:hykh"), card(c));

@@ -4,6 +4,7 @@
 #include "consumption/Checkout.h"
 #include "consumption/CountConsumption.h"
 #include "consumption/Customer.h"
+#include "consumption/HangBills.h"
 #include "consumption/Returns.h"
 #include "core/Schema.h"
 #include "members/CardOperations.h"
@@ -110,6 +111,9 @@ QString commandName(Command c)
     case Command::Count: return QStringLiteral("计次消费");
     case Command::Return: return QStringLiteral("退货");
     case Command::Delete: return QStringLiteral("删除消费");
+    case Command::Hang: return QStringLiteral("挂单");
+    case Command::Settle: return QStringLiteral("取单结帐");
+    case Command::DeleteHang: return QStringLiteral("挂帐删除");
     case Command::Transfer: return QStringLiteral("转帐");
     }
     return {};
@@ -120,14 +124,17 @@ Step Desk::step()
     Step s;
     const QString card = m_cards[m_rnd.bounded(m_cards.size())];
     const quint32 roll = m_rnd.bounded(100);
-    s.command = roll < 14   ? Command::Checkout
-                : roll < 21 ? Command::Joint
-                : roll < 26 ? Command::WeChat
-                : roll < 36 ? Command::Recharge
-                : roll < 42 ? Command::CountRecharge
-                : roll < 56 ? Command::Count
-                : roll < 72 ? Command::Return
-                : roll < 82 ? Command::Delete
+    s.command = roll < 12   ? Command::Checkout
+                : roll < 18 ? Command::Joint
+                : roll < 23 ? Command::WeChat
+                : roll < 32 ? Command::Recharge
+                : roll < 38 ? Command::CountRecharge
+                : roll < 50 ? Command::Count
+                : roll < 64 ? Command::Return
+                : roll < 73 ? Command::Delete
+                : roll < 80 ? Command::Hang
+                : roll < 86 ? Command::Settle
+                : roll < 90 ? Command::DeleteHang
                             : Command::Transfer;
     const QString target = m_cards[m_rnd.bounded(m_cards.size())];
     // As a window runs a command: again whole when the server aborted it.
@@ -137,12 +144,15 @@ Step Desk::step()
         switch (s.command) {
         case Command::Checkout:
         case Command::Joint:
-        case Command::WeChat: s.outcome = checkout(card, s.command); break;
+        case Command::WeChat:
+        case Command::Hang: s.outcome = checkout(card, s.command); break;
         case Command::Recharge: s.outcome = recharge(card); break;
         case Command::CountRecharge: s.outcome = countRecharge(card); break;
         case Command::Count: s.outcome = count(card); break;
         case Command::Return: s.outcome = returnBill(card, &s.tried); break;
         case Command::Delete: s.outcome = deleteBill(card, &s.tried); break;
+        case Command::Settle: s.outcome = settleHang(card, &s.tried); break;
+        case Command::DeleteHang: s.outcome = deleteHang(card, &s.tried); break;
         case Command::Transfer: {
             if (target == card) {
                 s.tried = false;
@@ -185,7 +195,10 @@ Outcome Desk::checkout(const QString &card, Command how)
         return line.outcome;
     fixture::ScriptedDialogs dialogs;
     CheckoutInput in;
-    in.channel = how == Command::Joint ? Channel::Joint : how == Command::WeChat ? Channel::WeChat : Channel::StoredValue;
+    in.channel = how == Command::Joint    ? Channel::Joint
+                 : how == Command::WeChat ? Channel::WeChat
+                 : how == Command::Hang   ? Channel::Hang
+                                          : Channel::StoredValue;
     in.billAmountText = QString::number(100 * units);
     in.pointsBaseText = QStringLiteral("10.00");
     in.op = kOp;
@@ -196,6 +209,8 @@ Outcome Desk::checkout(const QString &card, Command how)
         j.cashText = QString::number(40 * units);
         dialogs.jointAnswer = j;
     }
+    if (how == Command::Hang)
+        dialogs.hangAnswer = HangAnswer{c->name, QString(), QString(), QString()};
     think();
     const CheckoutResult r = consumption::checkout(m_db, b, *c, in, dialogs);
     return r.written ? Outcome::done() : r.outcome;
@@ -251,17 +266,19 @@ Outcome Desk::count(const QString &card)
     return r.written ? Outcome::done() : r.outcome;
 }
 
-// A record of the card's history list, as a desk that reads it now sees it.
-QString Desk::pick(const QString &sql, const QString &card)
+QVariant Desk::pick(const QString &sql, const db::Params &params, const char *column)
 {
-    const db::Rows r = m_db.query(sql, {{"hykh", card}});
-    return r.isEmpty() ? QString() : r.text(m_rnd.bounded(r.count()), "消费编号");
+    const db::Rows r = m_db.query(sql, params);
+    return r.isEmpty() ? QVariant() : r.value(m_rnd.bounded(r.count()), QString::fromUtf8(column));
 }
 
 Outcome Desk::returnBill(const QString &card, bool *tried)
 {
-    const QString number = pick(
-        QStringLiteral("select [消费编号] from [会员消费] where [会员卡号]=:hykh and [消费金额]>0 order by [消费编号]"), card);
+    // A paid bill: one still on account is settled or deleted, not returned.
+    const QString number = pick(QStringLiteral("select [消费编号] from [会员消费] where [会员卡号]=:hykh and [消费金额]>0 "
+                                               "and [结帐状态]<>:gz order by [消费编号]"),
+                                {{"hykh", card}, {"gz", msg::kHung}})
+                               .toString();
     *tried = !number.isEmpty();
     if (number.isEmpty())
         return Outcome::done();
@@ -286,7 +303,8 @@ Outcome Desk::returnBill(const QString &card, bool *tried)
 Outcome Desk::deleteBill(const QString &card, bool *tried)
 {
     const QString number =
-        pick(QStringLiteral("select [消费编号] from [会员消费] where [会员卡号]=:hykh order by [消费编号]"), card);
+        pick(QStringLiteral("select [消费编号] from [会员消费] where [会员卡号]=:hykh order by [消费编号]"), {{"hykh", card}})
+            .toString();
     *tried = !number.isEmpty();
     if (number.isEmpty())
         return Outcome::done();
@@ -295,6 +313,43 @@ Outcome Desk::deleteBill(const QString &card, bool *tried)
     PickRefund refund(m_rnd.generate(), [this] { think(); });
     const DeleteResult r = deleteConsumption(m_db, kOp, *c, number, yes, refund);
     return r.written ? Outcome::done() : r.outcome;
+}
+
+// The card's hang list: a row taken up and paid by the card or in cash, or deleted.
+const QString kHangList = QStringLiteral("select [编号] from [挂帐单] where [会员卡号]=:hykh order by [编号]");
+
+Outcome Desk::settleHang(const QString &card, bool *tried)
+{
+    const QVariant row = pick(kHangList, {{"hykh", card}}, "编号");
+    *tried = row.isValid();
+    if (!*tried)
+        return Outcome::done();
+    const std::optional<Customer> c = readCustomer(m_db, card);
+    const BillOpening opening = takeUpHang(m_db, kOp, *c, row.toLongLong());
+    if (!opening.bill)
+        return opening.outcome;
+    const Bill &b = *opening.bill;
+    const bool byCard = m_rnd.bounded(2) == 0;
+    fixture::ScriptedDialogs dialogs;
+    dialogs.cashAnswer = b.billAmount.twoDecimals();
+    CheckoutInput in;
+    in.channel = byCard ? Channel::StoredValue : Channel::Cash;
+    in.billAmountText = b.billAmount.twoDecimals();
+    in.pointsBaseText = QStringLiteral("10.00");
+    in.op = kOp;
+    think();
+    const CheckoutResult r = consumption::checkout(m_db, b, *c, in, dialogs);
+    return r.written ? Outcome::done() : r.outcome;
+}
+
+Outcome Desk::deleteHang(const QString &card, bool *tried)
+{
+    const QVariant row = pick(kHangList, {{"hykh", card}}, "编号");
+    *tried = row.isValid();
+    if (!*tried)
+        return Outcome::done();
+    ThinkingYes yes([this] { think(); });
+    return consumption::deleteHang(m_db, kOp, row.toLongLong(), yes);
 }
 
 QString refusalKind(const Outcome &o)
@@ -311,7 +366,8 @@ QString refusalKind(const Outcome &o)
     for (const QString &t : {msg::kBalanceShort, msg::kSplitOverBalance, recharge::kBelowZero,
                              QStringLiteral("指定转入的金额超出卡内余额，不能转帐！"),
                              QStringLiteral("没有多余的金额可以转帐！"), msg::kCountsUsedUp, msg::kCountsOver,
-                             msg::kAllReturned, msg::kRecordGone, msg::kDeleteReturnsFirst})
+                             msg::kAllReturned, msg::kRecordGone, msg::kDeleteReturnsFirst, msg::kHangGone,
+                             msg::kHungRecordGone})
         kinds.append({t, figuresLeftOut(t, {})});
     // A return of what another desk returned meanwhile, of more than is left to pay back,
     // a deletion that would take back from the card more than it holds.
@@ -400,6 +456,15 @@ QStringList faults(const db::Database &db, const QStringList &cards, const QMap<
     if (sum != kStartBalance * 100 * cards.size())
         out << QStringLiteral("the cards' balances off their records by %1 cents in all")
                    .arg(sum - kStartBalance * 100 * cards.size());
+    // Each hang row stands for its own bill, still on account, of its card and amount, and each bill on account has one.
+    const db::Rows hangs = db.query(QStringLiteral(
+        "select h.[挂帐单号] as number from [挂帐单] h join [会员消费] r on r.[消费编号]=h.[挂帐单号] "
+        "where r.[会员卡号]<>h.[会员卡号] or r.[消费金额]<>h.[挂帐金额] union all "
+        "select [消费编号] from [会员消费] where [结帐状态]=:gz and [消费编号] not in (select [挂帐单号] from [挂帐单]) union all "
+        "select [挂帐单号] from [挂帐单] group by [挂帐单号] having count(*)>1"),
+        {{"gz", msg::kHung}});
+    for (int i = 0; i < hangs.count(); ++i)
+        out << QStringLiteral("the hang bill %1 is not the one its row shows").arg(hangs.text(i, "number"));
     const double stock = invariants::stockDrift(db, kGoods);
     if (stock != kStartStock)
         out << QStringLiteral("the stock of %1 is %2 off its lines").arg(kGoods).arg(stock - kStartStock);

@@ -1,7 +1,7 @@
 #pragma once
 // A desk at work on the same ten cards as the others: random checkouts (by
 // the card, joint, WeChat), recharges, count consumptions, returns and
-// deletions of the card's bills, and transfers, each run as its window runs
+// deletions of the card's bills, hang bills hung, settled and deleted, and transfers, each run as its window runs
 // it, the user taking a moment now and then before the OK. Shared by the
 // two-desk trial and the kill trial (whose killed desk is a process of its own).
 
@@ -35,7 +35,7 @@ QStringList cardNumbers();
 // The ten cards, their counts, the goods and points at 10 yuan a point.
 QStringList seed(db::Database &db);
 
-enum class Command { Checkout, Joint, WeChat, Recharge, CountRecharge, Count, Return, Delete, Transfer };
+enum class Command { Checkout, Joint, WeChat, Recharge, CountRecharge, Count, Return, Delete, Hang, Settle, DeleteHang, Transfer };
 QString commandName(Command c);
 
 struct Step {
@@ -65,7 +65,10 @@ private:
     Outcome count(const QString &card);
     Outcome returnBill(const QString &card, bool *tried);
     Outcome deleteBill(const QString &card, bool *tried);
-    QString pick(const QString &sql, const QString &card);
+    Outcome settleHang(const QString &card, bool *tried);
+    Outcome deleteHang(const QString &card, bool *tried);
+    // A row of the card's list (its column), as a desk that reads it now sees it.
+    QVariant pick(const QString &sql, const db::Params &params, const char *column = "消费编号");
     // Now and then the user takes a moment between a dialog's opening and its OK.
     void think();
 
@@ -95,7 +98,7 @@ struct Tally {
 
 // What the server holds against what the records add up to: structure and
 // cents, each card's points, cumulative and counts exactly (the service's
-// counts too: kCountsBought a count recharge row), the stock, and
+// counts too: kCountsBought a count recharge row), the hang rows against their bills, the stock, and
 // each card's balance with the transfers known (null: only their sum, for a
 // desk that was killed before it could say what it moved).
 QStringList faults(const db::Database &db, const QStringList &cards, const QMap<QString, qint64> *transferred);

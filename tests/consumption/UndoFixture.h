@@ -31,14 +31,14 @@ inline qint64 holding(const db::Database &db, const QString &card, const QString
         .toLongLong();
 }
 
-// Every row of the tables a consumption command writes, as text: equal
-// pictures mean the database is as it was.
-inline QString picture(const db::Database &db)
+// Every row of the tables a consumption command writes (and of the more
+// given), as text: equal pictures mean the database is as it was.
+inline QString picture(const db::Database &db, const QStringList &more = {})
 {
     QStringList out;
-    for (const char *table : {"会员信息", "会员消费", "消费商品", "员工提成", "商品信息", "会员计次充值", "挂帐单"}) {
-        const db::Rows r = db.query(QStringLiteral("select * from [%1] order by %2").arg(QString::fromUtf8(table), schema::rowOrderKey(db, QString::fromUtf8(table))));
-        out << QString::fromUtf8(table);
+    for (const QString &table : QStringList{"会员信息", "会员消费", "消费商品", "员工提成", "商品信息", "会员计次充值", "挂帐单"} + more) {
+        const db::Rows r = db.query(QStringLiteral("select * from [%1] order by %2").arg(table, schema::rowOrderKey(db, table)));
+        out << table;
         for (const QVariantList &row : r.rows) {
             QStringList cells;
             for (const QVariant &v : row)

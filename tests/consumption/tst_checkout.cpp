@@ -703,6 +703,10 @@ void TestCheckout::hangSettleDelete()
     QCOMPARE(memberValue(db, "0001", "累计消费").toDouble(), 100.0);
     QCOMPARE(stockOf(db, "1001"), 9.0);
     QCOMPARE(count(db, "员工提成"), 1);
+    // The list of another desk still shows it: taking it up or deleting it again says it is gone.
+    QCOMPARE(takeUpHang(db, schema::kSuperUser, customerOf(db, "0001"), second).outcome.notice.text, msg::kHangGone);
+    QCOMPARE(deleteHang(db, schema::kSuperUser, second, ok).notice.text, msg::kHangGone);
+    QCOMPARE(stockOf(db, "1001"), 9.0);
     QVERIFY(!db.exists("select 1 from [员工提成] where [消费编号]=:x", {{"x", r.number}}));
 
     // Permissions stop both commands first.

@@ -12,9 +12,11 @@
 #include "consumption/HangBills.h"
 #include "consumption/Returns.h"
 #include "core/Database.h"
+#include "goods/Exchange.h"
 #include "core/MemberRoster.h"
 #include "core/Schema.h"
 #include "members/CardOperations.h"
+#include "members/Members.h"
 #include "sms/SmsState.h"
 #include "stored_value/Recharge.h"
 #include "tests/Invariants.h"
@@ -65,6 +67,46 @@ CheckoutResult sellOne(db::Database &desk, const QString &card, Channel ch, cons
     return checkout(desk, b, c, byCard(ch, amount), d);
 }
 
+// One 精华 hung on the card's account at the desk.
+QString hangOne(db::Database &desk, const QString &card)
+{
+    NoPassword pw;
+    const Customer c = *readCustomer(desk, card);
+    Bill b = *openNewBill(desk, schema::kSuperUser, c, pw).bill;
+    b.addFromPanel(desk, QStringLiteral("1001"), QStringLiteral("1"));
+    ScriptedDialogs d;
+    d.hangAnswer = HangAnswer{c.name, QString(), QString(), QString()};
+    return checkout(desk, b, c, byCard(Channel::Hang, QStringLiteral("100")), d).number;
+}
+
+// Two desks on the server, two members (points to spare on the first card:
+// no other refusal stands in the way) and 精华.
+struct TwoDesks {
+    TestServerDatabase server;
+    db::Database &admin = server.db();
+    db::Database a, b;
+    TwoDesks()
+    {
+        addMember(admin, {.card = "0001", .balance = 500, .points = 100});
+        addMember(admin, {.card = "0002", .balance = 500});
+        addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 1000});
+        a.openServer(server.conninfo());
+        b.openServer(server.conninfo());
+    }
+};
+
+// "是否…" answered yes, after what another desk does meanwhile (once).
+class YesMeanwhile : public Asker {
+public:
+    std::function<void()> work;
+    bool confirm(const QString &, const QString &) override
+    {
+        if (work)
+            std::exchange(work, {})();
+        return true;
+    }
+};
+
 // Runs each piece of work on a thread of its own, each with its own desk on
 // the server, and all of them starting together.
 void atOnce(const QString &conninfo, const QList<std::function<void(db::Database &)>> &work, QStringList *errors)
@@ -101,6 +143,8 @@ private slots:
     void twoDesksTrial();
     void theBillChosenIsTheBillUndone_data();
     void theBillChosenIsTheBillUndone();
+    void theRecordShownIsTheRecordWritten_data();
+    void theRecordShownIsTheRecordWritten();
     void numbersStayUniqueAcrossDesks();
     void aTakenNumberMakesTheLaterDeskTakeTheNext();
     void aLostConnectionWritesNothingAndReconnects();
@@ -191,7 +235,8 @@ void TestDesks::twoDesksTrial()
     // Every command got through now and then, and the cards ran dry now and then.
     for (auto c : {desktrial::Command::Checkout, desktrial::Command::Joint, desktrial::Command::WeChat,
                    desktrial::Command::Recharge, desktrial::Command::CountRecharge, desktrial::Command::Count, desktrial::Command::Return,
-                   desktrial::Command::Delete, desktrial::Command::Transfer})
+                   desktrial::Command::Delete, desktrial::Command::Hang, desktrial::Command::Settle,
+                   desktrial::Command::DeleteHang, desktrial::Command::Transfer})
         QVERIFY2(all.done.value(desktrial::commandName(c)) > 0, qPrintable(desktrial::commandName(c)));
     QVERIFY(all.refused.value(msg::kBalanceShort) + all.refused.value(msg::kSplitOverBalance) > 0);
     // Every card's balance, cumulative, points and counts are what its records
@@ -220,26 +265,11 @@ void TestDesks::theBillChosenIsTheBillUndone()
 {
     QFETCH(QString, command);
     NEED_SERVER();
-    TestServerDatabase server;
-    db::Database &admin = server.db();
-    // Points to spare on the first card: no other refusal stands in the way.
-    addMember(admin, {.card = "0001", .balance = 500, .points = 100});
-    addMember(admin, {.card = "0002", .balance = 500});
-    addGoods(admin, {.number = "1001", .name = "精华", .price = 100, .stock = 1000});
-    db::Database a, b;
-    a.openServer(server.conninfo());
-    b.openServer(server.conninfo());
+    TwoDesks desks;
+    db::Database &admin = desks.admin, &a = desks.a, &b = desks.b;
     const bool hung = command == "settle";
     auto bill = [&](db::Database &desk, const QString &card) {
-        if (!hung)
-            return sellOne(desk, card, Channel::StoredValue, QStringLiteral("100")).number;
-        NoPassword pw;
-        const Customer c = *readCustomer(desk, card);
-        Bill bl = *openNewBill(desk, schema::kSuperUser, c, pw).bill;
-        bl.addFromPanel(desk, QStringLiteral("1001"), QStringLiteral("1"));
-        ScriptedDialogs d;
-        d.hangAnswer = HangAnswer{c.name, QString(), QString(), QString()};
-        return checkout(desk, bl, c, byCard(Channel::Hang, QStringLiteral("100")), d).number;
+        return hung ? hangOne(desk, card) : sellOne(desk, card, Channel::StoredValue, QStringLiteral("100")).number;
     };
     const QString number = bill(a, QStringLiteral("0001"));
     const qint64 hangRow = admin.scalar(QStringLiteral("select [编号] from [挂帐单]")).toLongLong();
@@ -309,6 +339,116 @@ void TestDesks::theBillChosenIsTheBillUndone()
     QCOMPARE(memberValue(admin, "0001", "卡内余额").toDouble(), hung ? 500.0 : 400.0);  // the deletion refunded in cash
     QCOMPARE(memberValue(admin, "0002", "卡内余额").toDouble(), hung ? 500.0 : 400.0);
     QCOMPARE(stockOf(admin, "1001"), 999.0);
+    const QStringList broken = invariants::structure(admin);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
+}
+
+void TestDesks::theRecordShownIsTheRecordWritten_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("挂帐删除") << "hang" << msg::kHangGone;
+    QTest::newRow("删除退货") << "return" << msg::kRecordGone;
+    QTest::newRow("修改消费备注") << "remark" << msg::kRecordGone;
+    QTest::newRow("删除兑换商品") << "exchange" << exchange::msg::kRecordGone;
+    QTest::newRow("删除会员") << "member" << QStringLiteral("该会员已不存在，不能删除！");
+}
+
+// While desk A shows a record, desk B deletes it and the freed number goes to
+// a bill of another card, or B moves the record to a new card: A's OK is
+// refused and writes nothing, neither to that bill nor to the card.
+void TestDesks::theRecordShownIsTheRecordWritten()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, refusal);
+    NEED_SERVER();
+    TwoDesks desks;
+    db::Database &admin = desks.admin, &a = desks.a, &b = desks.b;
+    const QString op = schema::kSuperUser;
+    const QStringList more{QStringLiteral("兑换商品"), QStringLiteral("兑换商品记录"), QStringLiteral("会员充值")};
+    ScriptedAsker yes;
+    ScriptedRefund cash(Refund::Cash);
+    YesMeanwhile asker;
+    QString shown, other, before;  // the number A shows, the bill B made of it, all as B left it
+    // B deletes the record A shows, then sells or hangs one 精华 to the second card.
+    auto deleteAndReuse = [&](bool hang) {
+        if (hang)
+            QVERIFY(deleteHang(b, op, admin.scalar(QStringLiteral("select [编号] from [挂帐单]")).toLongLong(), yes).ok);
+        else
+            QVERIFY(deleteConsumption(b, op, *readCustomer(b, QStringLiteral("0001")), shown, yes, cash).written);
+        other = hang ? hangOne(b, QStringLiteral("0002"))
+                     : sellOne(b, QStringLiteral("0002"), Channel::StoredValue, QStringLiteral("100")).number;
+        before = picture(admin, more);
+    };
+    Outcome o;
+    if (command == "hang") {
+        shown = hangOne(a, QStringLiteral("0001"));
+        const qint64 row = admin.scalar(QStringLiteral("select [编号] from [挂帐单]")).toLongLong();
+        asker.work = [&] { deleteAndReuse(true); };
+        o = deleteHang(a, op, row, asker);
+    } else if (command == "return") {
+        NoPassword pw;
+        const Customer first = *readCustomer(a, QStringLiteral("0001"));
+        const QString sold = sellOne(a, QStringLiteral("0001"), Channel::StoredValue, QStringLiteral("100")).number;
+        ReturnSession session = *openReturn(a, op, first, sold, pw).session;
+        QVERIFY(session.add(QStringLiteral("1001"), QStringLiteral("1")).ok);
+        ReturnInput in;
+        in.amountText = QStringLiteral("100");
+        in.pointsBaseText = QStringLiteral("10.00");
+        in.op = op;
+        ScriptedRefund toCard(Refund::StoredValue);
+        shown = confirmReturn(a, session, in, toCard).number;
+        QVERIFY(!shown.isEmpty());
+        asker.work = [&] { deleteAndReuse(false); };
+        o = deleteConsumption(a, op, *readCustomer(a, QStringLiteral("0001")), shown, asker, cash).outcome;
+    } else if (command == "remark") {
+        shown = sellOne(a, QStringLiteral("0001"), Channel::StoredValue, QStringLiteral("100")).number;
+        const Customer first = *readCustomer(a, QStringLiteral("0001"));
+        const Bill view = *openViewBill(a, first, shown).bill;
+        deleteAndReuse(false);
+        CheckoutInput in = byCard(Channel::Cash, QStringLiteral("100"));
+        in.remark = QStringLiteral("改过的备注");
+        ScriptedDialogs d;
+        const CheckoutResult r = checkout(a, view, first, in, d);
+        QVERIFY(!r.written);
+        o = r.outcome;
+    } else if (command == "member") {
+        // B deletes the member; a new one is given his card number.
+        asker.work = [&] {
+            QVERIFY(members::remove(b, op, QStringLiteral("0002"), yes).ok);
+            addMember(admin, {.card = "0002", .name = "李四", .balance = 200});
+            other = QStringLiteral("0002");
+            before = picture(admin, more);
+        };
+        o = members::remove(a, op, QStringLiteral("0002"), asker);
+        QCOMPARE(memberValue(admin, "0002", "会员姓名").toString(), QStringLiteral("李四"));
+    } else {
+        // An exchange of 20 points; B gives the member a new card meanwhile, and
+        // the record goes with him: its points must come back to the new card, once.
+        QVERIFY(exchange::saveGoods(admin, std::nullopt, {"3001", "毛巾", "10", "20", {}}).ok);
+        ScriptedAsker sure;
+        exchange::ExchangeSession ex(a, QStringLiteral("0001"), QStringLiteral("张三"));
+        QVERIFY(ex.add(QStringLiteral("3001"), QStringLiteral("1")).ok);
+        QVERIFY(ex.confirm(sure, QDate::currentDate()).outcome.ok);
+        const qint64 id = a.scalar(QStringLiteral("select %1 from [兑换商品记录]").arg(a.rowKey())).toLongLong();
+        asker.work = [&] {
+            QVERIFY(cards::changeCard(b, op, {QStringLiteral("0001"), QStringLiteral("0011"), {}, {}, {}}).ok);
+            other = QStringLiteral("0011");
+            before = picture(admin, more);
+        };
+        o = exchange::undo(a, op, id, QStringLiteral("可用"), asker).outcome;
+        QCOMPARE(memberValue(admin, "0011", "会员积分").toLongLong(), 80);
+    }
+    QVERIFY(!o.ok);
+    QCOMPARE(o.notice.text, refusal);
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(picture(admin, more), before);  // A wrote nothing
+    if (command != "exchange" && command != "member") {
+        QCOMPARE(other, shown);  // the number was free again
+        const db::Rows rec = admin.query(QStringLiteral("select * from [会员消费] where [消费编号]=:xfbh"), {{"xfbh", other}});
+        QCOMPARE(rec.text(0, "会员卡号"), QStringLiteral("0002"));
+        QCOMPARE(rec.text(0, "消费备注"), QString());
+    }
     const QStringList broken = invariants::structure(admin);
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
 }

@@ -72,6 +72,7 @@ private slots:
     void numbersAtTheDoor();
 
     void catalogueDialog();
+    void aStockLeftAsShownKeepsTheExchangesMeanwhile();
     void exchangeChecksAndRows();
     void exchangeRefusalsWriteNothing();
     void exchangeFailureWritesNothing();
@@ -342,6 +343,27 @@ void TestPoints::catalogueDialog()
     QVERIFY(exchange::deleteGoods(t.db(), r.integer(0, "编号"), yes).ok);
     QCOMPARE(yes.captions, QStringList{"删除"});
     QCOMPARE(count(t.db(), "兑换商品"), 0);
+}
+
+// The catalogue dialog opened on a stock of 10; an exchange (at this desk or
+// another) takes 2 before its OK: a stock left as shown keeps the 8, a typed one is set.
+void TestPoints::aStockLeftAsShownKeepsTheExchangesMeanwhile()
+{
+    TestDatabase t;
+    addMember(t.db(), "0001", 100);
+    addCatalogue(t.db(), "D01", "毛巾", 10, 5);
+    const qint64 row = exchange::catalogueRows(t.db()).integer(0, "编号");
+    exchange::ExchangeSession s(t.db(), "0001", "王五");
+    QVERIFY(s.add("D01", "2").ok);
+    Answers yes;
+    QVERIFY(s.confirm(yes, QDate(2024, 3, 5)).outcome.ok);
+    QVERIFY(exchange::saveGoods(t.db(), row, {"D01", "大毛巾", " 10", "6", "10"}).ok);
+    QCOMPARE(stockOf(t.db(), "D01"), 8);
+    const db::Rows r = exchange::catalogueRows(t.db());
+    QCOMPARE(r.text(0, "商品名称"), QString("大毛巾"));
+    QCOMPARE(r.integer(0, "兑换积分"), 6);
+    QVERIFY(exchange::saveGoods(t.db(), row, {"D01", "大毛巾", "30", "6", "8"}).ok);
+    QCOMPARE(stockOf(t.db(), "D01"), 30);
 }
 
 void TestPoints::exchangeChecksAndRows()
