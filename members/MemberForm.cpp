@@ -454,6 +454,7 @@ bool ThyxxForm::prepareModify(sms::State &sms, const QString &card)
     m_method->setEnabled(false);
     m_points->setText(QString::number(r.integer(0, QStringLiteral("会员积分"))));
     m_pointsShown = m_points->text();
+    m_shown = members::identity(r);
     m_deposit->setText(r.money(0, QStringLiteral("卡内余额")).twoDecimals());
     m_deposit->setReadOnly(true);
     m_deposit->setFocusPolicy(Qt::NoFocus);
@@ -501,6 +502,7 @@ members::MemberInput ThyxxForm::input() const
     in.method = m_method->currentText();
     in.points = m_points->text();
     in.pointsShown = m_pointsShown;
+    in.shown = m_shown;
     in.deposit = m_deposit->text();
     in.payment = m_payment->currentText();
     in.discount = m_discount->text();

@@ -81,6 +81,7 @@ private:
     QComboBox *m_method;
     QLineEdit *m_points;
     QString m_pointsShown;  // modify mode: the points as read
+    QStringList m_shown;    // modify mode: who was read
     QLineEdit *m_deposit;
     QLabel *m_paymentLabel;
     QComboBox *m_payment;

@@ -220,6 +220,15 @@ db::Rows read(const db::Database &db, const QString &c)
     return db.query(QStringLiteral("select * from [会员信息] where [会员卡号]=:hykh"), card(c));
 }
 
+QStringList identity(const db::Rows &member)
+{
+    QStringList w;
+    if (!member.isEmpty())
+        for (const char *col : {"会员姓名", "加入日期", "联系电话", "出生日期"})
+            w << member.text(0, QString::fromUtf8(col));
+    return w;
+}
+
 AddResult add(db::Database &db, const QString &op, const sms::State &sms, const MemberInput &in, Asker &asker,
               const QDateTime &now)
 {
@@ -356,6 +365,8 @@ Outcome modify(db::Database &db, const QString &op, const MemberInput &in)
 
     db::Transaction tx(db);
     db.lockRow(QStringLiteral("会员信息"), QStringLiteral("会员卡号"), in.card.trimmed());
+    if (!in.shown.isEmpty() && identity(read(db, in.card.trimmed())) != in.shown)
+        return Outcome::refuse(QStringLiteral("该会员已不存在，不能修改！"), Icon::Warning);
     db::Params p = commonColumns(in, v);
     // Points left as the dialog showed them are not written back over what
     // another desk's sale or recharge added meanwhile.
@@ -391,14 +402,7 @@ Outcome remove(db::Database &db, const QString &op, const QString &c, Asker &ask
         return Outcome::refuse(QStringLiteral("0000会员为默认会员，不能删除！"), Icon::Warning);
     // The member the question is about, known again under the lock: one deleted at
     // another desk meanwhile may have left his card number to a new member.
-    const auto who = [&] {
-        const db::Rows r = read(db, c);
-        QStringList w;
-        if (!r.isEmpty())
-            for (const char *col : {"会员姓名", "加入日期", "联系电话", "出生日期"})
-                w << r.text(0, QString::fromUtf8(col));
-        return w;
-    };
+    const auto who = [&] { return identity(read(db, c)); };
     const QStringList shown = who();
     const Outcome gone = Outcome::refuse(QStringLiteral("该会员已不存在，不能删除！"), Icon::Warning);
     if (shown.isEmpty())

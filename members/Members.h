@@ -49,6 +49,7 @@ struct MemberInput {
     QString method;
     QString points;
     QString pointsShown;   // modify mode: 会员积分 as the dialog read it (left as typed: another desk's points stay)
+    QStringList shown;     // modify mode: identity() of the member the dialog read
     QString deposit;       // add mode: the opening deposit
     QString payment;       // add mode: 现金 / 微信 / 支付宝
     QString discount;      // shown service discount of the level
@@ -116,6 +117,10 @@ AddResult add(db::Database &db, const QString &op, const sms::State &sms, const 
 // The refusal of "修改信息" for the walk-in card, or done.
 Outcome modifiable(const QString &card);
 Outcome modify(db::Database &db, const QString &op, const MemberInput &in);
+
+// Who a member row is (name, join date, telephone, birthday): another desk may
+// delete a member and give his card number to a new one while a dialog is open.
+QStringList identity(const db::Rows &member);
 
 // Asks, then deletes the member with every row that belongs to him (hang bills stay).
 // ok is false when refused or cancelled.

@@ -103,6 +103,7 @@ private slots:
     void modifyPassword();
     void modifyRewritesTheRecordAndTheBirthdayFormat();
     void modifyKeepsPointsAnotherDeskAdded();
+    void modifyOfAMemberGoneMeanwhileIsRefused();
     void walkInCardIsNeverModifiedOrDeleted();
     void deleteRemovesEverythingButHangBills();
     void commandsCheckTheirGrant_data();
@@ -534,6 +535,29 @@ void TestMembers::modifyKeepsPointsAnotherDeskAdded()
     in.points = "80";
     QVERIFY(members::modify(db, kOperator, in).ok);
     QCOMPARE(members::read(db, "1001").integer(0, "会员积分"), 80);
+}
+
+void TestMembers::modifyOfAMemberGoneMeanwhileIsRefused()
+{
+    DeskDatabase t;
+    db::Database &db = t.db();
+    ScriptedAsker asker;
+    members::MemberInput in = newMember();
+    in.mobile = "13900000001";
+    QVERIFY(members::add(db, kOperator, sms::State{}, in, asker).outcome.ok);
+    // The dialog reads him; another desk deletes him and gives 1001 to a new member.
+    in.shown = members::identity(members::read(db, "1001"));
+    QCOMPARE(in.shown.size(), 4);
+    db.exec("update [会员信息] set [会员姓名]='赵新',[联系电话]='13700000002' where [会员卡号]='1001'");
+    in.name = "王丽华";
+    const Outcome o = members::modify(db, kOperator, in);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.notice.text, QStringLiteral("该会员已不存在，不能修改！"));
+    QCOMPARE(members::read(db, "1001").text(0, "会员姓名"), QStringLiteral("赵新"));
+    // The same member read again is modified.
+    in.shown = members::identity(members::read(db, "1001"));
+    QVERIFY(members::modify(db, kOperator, in).ok);
+    QCOMPARE(members::read(db, "1001").text(0, "会员姓名"), QStringLiteral("王丽华"));
 }
 
 void TestMembers::modifyRewritesTheRecordAndTheBirthdayFormat()
