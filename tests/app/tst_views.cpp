@@ -37,10 +37,7 @@ using namespace consumption;
 
 namespace {
 
-class NoPassword : public PasswordCheck {
-public:
-    bool verify(const QString &, const QString &) override { return true; }
-};
+using fixture::NoPassword;
 
 // One salon with every page that shows members' figures, goods, stock,
 // employees, levels or exchange goods open on it.

@@ -1,6 +1,7 @@
 #pragma once
 // Rows and scripted answers shared by the consumption tests.
 
+#include "consumption/Bill.h"
 #include "consumption/Payment.h"
 #include "core/Database.h"
 #include "core/Outcome.h"
@@ -10,6 +11,12 @@
 #include <optional>
 
 namespace fixture {
+
+// A member password check that always passes.
+class NoPassword : public consumption::PasswordCheck {
+public:
+    bool verify(const QString &, const QString &) override { return true; }
+};
 
 // Exact values from their decimal text, for comparing with what a command holds.
 inline num::Money money(const char *text) { return *num::Money::parse(QString::fromUtf8(text)); }

@@ -24,12 +24,8 @@ namespace desktrial {
 
 namespace {
 
+using fixture::NoPassword;
 const QString kOp = schema::kSuperUser;
-
-class NoPassword : public PasswordCheck {
-public:
-    bool verify(const QString &, const QString &) override { return true; }
-};
 
 // The refund way a desk picks: the one offered, or all in cash, or all to the card.
 class PickRefund : public RefundDialog {

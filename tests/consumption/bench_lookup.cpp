@@ -22,10 +22,7 @@ using namespace consumption;
 
 namespace {
 
-class NoPassword : public PasswordCheck {
-public:
-    bool verify(const QString &, const QString &) override { return true; }
-};
+using fixture::NoPassword;
 
 // Said with a failed check: the benchmark names the generator's cards and goods.
 const QString kForeignFile = QStringLiteral("a file not made by salon-generate-large-data?");

@@ -21,11 +21,6 @@ using namespace fixture;
 
 namespace {
 
-class NoPassword : public PasswordCheck {
-public:
-    bool verify(const QString &, const QString &) override { return true; }
-};
-
 Bill openBill(db::Database &db, const QString &card)
 {
     NoPassword pw;

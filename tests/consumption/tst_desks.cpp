@@ -40,11 +40,6 @@ using namespace fixture;
 
 namespace {
 
-class NoPassword : public PasswordCheck {
-public:
-    bool verify(const QString &, const QString &) override { return true; }
-};
-
 CheckoutInput byCard(Channel ch, const QString &amount)
 {
     CheckoutInput in;

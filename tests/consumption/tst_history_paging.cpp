@@ -96,27 +96,13 @@ void TestHistoryPaging::walkInBillsFetchedAsTheListScrolls()
 {
     QFETCH(int, bills);
     QFETCH(int, firstShown);
-    TestDatabase t;
-    QTemporaryDir iniDir;
-    AppContext ctx{iniDir.path() + "/x.INI"};
-    t.openIn(ctx.db);
-    ctx.currentOperator = schema::kSuperUser;
-    {
-        db::Transaction tx(ctx.db);
-        for (int i = 1; i <= bills; ++i)
-            ctx.db.exec("insert into [会员消费] ([消费编号],[会员卡号],[消费金额],[消费日期]) values(:xfbh,'0000',:xfje,"
-                        "'2025-01-01 10:00:00')",
-                        {{"xfbh", QStringLiteral("20250101%1").arg(i, 3, 10, QLatin1Char('0'))}, {"xfje", i}});
-        tx.commit();
-    }
-    ConsumptionPage page(ctx);
-    page.resize(1200, 640);
-    page.show();
+    WalkInPage w(bills);
+    ConsumptionPage &page = *w.page;
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     page.walkIn();
     RowsModel *history = page.historyModel();
     QCOMPARE(history->rowCount(), firstShown);
-    QCOMPARE(history->text(0, "消费编号"), QStringLiteral("20250101%1").arg(bills, 3, 10, QLatin1Char('0')));
+    QCOMPARE(history->text(0, "消费编号"), WalkInPage::number(bills));
     // Scrolling to the end fetches the next pages until every bill is there.
     QTableView *list = page.historyList();
     for (int guard = 0; guard < 10 && history->canFetchMore({}); ++guard) {

@@ -90,11 +90,6 @@ struct Context {
     AppContext ctx{dir.path() + "/salon.INI"};
 };
 
-class NoPassword : public PasswordCheck {
-public:
-    bool verify(const QString &, const QString &) override { return true; }
-};
-
 }  // namespace
 
 class TestPaymentForms : public QObject {
