@@ -113,11 +113,12 @@ db::Rows soldSummary(const db::Database &db, const db::Params &range)
     return out;
 }
 
-QString soldDetail()
+QString soldDetail(const QString &condition)
 {
     return QStringLiteral(
-        "select [消费日期],[所属类别],[商品编号],[商品名称],[单价],[数量],[折扣率],[折后金额],[操作员] from [消费商品] "
-        "where [消费日期]>=:time1 and [消费日期]<=:time2 order by [消费日期]");
+               "select [消费日期],[所属类别],[商品编号],[商品名称],[单价],[数量],[折扣率],[折后金额],[操作员] from [消费商品] "
+               "where [消费日期]>=:time1 and [消费日期]<=:time2")
+         + condition + QStringLiteral(" order by [消费日期]");
 }
 
 QStringList categoryChoices(const db::Database &db)

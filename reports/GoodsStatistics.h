@@ -24,7 +24,7 @@ QString soldLines();
 // 商品编号, 商品名称, 消费数量 (added in thousandths), 合计金额 (added in whole cents), 所属类别.
 db::Rows soldSummary(const db::Database &db, const db::Params &range);
 // Bill lines of the range, by 消费日期.
-QString soldDetail();
+QString soldDetail(const QString &condition = {});  // condition: " and …" on the lines
 
 // "所有类别" followed by every category name.
 QStringList categoryChoices(const db::Database &db);

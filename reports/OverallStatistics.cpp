@@ -66,12 +66,8 @@ QString soldItemsQuery(const Desk &desk)
     if (!desk)
         return goodsstats::soldDetail();
     // A line belongs to the desk of its bill (or return).
-    QString sql = goodsstats::soldDetail();
-    const QString order = QStringLiteral(" order by [消费日期]");
-    sql.insert(sql.lastIndexOf(order),
-               QStringLiteral(" and exists (select 1 from [会员消费] b where b.[消费编号]=[消费商品].[消费编号]"
-                              " and coalesce(b.[收银台],'')=:syt)"));
-    return sql;
+    return goodsstats::soldDetail(QStringLiteral(" and exists (select 1 from [会员消费] b where "
+                                                 "b.[消费编号]=[消费商品].[消费编号] and coalesce(b.[收银台],'')=:syt)"));
 }
 
 Figures figures(const db::Database &db, const stats::DayRange &range, const Desk &desk)
