@@ -311,9 +311,7 @@ void TzjhyxfForm::fill()
     m_cardValue->setText(m_bill.card);
     m_nameValue->setText(m_bill.customerName);
     m_levelValue->setText(consumption::levelCaption(m_bill.level, m_bill.rates.product));
-    m_pointsValue->setText(num::points(m_customer.points) + QStringLiteral("分"));
-    m_cumulativeValue->setText(m_customer.cumulative.yuanText());
-    m_balanceValue->setText(m_customer.balance.yuanText());
+    showCardFigures();
 
     channelButton(Channel::StoredValue)->setEnabled(m_bill.storedValueAvailable);
     channelButton(Channel::Hang)->setEnabled(m_bill.hangAvailable);
@@ -356,6 +354,11 @@ void TzjhyxfForm::followCard()
     m_customer.balance = c->balance;
     m_customer.points = c->points;
     m_customer.cumulative = c->cumulative;
+    showCardFigures();
+}
+
+void TzjhyxfForm::showCardFigures()
+{
     m_pointsValue->setText(num::points(m_customer.points) + QStringLiteral("分"));
     m_cumulativeValue->setText(m_customer.cumulative.yuanText());
     m_balanceValue->setText(m_customer.balance.yuanText());
@@ -372,8 +375,7 @@ void TzjhyxfForm::recharge()
     m_customer.balance = done->balance;
     m_customer.points = done->points;
     m_bill.storedValueAvailable = true;
-    m_balanceValue->setText(done->balance.yuanText());
-    m_pointsValue->setText(num::points(done->points) + QStringLiteral("分"));
+    showCardFigures();
     channelButton(Channel::StoredValue)->setEnabled(true);
 }
 

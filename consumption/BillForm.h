@@ -59,6 +59,7 @@ public:
     void changeLine();    // "修改单价及折扣"
     void confirm();       // "收费确定"
     void followCard();    // the card's figures again, after a commit elsewhere
+    void showCardFigures();  // 会员积分, 累计消费 and 卡内余额 as m_customer holds them
     void recharge();      // "续费": the recharge dialog for the bill's card
 
     const consumption::Bill &bill() const { return m_bill; }
