@@ -188,6 +188,7 @@ public:
     FileBackend(sqlite3 *db, const QString &path, const QByteArray &key) : m_db(db), m_path(path), m_key(key) {}
     ~FileBackend() override
     {
+        closeReaders();
         if (sqlite3_get_autocommit(m_db) == 0)
             sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
         sqlite3_close_v2(m_db);
@@ -288,6 +289,7 @@ public:
         const QByteArray k = newKey.toUtf8();
         if (k.isEmpty())
             throw Error(QStringLiteral("empty key"));
+        closeReaders();
         if (sqlite3_rekey(m_db, k.constData(), int(k.size())) != SQLITE_OK)
             fail();
         m_key = k;
@@ -306,50 +308,89 @@ public:
             last = sqlite3_column_int64(ends.handle(), 1);
         }
         const qint64 step = (last - first) / parts + 1;
-        const QByteArray text = sql.arg(QStringLiteral(" where rowid>=:lo and rowid<:hi")).toUtf8();
-        std::vector<QString> errors(parts);
+        QList<Params> sets;
+        for (int p = 0; p < parts; ++p)
+            sets.append({{QStringLiteral("lo"), first + p * step}, {QStringLiteral("hi"), first + (p + 1) * step}});
+        forEachOf(sql.arg(QStringLiteral(" where rowid>=:lo and rowid<:hi")), sets, nullptr, row);
+        return parts;
+    }
+
+    bool forEachOf(const QString &sql, const QList<Params> &sets, const std::function<void(const QStringList &)> *head,
+                   const std::function<void(int, const RowView &)> &row) override
+    {
+        if (head) {
+            Statement st(m_db, sql);
+            QStringList columns;
+            for (int c = 0, n = sqlite3_column_count(st.handle()); c < n; ++c)
+                columns << QString::fromUtf8(sqlite3_column_name(st.handle(), c));
+            (*head)(columns);
+        }
+        const int parts = int(sets.size());
+        if (m_readers.size() < size_t(parts))
+            m_readers.resize(size_t(parts), nullptr);
+        std::vector<QString> errors(static_cast<size_t>(parts));
         std::vector<std::thread> threads;
         for (int p = 0; p < parts; ++p)
             threads.emplace_back([&, p] {
-                sqlite3 *h = nullptr;
-                sqlite3_stmt *st = nullptr;
                 try {
-                    if (sqlite3_open_v2(m_path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                        nullptr) != SQLITE_OK
-                        || sqlite3_key(h, m_key.constData(), int(m_key.size())) != SQLITE_OK
-                        || sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-                        throw Error(h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory"));
-                    sqlite3_busy_timeout(h, 2000);  // as this connection waits for another program's write
-                    sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":lo"), first + p * step);
-                    sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":hi"), first + (p + 1) * step);
-                    const RowView view(st);
-                    int rc;
-                    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                    Statement st(reader(size_t(p)), sql);
+                    st.bind(sets[p]);
+                    const RowView view(st.handle());
+                    while (st.step())
                         row(p, view);
-                    if (rc != SQLITE_DONE)
-                        throw Error(QString::fromUtf8(sqlite3_errmsg(h)));
                 } catch (const Error &e) {
-                    errors[p] = e.text();
+                    errors[size_t(p)] = e.text();
                 } catch (const std::exception &e) {
-                    errors[p] = QString::fromUtf8(e.what());
+                    errors[size_t(p)] = QString::fromUtf8(e.what());
                 }
-                sqlite3_finalize(st);
-                sqlite3_close_v2(h);
+                // The pages were read once; the next read takes other ones.
+                if (m_readers[size_t(p)])
+                    sqlite3_db_release_memory(m_readers[size_t(p)]);
             });
         for (std::thread &t : threads)
             t.join();
         for (const QString &e : errors)
             if (!e.isNull())
                 throw Error(e);
-        return parts;
+        return true;
     }
 
     void releaseCache() override { sqlite3_db_release_memory(m_db); }
 
 private:
+    // The read-only connection of part p, opened at its first read and kept
+    // (opening one derives the key from the passphrase, a long step). Each
+    // part's thread opens and uses only its own.
+    sqlite3 *reader(size_t p)
+    {
+        if (m_readers[p])
+            return m_readers[p];
+        sqlite3 *h = nullptr;
+        if (sqlite3_open_v2(m_path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+                != SQLITE_OK
+            || sqlite3_key(h, m_key.constData(), int(m_key.size())) != SQLITE_OK) {
+            const QString text = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory");
+            sqlite3_close_v2(h);
+            throw Error(text);
+        }
+        sqlite3_busy_timeout(h, 2000);  // as this connection waits for another program's write
+        // A part's sorts (a group by) stay in memory, as its rows do.
+        sqlite3_exec(h, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+        m_readers[p] = h;
+        return h;
+    }
+    void closeReaders()
+    {
+        for (sqlite3 *&h : m_readers) {
+            sqlite3_close_v2(h);
+            h = nullptr;
+        }
+    }
+
     sqlite3 *m_db;
     QString m_path;
     QByteArray m_key;  // for the connections of a read in parts
+    std::vector<sqlite3 *> m_readers;
 };
 
 }  // namespace
@@ -358,6 +399,14 @@ namespace detail {
 
 std::unique_ptr<Backend> openFile(const QString &path, const QString &key, int flags)
 {
+    // The engine counts every allocation under one lock by default; the
+    // parts of a long read (each on a thread of its own) then wait on each
+    // other. Nothing here reads those counts. Set before the engine starts.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
     sqlite3 *handle = nullptr;
     // One connection used from the one thread: no per-call locking (it costs
     // a lock and an unlock on every column read of a long list).
@@ -614,6 +663,25 @@ int Database::forEachPart(const QString &table, const QString &sql, int parts,
             return used;
     backend().forEach(sql.arg(QString()), {}, [&](const RowView &v) { row(0, v); });
     return 1;
+}
+
+int Database::readParts() const
+{
+    if (!m_backend || isServer() || inTransaction())
+        return 1;
+    return int(qBound(1u, std::thread::hardware_concurrency(), 8u));
+}
+
+void Database::forEachOf(const QString &sql, const QList<Params> &sets,
+                         const std::function<void(const QStringList &columns)> &head,
+                         const std::function<void(int part, const RowView &row)> &row) const
+{
+    if (sets.isEmpty())
+        throw Error(QStringLiteral("a read in parts without its parameters"));
+    if (sets.size() > 1 && readParts() > 1 && backend().forEachOf(sql, sets, head ? &head : nullptr, row))
+        return;
+    for (int p = 0; p < sets.size(); ++p)
+        backend().forEach(sql, sets[p], [&](const RowView &v) { row(p, v); }, p == 0 && head ? &head : nullptr);
 }
 
 void Database::forEach(const QString &sql, const Params &params, const std::function<void(const QStringList &)> &head,

@@ -170,6 +170,17 @@ public:
     // (the other connections would not see its rows) or when parts < 2.
     int forEachPart(const QString &table, const QString &sql, int parts,
                     const std::function<void(int part, const RowView &row)> &row) const;
+    // One statement run with each parameter set at the same time, each on a
+    // read-only connection of its own in a thread of its own; row is called
+    // on the part's thread with the set's place. head (when given) has the
+    // column names first. One after the other on this connection on a
+    // server or inside a transaction.
+    void forEachOf(const QString &sql, const QList<Params> &sets,
+                   const std::function<void(const QStringList &columns)> &head,
+                   const std::function<void(int part, const RowView &row)> &row) const;
+    // How many parts a long read is worth splitting into here (1 where
+    // forEachOf reads them one after the other).
+    int readParts() const;
     // Runs one statement; returns the number of rows it changed.
     int exec(const QString &sql, const Params &params = {});
     // Runs one statement once per parameter set, prepared once.

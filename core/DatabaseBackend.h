@@ -33,6 +33,14 @@ public:
     {
         return 0;
     }
+    // Database::forEachOf on connections of its own; false when the engine
+    // reads no parts at once (the caller reads them on this connection).
+    virtual bool forEachOf(const QString & /*sql*/, const QList<Params> & /*sets*/,
+                           const std::function<void(const QStringList &)> * /*head*/,
+                           const std::function<void(int, const RowView &)> & /*row*/)
+    {
+        return false;
+    }
     // The server's share of several desks; nothing on a file.
     virtual void lockRow(const QString & /*table*/, const QString & /*keyColumn*/, const QVariant & /*key*/) {}
     // Sends what a transaction changed to the other desks, delivered at its commit.

@@ -29,6 +29,24 @@ ListRows ListRows::read(const db::Database &db, const QString &sql, const db::Pa
     return out;
 }
 
+ListRows ListRows::read(const db::Database &db, const QString &sql, const QList<db::Params> &parts)
+{
+    if (parts.size() == 1)
+        return read(db, sql, parts.first());
+    std::vector<ListRows> rows(size_t(parts.size()));
+    db.forEachOf(sql, parts, [&](const QStringList &names) {
+                     for (ListRows &r : rows)
+                         r.columns = names;
+                 },
+                 [&](int p, const db::RowView &v) { rows[size_t(p)].append(v); });
+    ListRows out = std::move(rows[0]);
+    for (size_t p = 1; p < rows.size(); ++p) {
+        out.appendRows(rows[p]);
+        rows[p].clear();
+    }
+    return out;
+}
+
 ListRows ListRows::ofRoster(const MemberRoster &roster, const QStringList &names)
 {
     ListRows out(names);
@@ -319,11 +337,12 @@ void ListRows::appendRows(const ListRows &more)
         throw db::Error(QStringLiteral("rows of another statement"));
     const qint64 base = m_text.size();
     m_text.append(more.m_text);
-    for (size_t i = 0; i < more.m_cells.size(); ++i) {
-        const bool text = more.m_types[i] == Type::Text;
-        m_cells.push_back(text ? more.m_cells[i] + quint64(base) : more.m_cells[i]);
-        m_types.push_back(more.m_types[i]);
-    }
+    const size_t from = m_cells.size();
+    m_cells.insert(m_cells.end(), more.m_cells.begin(), more.m_cells.end());
+    m_types.insert(m_types.end(), more.m_types.begin(), more.m_types.end());
+    for (size_t i = from; i < m_cells.size(); ++i)
+        if (m_types[i] == Type::Text)
+            m_cells[i] += quint64(base);
     m_count += more.m_count;
 }
 
@@ -334,6 +353,24 @@ void ListRows::setInteger(int r, int c, qint64 v)
     const qsizetype i = at(r, c);
     m_cells[size_t(i)] = quint64(v);
     m_types[size_t(i)] = Type::Integer;
+}
+
+void ListRows::addInteger(qint64 v)
+{
+    m_cells.push_back(quint64(v));
+    m_types.push_back(Type::Integer);
+}
+
+void ListRows::addNumber(double v)
+{
+    m_cells.push_back(std::bit_cast<quint64>(v));
+    m_types.push_back(Type::Real);
+}
+
+void ListRows::addNull()
+{
+    m_cells.push_back(0);
+    m_types.push_back(Type::Null);
 }
 
 void ListRows::clear()

@@ -26,6 +26,9 @@ public:
     explicit ListRows(const QStringList &names) : columns(names) {}
     // The rows of a statement, read cell by cell.
     static ListRows read(const db::Database &db, const QString &sql, const db::Params &params = {});
+    // The same statement with each parameter set, read at once
+    // (Database::forEachOf), the sets' rows one after the other.
+    static ListRows read(const db::Database &db, const QString &sql, const QList<db::Params> &parts);
     static ListRows of(const db::Rows &rows);
     // The members of the shared roster as rows of these columns of 会员信息,
     // read through the roster, not copied (the roster must not change while
@@ -66,6 +69,12 @@ public:
     void append(const db::RowView &v);
     void append(const QVariantList &row);
     void appendRows(const ListRows &more);
+    // Rows made cell by cell in column order, endRow() after each row.
+    void addText(QByteArrayView utf8) { appendText(utf8, qsizetype(m_cells.size())); }
+    void addInteger(qint64 v);
+    void addNumber(double v);
+    void addNull();
+    void endRow() { ++m_count; }
     void setInteger(int r, int c, qint64 v);
     void clear();
     // Bytes held, for the benchmarks.

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <algorithm>
+#include <iterator>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -52,24 +54,50 @@ num::Money commissionOf(qint64 kind, num::Rate ratio, num::Quantity quantity, nu
 
 void buildCommissionSummary(db::Database &db, const DayRange &range)
 {
-    // Read on the date index, then walk in table order: the running
-    // commission is rounded after each addition, so the order counts.
-    // The few employees' names are kept once, looked up by the bytes read.
-    std::vector<Share> shares;
+    // Read on the date index in runs of days at once, then walk in table
+    // order: the running commission is rounded after each addition, so the
+    // order counts. The few employees' names are kept once, looked up by the
+    // bytes read.
+    const QList<db::Params> parts = range.partParams(db);
+    std::vector<std::vector<Share>> read(size_t(parts.size()));
+    std::vector<QList<QByteArray>> partNames(size_t(parts.size()));
+    std::vector<QHash<QByteArray, int>> partIndex(size_t(parts.size()));
+    db.forEachOf(commissionRowsQuery(db), parts, {}, [&](int p, const db::RowView &r) {
+                     QList<QByteArray> &names = partNames[size_t(p)];
+                     QHash<QByteArray, int> &nameIndex = partIndex[size_t(p)];
+                     const QByteArrayView name = r.utf8(1);
+                     auto it = nameIndex.constFind(QByteArray::fromRawData(name.data(), name.size()));
+                     if (it == nameIndex.constEnd()) {
+                         names << name.toByteArray();
+                         it = nameIndex.insert(names.last(), int(names.size() - 1));
+                     }
+                     const num::Money amount = r.money(2);
+                     const num::Quantity quantity = r.quantity(3);
+                     read[size_t(p)].push_back({r.integer(0), it.value(), Wide(amount.cents()) * quantity.milli(),
+                                                commissionUnits(r.integer(5), r.rate(4), quantity, amount)});
+                 });
+    // One list of names; each part's places in it.
     QList<QByteArray> names;
     QHash<QByteArray, int> nameIndex;
-    db.forEach(commissionRowsQuery(db), range.params(), [&](const db::RowView &r) {
-                   const QByteArrayView name = r.utf8(1);
-                   auto it = nameIndex.constFind(QByteArray::fromRawData(name.data(), name.size()));
-                   if (it == nameIndex.constEnd()) {
-                       names << name.toByteArray();
-                       it = nameIndex.insert(names.last(), int(names.size() - 1));
-                   }
-                   const num::Money amount = r.money(2);
-                   const num::Quantity quantity = r.quantity(3);
-                   shares.push_back({r.integer(0), it.value(), Wide(amount.cents()) * quantity.milli(),
-                                     commissionUnits(r.integer(5), r.rate(4), quantity, amount)});
-               });
+    std::vector<Share> shares;
+    shares.reserve(std::accumulate(read.begin(), read.end(), size_t(0),
+                                   [](size_t n, const std::vector<Share> &v) { return n + v.size(); }));
+    for (size_t p = 0; p < read.size(); ++p) {
+        std::vector<int> place;
+        for (const QByteArray &n : partNames[p]) {
+            auto it = nameIndex.constFind(n);
+            if (it == nameIndex.constEnd()) {
+                names << n;
+                it = nameIndex.insert(n, int(names.size() - 1));
+            }
+            place.push_back(it.value());
+        }
+        for (Share s : read[p]) {
+            s.employee = place[size_t(s.employee)];
+            shares.push_back(s);
+        }
+        std::vector<Share>().swap(read[p]);
+    }
     auto byRow = [](const Share &a, const Share &b) { return a.rowid < b.rowid; };
     if (!std::is_sorted(shares.begin(), shares.end(), byRow))
         std::sort(shares.begin(), shares.end(), byRow);
@@ -103,26 +131,38 @@ void buildCommissionSummary(db::Database &db, const DayRange &range)
 
 void buildCommissionDetail(db::Database &db, const QString &employee, const DayRange &range)
 {
-    db::Params p = range.params();
-    p.insert(QStringLiteral("ygxm"), employee);
     // The goods name comes from the bill line the share was booked on; a
-    // line that is gone leaves it empty.
-    QList<db::Params> rows;
-    db.forEach(commissionEmployeeRowsQuery(db), p, [&](const db::RowView &r) {
+    // line that is gone leaves it empty. Read in runs of days at once, then
+    // put in table order.
+    const QList<db::Params> parts = range.partParams(db, {{QStringLiteral("ygxm"), employee}});
+    std::vector<std::vector<std::pair<qint64, db::Params>>> read(size_t(parts.size()));
+    db.forEachOf(commissionEmployeeRowsQuery(db), parts, {}, [&](int part, const db::RowView &r) {
             const num::Quantity quantity = r.quantity(3);
             const num::Money amount = r.money(4);
             const num::Rate ratio = r.rate(5);
             const qint64 kind = r.integer(6);
             const bool byRatio = kind == 1;
-            rows.append({{QStringLiteral("rq"), r.isNull(0) ? QVariant() : QVariant(r.text(0))},
-                         {QStringLiteral("hykh"), r.text(1)},
-                         {QStringLiteral("hyxm"), r.text(2)},
-                         {QStringLiteral("xfxm"), r.text(7)},
-                         {QStringLiteral("tclx"), byRatio ? kByRatio : kByAmount},
-                         {QStringLiteral("xfze"), amount.times(quantity, num::Round::HalfEven).toStored()},
-                         {QStringLiteral("tcbl"), (byRatio ? ratio : num::Rate()).toStored()},
-                         {QStringLiteral("tcje"), commissionOf(kind, ratio, quantity, amount).toStored()}});
+            read[size_t(part)].emplace_back(
+                r.integer(8),
+                db::Params{{QStringLiteral("rq"), r.isNull(0) ? QVariant() : QVariant(r.text(0))},
+                           {QStringLiteral("hykh"), r.text(1)},
+                           {QStringLiteral("hyxm"), r.text(2)},
+                           {QStringLiteral("xfxm"), r.text(7)},
+                           {QStringLiteral("tclx"), byRatio ? kByRatio : kByAmount},
+                           {QStringLiteral("xfze"), amount.times(quantity, num::Round::HalfEven).toStored()},
+                           {QStringLiteral("tcbl"), (byRatio ? ratio : num::Rate()).toStored()},
+                           {QStringLiteral("tcje"), commissionOf(kind, ratio, quantity, amount).toStored()}});
         });
+    std::vector<std::pair<qint64, db::Params>> keyed;
+    for (auto &part : read)
+        std::move(part.begin(), part.end(), std::back_inserter(keyed));
+    auto byRow = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), byRow))
+        std::sort(keyed.begin(), keyed.end(), byRow);
+    QList<db::Params> rows;
+    rows.reserve(qsizetype(keyed.size()));
+    for (auto &k : keyed)
+        rows.append(std::move(k.second));
     // One statement prepared once for every row.
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [员工提成明细]"));

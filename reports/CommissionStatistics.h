@@ -25,7 +25,8 @@ inline QString commissionDetailQuery(const db::Database &db)
 }
 
 // What the two computations read: the range's rows (time1, time2), and
-// those of one employee (ygxm) with the goods name of their bill line.
+// those of one employee (ygxm) with the goods name of their bill line and
+// the row key last.
 inline QString commissionRowsQuery(const db::Database &db)
 {
     return QStringLiteral("select %1,[员工姓名],[消费金额],[数量],[提成比例],[提成类别] "
@@ -35,8 +36,8 @@ inline QString commissionRowsQuery(const db::Database &db)
 inline QString commissionEmployeeRowsQuery(const db::Database &db)
 {
     return QStringLiteral("select t.[日期],t.[会员卡号],t.[会员姓名],t.[数量],t.[消费金额],t.[提成比例],t.[提成类别],"
-                          "(select g.[商品名称] from [消费商品] g where g.[标记编号]=t.[标记编号] limit 1) as [商品名称] "
-                          "from [员工提成] t where t.[员工姓名]=:ygxm and t.[日期]>=:time1 and t.[日期]<=:time2 "
+                          "(select g.[商品名称] from [消费商品] g where g.[标记编号]=t.[标记编号] limit 1) as [商品名称],"
+                          "t.%1 from [员工提成] t where t.[员工姓名]=:ygxm and t.[日期]>=:time1 and t.[日期]<=:time2 "
                           "order by t.%1")
         .arg(db.rowKey());
 }

@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "goods/Catalogue.h"
+#include "reports/Statistics.h"
 
 #include <algorithm>
 #include <string_view>
@@ -68,27 +69,43 @@ db::Rows soldSummary(const db::Database &db, const db::Params &range)
         num::Money amount;
         int next = -1;  // the next group of the same number
     };
-    std::vector<Group> groups;
-    std::unordered_map<std::string_view, int> byNumber;
-    auto view = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
-    db.forEach(soldLines(), range, [&](const db::RowView &l) {
-        const QByteArrayView number = l.utf8(0), name = l.utf8(1), category = l.utf8(2);
-        const auto it = byNumber.find(std::string_view(number.data(), size_t(number.size())));
-        int at = it == byNumber.end() ? -1 : it->second, before = -1;
-        while (at >= 0 && (groups[at].name != name || groups[at].category != category))
-            before = std::exchange(at, groups[at].next);
-        if (at < 0) {
-            at = int(groups.size());
-            groups.push_back({number.toByteArray(), name.toByteArray(), category.toByteArray(), {}, {}});
-            if (before >= 0)
-                groups[before].next = at;
-            else  // the key on the group's own bytes, which stay where they are
-                byNumber.emplace(view(groups[at].number), at);
+    // The groups of one run of days; the runs are read at once and added up.
+    struct Groups {
+        std::vector<Group> groups;
+        std::unordered_map<std::string_view, int> byNumber;
+        void add(QByteArrayView number, QByteArrayView name, QByteArrayView category, num::Quantity quantity,
+                 num::Money amount)
+        {
+            const auto it = byNumber.find(std::string_view(number.data(), size_t(number.size())));
+            int at = it == byNumber.end() ? -1 : it->second, before = -1;
+            while (at >= 0 && (groups[at].name != name || groups[at].category != category))
+                before = std::exchange(at, groups[at].next);
+            if (at < 0) {
+                at = int(groups.size());
+                groups.push_back({number.toByteArray(), name.toByteArray(), category.toByteArray(), {}, {}});
+                if (before >= 0)
+                    groups[before].next = at;
+                else  // the key on the group's own bytes, which stay where they are
+                    byNumber.emplace(std::string_view(groups[at].number.constData(), size_t(groups[at].number.size())),
+                                     at);
+            }
+            Group &g = groups[at];
+            g.quantity += quantity;
+            g.amount += amount;
         }
-        Group &g = groups[at];
-        g.quantity += l.quantity(3);
-        g.amount += l.money(4);
+    };
+    const std::optional<stats::DayRange> days = stats::DayRange::of(range);
+    const QList<db::Params> parts = days ? days->partParams(db) : QList<db::Params>{range};
+    std::vector<Groups> read(size_t(parts.size()));
+    db.forEachOf(soldLines(), parts, {}, [&](int p, const db::RowView &l) {
+        read[size_t(p)].add(l.utf8(0), l.utf8(1), l.utf8(2), l.quantity(3), l.money(4));
     });
+    // Sums are exact: the runs add up in any order.
+    Groups &all = read[0];
+    for (size_t p = 1; p < read.size(); ++p)
+        for (const Group &g : read[p].groups)
+            all.add(g.number, g.name, g.category, g.quantity, g.amount);
+    const std::vector<Group> &groups = all.groups;
     struct Shown {
         QString number, name, category;
         const Group *sums;

@@ -153,6 +153,7 @@ TspxftjForm::TspxftjForm(AppContext &ctx, QWidget *parent) : StatisticsForm(ctx,
     addPage(QStringLiteral("商品消费汇总"), m_summary);
 
     m_detail = makePage(goodsstats::soldDetail());
+    m_detail->setRowsByDay(true);
     money(m_detail, {QStringLiteral("单价"), QStringLiteral("折后金额")});
     m_detail->model()->setFormat(QStringLiteral("消费日期"), RowsModel::Format::DateTime);
     StatisticsPage *dp = m_detail;

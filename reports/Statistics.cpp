@@ -12,6 +12,40 @@ db::Params DayRange::params() const
     return {{QStringLiteral("time1"), time1()}, {QStringLiteral("time2"), time2()}};
 }
 
+QList<DayRange> DayRange::split(int n) const
+{
+    const qint64 days = from.daysTo(to) + 1;
+    if (n < 2 || days < 2)
+        return {*this};
+    n = int(qMin<qint64>(n, days));
+    QList<DayRange> out;
+    for (int i = 0; i < n; ++i)
+        out.append({from.addDays(days * i / n), from.addDays(days * (i + 1) / n - 1)});
+    return out;
+}
+
+std::optional<DayRange> DayRange::of(const db::Params &params)
+{
+    const QVariant t1 = params.value(QStringLiteral("time1")), t2 = params.value(QStringLiteral("time2"));
+    if (t1.typeId() != QMetaType::QDateTime || t2.typeId() != QMetaType::QDateTime)
+        return std::nullopt;
+    const DayRange r{t1.toDateTime().date(), t2.toDateTime().date()};
+    if (r.time1() != t1.toDateTime() || r.time2() != t2.toDateTime())
+        return std::nullopt;
+    return r;
+}
+
+QList<db::Params> DayRange::partParams(const db::Database &db, const db::Params &fixed) const
+{
+    QList<db::Params> out;
+    for (const DayRange &r : split(db.readParts())) {
+        db::Params p = fixed;
+        p.insert(r.params());
+        out.append(p);
+    }
+    return out;
+}
+
 QString DayRange::text() const { return num::dateShown(from) + QStringLiteral(" 至 ") + num::dateShown(to); }
 
 std::optional<DayRange> parseRange(const DateText &from, const DateText &to, Outcome *refusal)

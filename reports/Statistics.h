@@ -25,6 +25,14 @@ struct DayRange {
     db::Params params() const;
     // "2024-05-01 至 2024-05-31"
     QString text() const;
+    // The range's days in up to n runs of about as many days each, in order
+    // (a long read split into parts read at once); each is queried as the
+    // range would be, so together they give the range's rows in its order.
+    QList<DayRange> split(int n) const;
+    // The range a statement's :time1 and :time2 were made from by params().
+    static std::optional<DayRange> of(const db::Params &params);
+    // params() of each run of split(db.readParts()), with the fixed ones.
+    QList<db::Params> partParams(const db::Database &db, const db::Params &fixed = {}) const;
 };
 
 // One date input: its text, the name it is called by in a refusal, and the

@@ -259,6 +259,8 @@ void StatisticsPage::load()
         m_model->setList(m_listSource(p));
     else if (m_source)
         m_model->setRows(m_source(p));
+    else if (m_range && m_rowsByDay)
+        m_model->setList(ListRows::read(m_ctx.db, m_sql, m_range->partParams(m_ctx.db, m_fixed)));
     else
         m_model->load(m_ctx.db, m_sql, p);
 }

@@ -71,6 +71,10 @@ public:
     // Reads the rows again with the filter shown, when the list is open
     // (the source's rows changed).
     void reload();
+    // The statement lists the range's stored rows one by one in the order of
+    // the range's date column: a long range is read in runs of days at once
+    // (DayRange::split), the runs' rows one after the other.
+    void setRowsByDay(bool on) { m_rowsByDay = on; }
     // A page without a range that reads its rows again at every "查询".
     void setRequery(bool on) { m_requery = on; }
     // Work "查询" runs before it reads the rows (a computation that fills the
@@ -151,6 +155,7 @@ private:
     QString m_exportName;
     bool m_buttonsPlaced = false;
     bool m_requery = false;
+    bool m_rowsByDay = false;
     std::function<void(const std::optional<stats::DayRange> &)> m_beforeLoad;
 
     struct Condition {

@@ -15,6 +15,7 @@ ThycztjForm::ThycztjForm(AppContext &ctx, QWidget *parent)
     QComboBox *way = m_page->addChoice(QStringLiteral("付款方式："), QStringLiteral("fkfs"), stats::rechargeChannels());
     QComboBox *kind = m_page->addChoice(QStringLiteral("交费类型："), QStringLiteral("jflx"), stats::rechargeKinds());
     m_page->setQuery(stats::kRechargeQuery);
+    m_page->setRowsByDay(true);
     m_page->filterChoice(way, QStringLiteral("付款方式"));
     m_page->filterChoice(kind, QStringLiteral("充值类型"));
     m_page->filterContains(card, QStringLiteral("会员卡号"));

@@ -54,6 +54,7 @@ ThyxftjForm::ThyxftjForm(AppContext &ctx, QWidget *parent)
         QComboBox *op = p->addChoice(QStringLiteral("操作员："), QStringLiteral("czy"), {kAllOperators});
         QComboBox *way = p->addChoice(QStringLiteral("收款方式："), QStringLiteral("skfs"), stats::paymentMethods());
         p->setQuery(stats::kBillsQuery);
+        p->setRowsByDay(true);
         p->filterChoice(level, QStringLiteral("会员卡等级"));
         p->filterChoice(op, QStringLiteral("操作员"));
         p->filterChoice(way, QStringLiteral("付款方式"));
@@ -84,6 +85,7 @@ ThyxftjForm::ThyxftjForm(AppContext &ctx, QWidget *parent)
         QLineEdit *goods = p->addText(QStringLiteral("商品名称："), QStringLiteral("spmc"));
         QComboBox *op = p->addChoice(QStringLiteral("操作员："), QStringLiteral("czy"), {kAllOperators});
         p->setQuery(stats::itemDetailsQuery);
+        p->setRowsByDay(true);
         p->filterChoice(level, QStringLiteral("会员卡等级"));
         p->filterChoice(op, QStringLiteral("操作员"));
         p->filterContains(card, QStringLiteral("会员卡号"));
@@ -98,6 +100,8 @@ ThyxftjForm::ThyxftjForm(AppContext &ctx, QWidget *parent)
         p->addRange(QStringLiteral("消费日期："), QStringLiteral("time1"), QStringLiteral("time2"));
         QLineEdit *card = p->addText(QStringLiteral("会员卡号："), QStringLiteral("hykh"));
         p->setQuery(stats::kRankingQuery);
+        db::Database &db = ctx.db;
+        p->setListSource([&db](const db::Params &range) { return stats::ranking(db, range); });
         p->filterChoice(level, QStringLiteral("会员卡等级"));
         p->filterContains(card, QStringLiteral("会员卡号"));
         p->model()->setFormat(QStringLiteral("加入日期"), RowsModel::Format::Date);
@@ -109,6 +113,7 @@ ThyxftjForm::ThyxftjForm(AppContext &ctx, QWidget *parent)
         p->addRange(QStringLiteral("消费日期："), QStringLiteral("time1"), QStringLiteral("time2"));
         QLineEdit *card = p->addText(QStringLiteral("会员卡号："), QStringLiteral("hykh"));
         p->setQuery(stats::kHangBillsQuery);
+        p->setRowsByDay(true);
         p->filterContains(card, QStringLiteral("会员卡号"));
         p->model()->setHidden({QStringLiteral("编号")});
         p->model()->setFormat(QStringLiteral("挂帐时间"), RowsModel::Format::DateTime);
