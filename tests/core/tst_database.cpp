@@ -30,6 +30,7 @@ private slots:
     void changesAnnouncedAfterCommitOnly();
     void passwordHashAndPlainComparison();
     void readInParts();
+    void readOfSeveralSetsAtOnce();
 };
 
 void TestDatabaseFile::tablesHaveExactlyTheirColumns_data()
@@ -378,6 +379,56 @@ void TestDatabaseFile::readInParts()
     QVERIFY_THROWS_EXCEPTION(db::Error,
                              db.forEachPart("会员信息", "select [无此列] from [会员信息]%1", 3, [](int, const db::RowView &) {}));
     QCOMPARE(db.scalar("select count(*) from [会员信息]").toInt(), 601);
+}
+
+// One statement with several parameter sets at once: each set's rows under
+// its place, the names once; inside a transaction this connection's rows;
+// after a key change the parts open the file with the new key; an error of
+// a part reaches the caller.
+void TestDatabaseFile::readOfSeveralSetsAtOnce()
+{
+    TestDatabase t;
+    db::Database &db = t.db();
+    {
+        db::Transaction tx(db);
+        for (int i = 1; i <= 300; ++i)
+            db.exec("insert into [会员信息] ([会员卡号],[会员积分]) values(:hykh,:jf)",
+                    {{"hykh", QString::number(100000 + i)}, {"jf", i}});
+        tx.commit();
+    }
+    const QString sql = QStringLiteral("select [会员卡号],[会员积分] from [会员信息] where [会员积分]>=:lo and "
+                                       "[会员积分]<:hi order by [会员卡号]");
+    const QList<db::Params> sets{{{"lo", 1}, {"hi", 101}}, {{"lo", 101}, {"hi", 201}}, {{"lo", 201}, {"hi", 400}}};
+    QList<QStringList> heads;
+    auto read = [&] {
+        std::vector<QStringList> parts(sets.size());
+        db.forEachOf(sql, sets, [&](const QStringList &names) { heads << names; },
+                     [&](int p, const db::RowView &v) { parts[size_t(p)] << v.text(0); });
+        return parts;
+    };
+    std::vector<QStringList> parts = read();
+    QCOMPARE(heads, (QList<QStringList>{{"会员卡号", "会员积分"}}));
+    for (int p = 0; p < 3; ++p) {
+        QStringList want;
+        db.forEach(sql, sets[p], [&](const db::RowView &v) { want << v.text(0); });
+        QCOMPARE(parts[size_t(p)], want);
+    }
+    QCOMPARE(parts[0].size() + parts[1].size() + parts[2].size(), 300);
+
+    {
+        db::Transaction tx(db);
+        db.exec("insert into [会员信息] ([会员卡号],[会员积分]) values('200001',399)");
+        QVERIFY(read()[2].contains("200001"));
+    }
+    QVERIFY(!read()[2].contains("200001"));
+
+    if (!db.isServer()) {
+        db.rekey(QStringLiteral("another key"));
+        QCOMPARE(read()[1].size(), 100);
+    }
+    QVERIFY_THROWS_EXCEPTION(db::Error, db.forEachOf("select [无此列] from [会员信息] where [会员积分]>=:lo and [会员积分]<:hi",
+                                                      sets, {}, [](int, const db::RowView &) {}));
+    QVERIFY_THROWS_EXCEPTION(db::Error, db.forEachOf(sql, {}, {}, [](int, const db::RowView &) {}));
 }
 
 void TestDatabaseFile::passwordHashAndPlainComparison()

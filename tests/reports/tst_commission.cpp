@@ -115,6 +115,7 @@ private slots:
     void summaryOverTwoEmployees();
     void runningCommissionStaysInCents();
     void sumsAreExactCents();
+    void summaryAddsInTableOrderOverManyDays();
     void detailOfOneEmployee();
     void nameFilter_data();
     void nameFilter();
@@ -199,6 +200,31 @@ void TestCommission::runningCommissionStaysInCents()
     QCOMPARE(num::Money::fromStored(s[0].commission).cents(), qint64(0));
     QCOMPARE(num::Money::fromStored(s[0].service * 10).cents(), qint64(1200));  // service total unrounded: 1.2
     QCOMPARE(num::Money::fromStored(s[1].commission).cents(), qint64(1));
+}
+
+void TestCommission::summaryAddsInTableOrderOverManyDays()
+{
+    // Written out of date order: 0.6 cents on the 20th first, then 0.5 on
+    // the 2nd. In table order 0.6 rounds to 1 cent and 1.5 to 2; in date
+    // order 0.5 would round to 0 and 0.6 to 1. The month is read in runs of
+    // days; the sums still go in table order, and so do the employees.
+    TestDatabase tdb;
+    addShare(tdb.db(), "王伟", QDate(2024, 6, 20), 1, 1, 0.6, 1, 0);
+    addShare(tdb.db(), "赵丽", QDate(2024, 6, 25), 1, 1, 1, 1, 0);
+    addShare(tdb.db(), "王伟", QDate(2024, 6, 2), 1, 1, 0.5, 1, 0);
+    addShare(tdb.db(), "李娜", QDate(2024, 6, 1), 1, 1, 1, 1, 0);
+    stats::buildCommissionSummary(tdb.db(), {kFrom, kTo});
+    const QList<Summary> s = summaryOf(tdb.db());
+    QCOMPARE(s.size(), 3);
+    QCOMPARE(s[0].employee, QString("王伟"));
+    QCOMPARE(s[1].employee, QString("赵丽"));
+    QCOMPARE(s[2].employee, QString("李娜"));
+    QCOMPARE(num::Money::fromStored(s[0].commission).cents(), qint64(2));
+    QCOMPARE(num::Money::fromStored(s[0].service * 10).cents(), qint64(1100));
+
+    stats::buildCommissionDetail(tdb.db(), "王伟", {kFrom, kTo});
+    QCOMPARE(tdb.db().scalar("select count(*) from [员工提成明细]").toInt(), 2);
+    QCOMPARE(tdb.db().scalar("select min([日期]) from [员工提成明细]").toString(), QString("2024-06-02 00:00:00"));
 }
 
 void TestCommission::sumsAreExactCents()

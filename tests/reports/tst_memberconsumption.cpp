@@ -136,6 +136,9 @@ private slots:
     void ranking_data();
     void ranking();
     void rankingTotalsAreCents();
+    void rankingOverManyDaysIsTheStatements();
+    void listsOverManyDaysAreTheStatements_data();
+    void listsOverManyDaysAreTheStatements();
     void hangBills();
     void emptyDay();
     void reports_data();
@@ -306,6 +309,89 @@ void TestMemberConsumption::rankingTotalsAreCents()
     QCOMPARE(r.count(), 2);
     QCOMPARE(r.number(0, "消费总额"), 0.3);
     QCOMPARE(r.number(1, "消费总额"), 0.3);
+}
+
+// A month of bills of six members, at both ends of their days; 1003 renamed
+// and 1004's level raised halfway (two groups each); a card with no member.
+void addMonth(db::Database &db, const QDate &first)
+{
+    db::Transaction tx(db);
+    for (int m = 1; m <= 6; ++m)
+        addMember(db, QString::number(1000 + m), QStringLiteral("会员%1").arg(1000 + m),
+                  m % 2 ? QStringLiteral("普通会员") : QStringLiteral("金卡"), QStringLiteral("不优惠"),
+                  "2023-01-05 00:00:00");
+    int n = 0;
+    for (int d = 0; d < 30; ++d)
+        for (int m = 1; m <= 6; ++m) {
+            if ((d + m) % 3 == 0)
+                continue;
+            const QString card = QString::number(1000 + m);
+            const QString number = QStringLiteral("2024%1").arg(++n, 7, 10, QLatin1Char('0'));
+            const QDateTime when(first.addDays(d), d % 2 ? QTime(0, 0, 0) : QTime(23, 59, 59));
+            addBill(db, number, card, "普通会员", when, 10.0 * (m % 3 + 1) + (d % 2 ? 0.1 : 0.2), "现金", kSuper);
+            addItem(db, number, card, "普通会员", when, "01", "洗发", 10.0 * (m % 3 + 1), 1, kSuper);
+        }
+    db.exec("update [会员消费] set [会员姓名]='改名' where [会员卡号]='1003' and [消费日期]>='2024-05-21'");
+    db.exec("update [会员消费] set [会员卡等级]='金卡' where [会员卡号]='1004' and [消费日期]>='2024-05-11'");
+    addBill(db, "20249999991", "9999", "普通会员", QDateTime(first.addDays(3), QTime(12, 0)), 500, "现金", kSuper);
+    tx.commit();
+}
+
+void compareRows(const ListRows &got, const db::Rows &want)
+{
+    QCOMPARE(got.columns, want.columns);
+    QCOMPARE(got.count(), want.count());
+    for (int r = 0; r < want.count(); ++r)
+        for (int c = 0; c < want.columns.size(); ++c)
+            QVERIFY2(got.value(r, c) == want.rows[r][c],
+                     qPrintable(QStringLiteral("row %1 %2: %3, the statement %4")
+                                    .arg(r)
+                                    .arg(want.columns[c], got.value(r, c).toString(), want.rows[r][c].toString())));
+}
+
+void TestMemberConsumption::rankingOverManyDaysIsTheStatements()
+{
+    // Summed in runs of days and added up by member, the ranking is the one
+    // statement's: the same groups, totals and members, equal totals in its
+    // order, the card without a member left out.
+    TestDatabase tdb;
+    db::Database &db = tdb.db();
+    if (db.readParts() < 2)
+        QSKIP("one statement reads the whole range here");
+    const QDate first(2024, 5, 1);
+    addMonth(db, first);
+    const db::Params range = stats::DayRange{first, first.addDays(29)}.params();
+    QVERIFY((stats::DayRange{first, first.addDays(29)}.partParams(db).size() > 1));
+    const db::Rows want = db.query(stats::kRankingQuery, range);
+    QCOMPARE(want.count(), 8);  // six members, two of them in two groups
+    int ties = 0;
+    for (int r = 1; r < want.count(); ++r)
+        ties += want.number(r, "消费总额") == want.number(r - 1, "消费总额");
+    QVERIFY(ties > 0);  // the order of equal totals is compared too
+    compareRows(stats::ranking(db, range), want);
+}
+
+void TestMemberConsumption::listsOverManyDaysAreTheStatements_data()
+{
+    QTest::addColumn<bool>("lines");
+    QTest::newRow("bills") << false;
+    QTest::newRow("bill lines") << true;
+}
+
+void TestMemberConsumption::listsOverManyDaysAreTheStatements()
+{
+    // A long range read in runs of days at once gives the statement's rows in
+    // its order, the rows at 00:00:00 and 23:59:59 of each run's ends included.
+    QFETCH(bool, lines);
+    TestDatabase tdb;
+    db::Database &db = tdb.db();
+    const QString sql = lines ? stats::itemDetailsQuery(db) : stats::kBillsQuery;
+    const QDate first(2024, 5, 1);
+    addMonth(db, first);
+    const stats::DayRange range{first, first.addDays(29)};
+    const QList<db::Params> parts = range.partParams(db);
+    QCOMPARE(parts.size() > 1, db.readParts() > 1);
+    compareRows(ListRows::read(db, sql, parts), db.query(sql, range.params()));
 }
 
 void TestMemberConsumption::hangBills()

@@ -118,6 +118,8 @@ private slots:
     void parseRange_data();
     void parseRange();
     void rangeQueryCountsBothDaysInFull();
+    void rangeSplitIntoRuns_data();
+    void rangeSplitIntoRuns();
     void badDateRefusesAndKeepsTheList();
     void filter_data();
     void filter();
@@ -186,6 +188,47 @@ void TestStatistics::rangeQueryCountsBothDaysInFull()
     w.page->rangeTo()->setText(QStringLiteral("2024-05-02"));
     QVERIFY(w.page->runQuery());
     QCOMPARE(w.cards(), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
+}
+
+void TestStatistics::rangeSplitIntoRuns_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QStringList>("runs");
+    QTest::newRow("one day stays whole") << QDate(2024, 5, 1) << QDate(2024, 5, 1) << 8
+                                         << QStringList{"2024-05-01/2024-05-01"};
+    QTest::newRow("fewer days than runs: a day each")
+        << QDate(2024, 2, 28) << QDate(2024, 3, 1) << 8
+        << QStringList{"2024-02-28/2024-02-28", "2024-02-29/2024-02-29", "2024-03-01/2024-03-01"};
+    QTest::newRow("uneven") << QDate(2024, 5, 1) << QDate(2024, 5, 10) << 3
+                            << QStringList{"2024-05-01/2024-05-03", "2024-05-04/2024-05-06", "2024-05-07/2024-05-10"};
+    QTest::newRow("one run") << QDate(2024, 5, 1) << QDate(2024, 12, 31) << 1
+                             << QStringList{"2024-05-01/2024-12-31"};
+}
+
+void TestStatistics::rangeSplitIntoRuns()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(int, n);
+    QFETCH(QStringList, runs);
+    QStringList got;
+    for (const stats::DayRange &r : stats::DayRange{from, to}.split(n))
+        got << r.from.toString(Qt::ISODate) + "/" + r.to.toString(Qt::ISODate);
+    QCOMPARE(got, runs);
+    // A year into eight: every day in exactly one run, in order.
+    const QList<stats::DayRange> year = stats::DayRange{QDate(2024, 1, 1), QDate(2024, 12, 31)}.split(8);
+    QCOMPARE(year.size(), 8);
+    QCOMPARE(year.first().from, QDate(2024, 1, 1));
+    QCOMPARE(year.last().to, QDate(2024, 12, 31));
+    for (int i = 1; i < year.size(); ++i)
+        QCOMPARE(year[i].from, year[i - 1].to.addDays(1));
+    // Made from its own parameters, a range is known again; other values are not a range.
+    const stats::DayRange r{from, to};
+    QCOMPARE(stats::DayRange::of(r.params())->from, from);
+    QCOMPARE(stats::DayRange::of(r.params())->to, to);
+    QVERIFY(!stats::DayRange::of({{"time1", "2024-05-01"}, {"time2", r.time2()}}));
 }
 
 void TestStatistics::badDateRefusesAndKeepsTheList()
