@@ -39,10 +39,19 @@ ListRows ListRows::read(const db::Database &db, const QString &sql, const QList<
                          r.columns = names;
                  },
                  [&](int p, const db::RowView &v) { rows[size_t(p)].append(v); });
+    // Room for all once; each part is given back as soon as it is in.
     ListRows out = std::move(rows[0]);
+    size_t cells = out.m_cells.size(), text = size_t(out.m_text.size());
+    for (size_t p = 1; p < rows.size(); ++p) {
+        cells += rows[p].m_cells.size();
+        text += size_t(rows[p].m_text.size());
+    }
+    out.m_cells.reserve(cells);
+    out.m_types.reserve(cells);
+    out.m_text.reserve(qsizetype(text));
     for (size_t p = 1; p < rows.size(); ++p) {
         out.appendRows(rows[p]);
-        rows[p].clear();
+        rows[p] = ListRows();
     }
     return out;
 }
@@ -335,14 +344,11 @@ void ListRows::appendRows(const ListRows &more)
         throw db::Error(QStringLiteral("the roster's rows take no more rows"));
     if (more.columns.size() != columns.size())
         throw db::Error(QStringLiteral("rows of another statement"));
-    const qint64 base = m_text.size();
+    const quint64 base = quint64(m_text.size());
     m_text.append(more.m_text);
-    const size_t from = m_cells.size();
-    m_cells.insert(m_cells.end(), more.m_cells.begin(), more.m_cells.end());
     m_types.insert(m_types.end(), more.m_types.begin(), more.m_types.end());
-    for (size_t i = from; i < m_cells.size(); ++i)
-        if (m_types[i] == Type::Text)
-            m_cells[i] += quint64(base);
+    for (size_t i = 0; i < more.m_cells.size(); ++i)
+        m_cells.push_back(more.m_cells[i] + (more.m_types[i] == Type::Text ? base : 0));
     m_count += more.m_count;
 }
 
