@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <thread>
 
 using roster::Field;
 
@@ -184,9 +183,7 @@ void MemberRoster::reload()
     const qint64 members = qMax<qint64>(0, m_db.scalar(QStringLiteral("select count(*) from [会员信息]")).toLongLong());
     // The file's pages are decrypted one at a time: a large roster is read
     // in parts at once, each on a connection and processor of its own.
-    const int parts = m_parts > 0 ? m_parts
-                      : members < 20000 ? 1
-                                        : int(qBound(1u, std::thread::hardware_concurrency(), 6u));
+    const int parts = m_parts > 0 ? m_parts : members < 20000 ? 1 : m_db.readParts();
     std::vector<Store> stores(parts);
     std::vector<std::vector<Row>> rows(parts);
     for (auto &r : rows)
