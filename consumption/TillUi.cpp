@@ -25,6 +25,7 @@ namespace tillui {
 namespace {
 
 const char *const kHandled = "tillHandled";
+constexpr int kFitRows = 40;  // more than a list of the page shows
 
 class KeyFilter : public QObject {
 public:
@@ -159,6 +160,9 @@ void fitColumns(QTableView *view, const QString &stretch)
 {
     QHeaderView *h = view->horizontalHeader();
     h->setStretchLastSection(false);
+    // Widths from the rows a screen shows, not from every row loaded (a
+    // page of a long history is measured cell by cell otherwise).
+    h->setResizeContentsPrecision(kFitRows);
     view->resizeColumnsToContents();
     for (int c = 0; c < h->count(); ++c)
         if (!h->isSectionHidden(c))
