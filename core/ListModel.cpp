@@ -379,6 +379,24 @@ void ListRows::addNull()
     m_types.push_back(Type::Null);
 }
 
+ListRows ListRows::picked(const std::vector<int> &rows) const
+{
+    if (m_roster)
+        throw db::Error(QStringLiteral("the roster's rows are not picked"));
+    ListRows out(columns);
+    out.m_text = m_text;
+    const size_t n = size_t(columns.size());
+    out.m_cells.reserve(rows.size() * n);
+    out.m_types.reserve(rows.size() * n);
+    for (const int r : rows) {
+        const auto from = std::ptrdiff_t(at(r, 0));
+        out.m_cells.insert(out.m_cells.end(), m_cells.begin() + from, m_cells.begin() + from + std::ptrdiff_t(n));
+        out.m_types.insert(out.m_types.end(), m_types.begin() + from, m_types.begin() + from + std::ptrdiff_t(n));
+    }
+    out.m_count = int(rows.size());
+    return out;
+}
+
 void ListRows::clear()
 {
     m_roster = nullptr;

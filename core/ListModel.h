@@ -76,6 +76,8 @@ public:
     void addNull();
     void endRow() { ++m_count; }
     void setInteger(int r, int c, qint64 v);
+    // These rows in this order (their texts shared, not copied).
+    ListRows picked(const std::vector<int> &rows) const;
     void clear();
     // Bytes held, for the benchmarks.
     qint64 bytes() const;

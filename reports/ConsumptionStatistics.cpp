@@ -129,16 +129,32 @@ ListRows ranking(db::Database &db, const db::Params &range)
         groups.push_back(g);
     }
 
-    // The member of each group: the roster is in card order too, so it is
-    // walked along; a card it does not hold there is looked up.
+    // The rows are made in card order, each group with its member: the
+    // roster is in card order too, so it is walked along (a card it does not
+    // hold there is looked up), and what is read lies side by side. Then
+    // they are put in the statement's order.
     MemberRoster &roster = MemberRoster::of(db);
     roster.ensureLoaded();
+    ListRows made({QStringLiteral("会员卡号"), QStringLiteral("会员姓名"), QStringLiteral("加入日期"),
+                   QStringLiteral("优惠方式"), QStringLiteral("会员卡等级"), QStringLiteral("会员积分"),
+                   QStringLiteral("消费次数"), QStringLiteral("消费总额")});
     struct Ranked {
-        const Sums *sums;
-        int member;
+        bool summed;
+        qint64 cents;
+        int row;
     };
     std::vector<Ranked> ranked;
     ranked.reserve(groups.size());
+    // The few discount methods' bytes, made once (a pooled value's
+    // characters stay where they are); the stored form of a join day.
+    std::unordered_map<const QChar *, QByteArray> methods;
+    char day[19];
+    auto text = [&](const Sums &g, int c) {
+        if (g.null[c])
+            made.addNull();
+        else
+            made.addText(QByteArrayView(g.texts[c].data(), qsizetype(g.texts[c].size())));
+    };
     QString card;
     int cursor = 0;
     for (const Sums &g : groups) {
@@ -150,53 +166,42 @@ ListRows ranking(db::Database &db, const db::Params &range)
         int m = cursor < roster.count() && roster.text(cursor, roster::Field::Card) == c ? cursor : -1;
         if (m < 0)
             m = roster.find(c);
-        if (m >= 0)
-            ranked.push_back({&g, m});
-    }
-    // As the statement orders them: totals descending, NULL last; then by group.
-    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked &a, const Ranked &b) {
-        if (a.sums->summed != b.sums->summed)
-            return a.sums->summed;
-        return a.sums->summed && a.sums->cents > b.sums->cents;
-    });
-
-    ListRows out({QStringLiteral("会员卡号"), QStringLiteral("会员姓名"), QStringLiteral("加入日期"),
-                  QStringLiteral("优惠方式"), QStringLiteral("会员卡等级"), QStringLiteral("会员积分"),
-                  QStringLiteral("消费次数"), QStringLiteral("消费总额")});
-    // The few discount methods' bytes, made once (a pooled value's
-    // characters stay where they are); the stored form of a join day.
-    std::unordered_map<const QChar *, QByteArray> methods;
-    char day[19];
-    auto text = [&](const Sums &g, int c) {
-        if (g.null[c])
-            out.addNull();
-        else
-            out.addText(QByteArrayView(g.texts[c].data(), qsizetype(g.texts[c].size())));
-    };
-    for (const Ranked &r : ranked) {
-        const Sums &g = *r.sums;
+        if (m < 0)
+            continue;
+        ranked.push_back({g.summed, g.cents, made.count()});
         text(g, 0);
         text(g, 1);
-        const QDate joined = roster.date(r.member, roster::Field::Joined);
+        const QDate joined = roster.date(m, roster::Field::Joined);
         if (joined.isValid())
-            out.addText(dayText(joined, day));
+            made.addText(dayText(joined, day));
         else
-            out.addNull();
-        const QStringView method = roster.text(r.member, roster::Field::Method);
+            made.addNull();
+        const QStringView method = roster.text(m, roster::Field::Method);
         auto known = methods.find(method.data());
         if (known == methods.end())
             known = methods.emplace(method.data(), method.toUtf8()).first;
-        out.addText(known->second);
+        made.addText(known->second);
         text(g, 2);
-        out.addInteger(roster.number(r.member, roster::Field::Points));
-        out.addInteger(g.bills);
+        made.addInteger(roster.number(m, roster::Field::Points));
+        made.addInteger(g.bills);
         if (g.summed)
-            out.addNumber(double(g.cents) / 100.0);
+            made.addNumber(double(g.cents) / 100.0);
         else
-            out.addNull();
-        out.endRow();
+            made.addNull();
+        made.endRow();
     }
-    return out;
+    // As the statement orders them: totals descending, NULL last; equal
+    // ones stay in group order.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked &a, const Ranked &b) {
+        if (a.summed != b.summed)
+            return a.summed;
+        return a.summed && a.cents > b.cents;
+    });
+    std::vector<int> order;
+    order.reserve(ranked.size());
+    for (const Ranked &r : ranked)
+        order.push_back(r.row);
+    return made.picked(order);
 }
 
 }  // namespace stats
