@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <queue>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -100,33 +101,29 @@ ListRows ranking(db::Database &db, const db::Params &range)
                                          !v.isNull(4)});
                  });
 
-    // The runs merged in group order, a group's sums added up: the result
-    // comes in card order.
+    // The runs merged in group order (the run with the least head next), a
+    // group's sums added up: the result comes in card order.
     std::vector<Sums> groups;
     std::vector<size_t> at(runs.size(), 0);
-    for (;;) {
-        const Sums *least = nullptr;
-        for (size_t r = 0; r < runs.size(); ++r)
-            if (at[r] < runs[r].sums.size() && (!least || groupLess(runs[r].sums[at[r]], *least)))
-                least = &runs[r].sums[at[r]];
-        if (!least)
-            break;
-        Sums g = *least;
-        g.bills = 0;
-        g.cents = 0;
-        g.summed = false;
-        for (size_t r = 0; r < runs.size(); ++r) {
-            if (at[r] >= runs[r].sums.size())
-                continue;
-            const Sums &s = runs[r].sums[at[r]];
-            if (groupLess(g, s) || groupLess(s, g))
-                continue;
+    auto headAfter = [&](size_t a, size_t b) { return groupLess(runs[b].sums[at[b]], runs[a].sums[at[a]]); };
+    std::priority_queue<size_t, std::vector<size_t>, decltype(headAfter)> heads(headAfter);
+    for (size_t r = 0; r < runs.size(); ++r)
+        if (!runs[r].sums.empty())
+            heads.push(r);
+    while (!heads.empty()) {
+        const size_t r = heads.top();
+        heads.pop();
+        const Sums &s = runs[r].sums[at[r]++];
+        if (!groups.empty() && groups.back().texts == s.texts && groups.back().null == s.null) {
+            Sums &g = groups.back();
             g.bills += s.bills;
             g.cents += s.cents;
             g.summed = g.summed || s.summed;
-            ++at[r];
+        } else {
+            groups.push_back(s);
         }
-        groups.push_back(g);
+        if (at[r] < runs[r].sums.size())
+            heads.push(r);
     }
 
     // The rows are made in card order, each group with its member: the
