@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
-  libsqlcipher-dev sqlcipher libsodium-dev libfreexl-dev libxlsxwriter-dev libzip-dev
+  libsqlcipher-dev sqlcipher libssl-dev libsodium-dev libfreexl-dev libxlsxwriter-dev libzip-dev
   fonts-noto-cjk fonts-wqy-microhei poppler-utils unzip libspreadsheet-writeexcel-perl libexcel-writer-xlsx-perl
   xvfb xauth openbox imagemagick xdotool ca-certificates qt6-translations-l10n
   libpq-dev postgresql-15 postgresql-client-15

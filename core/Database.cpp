@@ -1,5 +1,6 @@
 #include "core/Database.h"
 #include "core/DatabaseBackend.h"
+#include "core/PageCrypto.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDateTime>
@@ -401,9 +402,11 @@ std::unique_ptr<Backend> openFile(const QString &path, const QString &key, int f
 {
     // The engine counts every allocation under one lock by default; the
     // parts of a long read (each on a thread of its own) then wait on each
-    // other. Nothing here reads those counts. Set before the engine starts.
+    // other. Nothing here reads those counts. Set before the engine starts;
+    // then the page cipher that keeps its contexts (PageCrypto.h).
     static const bool configured = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        installPageCrypto();
         return true;
     }();
     (void)configured;

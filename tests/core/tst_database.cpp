@@ -1,12 +1,15 @@
 // The data file: schema, fixed rows, the key, parameters and transactions.
 
 #include "core/Database.h"
+#include "core/PageCrypto.h"
 #include "core/Password.h"
 #include "core/Permissions.h"
 #include "core/Schema.h"
 #include "tests/TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -31,6 +34,7 @@ private slots:
     void passwordHashAndPlainComparison();
     void readInParts();
     void readOfSeveralSetsAtOnce();
+    void pagesAsTheClientWritesAndReadsThem();
 };
 
 void TestDatabaseFile::tablesHaveExactlyTheirColumns_data()
@@ -443,6 +447,68 @@ void TestDatabaseFile::passwordHashAndPlainComparison()
     QVERIFY(password::matches("1234", "1234"));
     QVERIFY(!password::matches("1234 ", "1234"));
     QVERIFY(password::matches("", ""));
+}
+
+// The program's page cipher against the engine's as shipped (the client):
+// the client reads every page the program wrote, after a key change too, and
+// the program reads and changes the pages the client wrote.
+void TestDatabaseFile::pagesAsTheClientWritesAndReadsThem()
+{
+    SKIP_ON_SERVER("the pages of the data file");
+    const QString cli = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    QVERIFY2(!cli.isEmpty(), "the sqlcipher client comes with the program's packages");
+    TestDatabase t;
+    QVERIFY2(db::detail::installPageCrypto(), "the program's page cipher is in place");
+    const QString path = t.path();
+    auto client = [&](const QString &key, const QString &sql) {
+        QProcess p;
+        p.start(cli, {path});
+        p.write(QStringLiteral("PRAGMA key='%1';\n%2\n").arg(key, sql).toUtf8());
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000))
+            return QStringLiteral("client did not finish");
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    };
+    const QString sums = QStringLiteral("select count(*),sum(length([备注])),sum(unicode(substr([备注],3,1))) "
+                                        "from [会员信息] where [会员卡号] like '5%';");
+    {
+        db::Database &db = t.db();
+        db::Transaction tx(db);
+        for (int i = 0; i < 2000; ++i)
+            db.exec("insert into [会员信息] ([会员卡号],[备注]) values(:hykh,:bz)",
+                    {{"hykh", QString::number(500000 + i)},
+                     {"bz", QString::number(i) + QString(100 + i % 300, QChar(0x4e00 + i % 500))}});
+        tx.commit();
+        db.rekey(QStringLiteral("another key"));  // every page written again
+        db.close();
+    }
+    const QString expected = client(QStringLiteral("another key"), sums);
+    QVERIFY2(expected.startsWith(QStringLiteral("2000|")), qPrintable(expected));
+    QCOMPARE(client(QStringLiteral("another key"), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+
+    db::Database db;
+    db.open(path, QStringLiteral("another key"));
+    const QString mine = QStringLiteral(" from [会员信息] where [会员卡号] like '5%'");
+    const QStringList ours = {db.scalar("select count(*)" + mine).toString(),
+                              db.scalar("select sum(length([备注]))" + mine).toString(),
+                              db.scalar("select sum(unicode(substr([备注],3,1)))" + mine).toString()};
+    QCOMPARE(ours.join(QLatin1Char('|')), expected);
+    db.close();
+
+    // The client doubles the rows; the program reads them, changes them and
+    // the client finds the file whole.
+    QCOMPARE(client(QStringLiteral("another key"),
+                    QStringLiteral("insert into [会员信息] ([会员卡号],[备注]) select '9'||[会员卡号],[备注]||'x' "
+                                   "from [会员信息] where [会员卡号] like '5%';")),
+             QString());
+    db.open(path, QStringLiteral("another key"));
+    QCOMPARE(db.scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+    QCOMPARE(db.scalar("select count(*) from [会员信息] where [备注] like '%x'").toInt(), 2000);
+    db.exec("delete from [会员信息] where [会员卡号] like '5%'");
+    db.close();
+    QCOMPARE(client(QStringLiteral("another key"), QStringLiteral("PRAGMA integrity_check; select count(*) from "
+                                                                  "[会员信息] where [会员卡号] like '9%';")),
+             QStringLiteral("ok\n2000"));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseFile)
