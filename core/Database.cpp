@@ -1,6 +1,7 @@
 #include "core/Database.h"
 #include "core/DatabaseBackend.h"
 #include "core/PageCrypto.h"
+#include "core/Schema.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDateTime>
@@ -361,7 +362,8 @@ public:
 private:
     // The read-only connection of part p, opened at its first read and kept
     // (opening one derives the key from the passphrase, a long step). Each
-    // part's thread opens and uses only its own.
+    // part's thread opens and uses only its own. It sees the file's tables,
+    // never the main connection's scratch tables.
     sqlite3 *reader(size_t p)
     {
         if (m_readers[p])
@@ -448,6 +450,18 @@ std::unique_ptr<Backend> openFile(const QString &path, const QString &key, int f
     // Decrypted pages stay in memory: whole-table passes (the daily reminders,
     // statistics) read the file once, not once per pass.
     sqlite3_exec(handle, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    // This connection's scratch tables, in memory under their usual names (as
+    // on a server): a bill's or a statistics window's working rows are not
+    // written to the file and synced with every command. Memory, since the
+    // engine's temporary files are not encrypted.
+    bool scratch = sqlite3_exec(handle, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const QString &sql : schema::scratchStatements(false))
+        scratch = scratch && sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!scratch) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_close(handle);
+        throw Error(text);
+    }
     return std::make_unique<FileBackend>(handle, path, k);
 }
 
@@ -672,7 +686,7 @@ int Database::readParts() const
 {
     if (!m_backend || isServer() || inTransaction())
         return 1;
-    return int(qBound(1u, std::thread::hardware_concurrency(), 8u));
+    return int(qBound(1u, std::thread::hardware_concurrency(), 16u));
 }
 
 void Database::forEachOf(const QString &sql, const QList<Params> &sets,

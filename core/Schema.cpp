@@ -441,12 +441,12 @@ QStringList recordTableNames()
     return out;
 }
 
-QStringList serverScratchStatements()
+QStringList scratchStatements(bool server)
 {
     QStringList out;
     for (const Table &t : tables())
         if (scratch(t))
-            out << QStringLiteral("create temp table if not exists %1 (%2)").arg(q(t.name), columnsSql(t, true));
+            out << QStringLiteral("create temp table if not exists %1 (%2)").arg(q(t.name), columnsSql(t, server));
     return out;
 }
 

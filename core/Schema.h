@@ -15,13 +15,14 @@ void create(db::Database &db, const QString &superUserPassword);
 
 // Names of every table, in creation order.
 QStringList tableNames();
-// The scratch tables (one desk's working rows): real tables in a file, TEMP
-// tables of the same names made at connect on a server.
+// The scratch tables (one desk's working rows): TEMP tables of the same
+// names made at connect, in memory, shadowing the tables of the same names
+// that a file keeps (empty, or rows of an older version) and never reads.
 bool isScratchTable(const QString &table);
 // The tables that hold the salon's records: every table but the scratch ones.
 QStringList recordTableNames();
-// The statements that make the scratch tables for one server connection.
-QStringList serverScratchStatements();
+// The statements that make the scratch tables for one connection.
+QStringList scratchStatements(bool server);
 // Column names of one table, in order.
 QStringList columnNames(const QString &table);
 // The column that orders a table's rows as they were written: its generated

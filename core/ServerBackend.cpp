@@ -243,7 +243,7 @@ public:
         PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
         simple(QStringLiteral("set client_min_messages = warning"));
         // This connection's own scratch tables, under their usual names.
-        for (const QString &sql : schema::serverScratchStatements())
+        for (const QString &sql : schema::scratchStatements(true))
             simple(translateForServer(sql).sql);
         // lastval() is defined from the start, so that asking never fails.
         simple(QStringLiteral("create temp sequence wolan_no_insert_yet; select nextval('wolan_no_insert_yet')"));

@@ -35,6 +35,7 @@ private slots:
     void readInParts();
     void readOfSeveralSetsAtOnce();
     void pagesAsTheClientWritesAndReadsThem();
+    void scratchRowsStayWithTheirConnection();
 };
 
 void TestDatabaseFile::tablesHaveExactlyTheirColumns_data()
@@ -509,6 +510,39 @@ void TestDatabaseFile::pagesAsTheClientWritesAndReadsThem()
     QCOMPARE(client(QStringLiteral("another key"), QStringLiteral("PRAGMA integrity_check; select count(*) from "
                                                                   "[会员信息] where [会员卡号] like '9%';")),
              QStringLiteral("ok\n2000"));
+}
+
+// A desk's scratch rows are its connection's own: undone with its
+// transaction, never seen by another connection, nor (on a file) written
+// to the file; rows an older version left in the file's table are not seen.
+void TestDatabaseFile::scratchRowsStayWithTheirConnection()
+{
+    TestDatabase t;
+    db::Database &db = t.db();
+    const QString insert = QStringLiteral("insert into [临时消费商品] ([商品编号],[商品名称],[数量]) values(:n,'精华护理',1)");
+    const QString count = QStringLiteral("select count(*) from [临时消费商品]");
+    {
+        db::Transaction tx(db);
+        db.exec(insert, {{"n", "A1"}});
+        QCOMPARE(db.scalar(count).toInt(), 1);
+    }  // rolled back
+    QCOMPARE(db.scalar(count).toInt(), 0);
+    db.exec(insert, {{"n", "A2"}});
+    db::Database other;
+    t.openIn(other);
+    QCOMPARE(other.scalar(count).toInt(), 0);
+    other.exec(insert, {{"n", "B1"}});
+    QCOMPARE(db.scalar(count).toInt(), 1);
+    QCOMPARE(db.scalar("select [商品编号] from [临时消费商品]").toString(), QStringLiteral("A2"));
+    if (db.isServer())
+        return;
+    QCOMPARE(db.scalar("select count(*) from [main].[临时消费商品]").toInt(), 0);
+    other.exec("insert into [main].[临时消费商品] ([商品编号]) values('old')");
+    other.close();
+    db.close();
+    t.openIn(db);
+    QCOMPARE(db.scalar(count).toInt(), 0);
+    QCOMPARE(db.scalar("select count(*) from [main].[临时消费商品]").toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseFile)

@@ -121,9 +121,9 @@ QMap<QString, QString> contents(const db::Database &db)
         }
         out.insert(t, parts.join(QLatin1Char(',')));
     }
-    out.insert("sqlite_sequence", db.query("select [name],[seq] from [sqlite_sequence] order by [name]").rows.isEmpty()
+    out.insert("sqlite_sequence", db.query("select [name],[seq] from [main].[sqlite_sequence] order by [name]").rows.isEmpty()
                                       ? QString()
-                                      : QString::number(db.scalar("select total([seq]) from [sqlite_sequence]").toDouble()));
+                                      : QString::number(db.scalar("select total([seq]) from [main].[sqlite_sequence]").toDouble()));
     return out;
 }
 

@@ -85,7 +85,7 @@ Digest digestOf(const db::Database &db, const QString &key)
         if (schema::isScratchTable(t))
             continue;  // one desk's working rows, not the salon's records
         QStringList rows;
-        for (const QVariantList &row : db.query(QStringLiteral("select * from [%1]").arg(t)).rows) {
+        for (const QVariantList &row : db.query(QStringLiteral("select * from [main].[%1]").arg(t)).rows) {
             QStringList cells;
             for (const QVariant &v : row)
                 cells << (v.isNull() ? QStringLiteral("<null>")
