@@ -241,12 +241,12 @@ public:
         return sqlite3_changes(m_db);
     }
 
-    void execEach(const QString &sql, const QList<Params> &each) override
+    void execEach(const QString &sql, qsizetype count, const std::function<const Params &(qsizetype)> &at) override
     {
         Statement st(m_db, sql);
-        for (const Params &p : each) {
+        for (qsizetype i = 0; i < count; ++i) {
             st.reset();
-            st.bind(p);
+            st.bind(at(i));
             while (st.step()) {
             }
         }
@@ -713,7 +713,18 @@ void Database::execEach(const QString &sql, const QList<Params> &each)
 {
     detail::Backend &b = backend();
     if (!each.isEmpty())
-        b.execEach(sql, each);
+        b.execEach(sql, each.size(), [&](qsizetype i) -> const Params & { return each[i]; });
+}
+
+void Database::execEach(const QString &sql, qsizetype count, const std::function<void(qsizetype, Params &)> &fill)
+{
+    detail::Backend &b = backend();
+    Params p;
+    if (count > 0)
+        b.execEach(sql, count, [&](qsizetype i) -> const Params & {
+            fill(i, p);
+            return p;
+        });
 }
 
 QVariant Database::scalar(const QString &sql, const Params &params) const { return backend().scalar(sql, params); }

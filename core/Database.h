@@ -185,6 +185,9 @@ public:
     int exec(const QString &sql, const Params &params = {});
     // Runs one statement once per parameter set, prepared once.
     void execEach(const QString &sql, const QList<Params> &each);
+    // The same for count rows, fill setting row i's values into one set
+    // kept for every row (no set made and freed a row).
+    void execEach(const QString &sql, qsizetype count, const std::function<void(qsizetype i, Params &set)> &fill);
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const Params &params = {}) const;
     bool exists(const QString &sql, const Params &params = {}) const;

@@ -13,7 +13,8 @@ public:
     virtual void forEach(const QString &sql, const Params &params, const std::function<void(const RowView &)> &row,
                          const std::function<void(const QStringList &)> *head = nullptr) = 0;
     virtual int exec(const QString &sql, const Params &params) = 0;
-    virtual void execEach(const QString &sql, const QList<Params> &each) = 0;
+    // Runs sql once with each of the count sets at(i) gives, prepared once.
+    virtual void execEach(const QString &sql, qsizetype count, const std::function<const Params &(qsizetype)> &at) = 0;
     virtual QVariant scalar(const QString &sql, const Params &params) = 0;
     virtual bool exists(const QString &sql, const Params &params) = 0;
     virtual qint64 lastInsertId() = 0;

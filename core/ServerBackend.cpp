@@ -303,10 +303,10 @@ public:
         return std::atoi(PQcmdTuples(r.get()));
     }
 
-    void execEach(const QString &sql, const QList<Params> &each) override
+    void execEach(const QString &sql, qsizetype count, const std::function<const Params &(qsizetype)> &at) override
     {
-        for (const Params &p : each)
-            run(sql, p);
+        for (qsizetype i = 0; i < count; ++i)
+            run(sql, at(i));
     }
 
     QVariant scalar(const QString &sql, const Params &params) override

@@ -135,40 +135,50 @@ void buildCommissionDetail(db::Database &db, const QString &employee, const DayR
     // line that is gone leaves it empty. Read in runs of days at once, then
     // put in table order.
     const QList<db::Params> parts = range.partParams(db, {{QStringLiteral("ygxm"), employee}});
-    std::vector<std::vector<std::pair<qint64, db::Params>>> read(size_t(parts.size()));
+    struct Line {
+        qint64 key;
+        QVariant day;  // NULL stays NULL
+        QString card, name, item;
+        bool byRatio;
+        num::Money total;
+        num::Rate ratio;
+        num::Money commission;
+    };
+    std::vector<std::vector<Line>> read(size_t(parts.size()));
     db.forEachOf(commissionEmployeeRowsQuery(db), parts, {}, [&](int part, const db::RowView &r) {
             const num::Quantity quantity = r.quantity(3);
             const num::Money amount = r.money(4);
             const num::Rate ratio = r.rate(5);
             const qint64 kind = r.integer(6);
             const bool byRatio = kind == 1;
-            read[size_t(part)].emplace_back(
-                r.integer(8),
-                db::Params{{QStringLiteral("rq"), r.isNull(0) ? QVariant() : QVariant(r.text(0))},
-                           {QStringLiteral("hykh"), r.text(1)},
-                           {QStringLiteral("hyxm"), r.text(2)},
-                           {QStringLiteral("xfxm"), r.text(7)},
-                           {QStringLiteral("tclx"), byRatio ? kByRatio : kByAmount},
-                           {QStringLiteral("xfze"), amount.times(quantity, num::Round::HalfEven).toStored()},
-                           {QStringLiteral("tcbl"), (byRatio ? ratio : num::Rate()).toStored()},
-                           {QStringLiteral("tcje"), commissionOf(kind, ratio, quantity, amount).toStored()}});
+            read[size_t(part)].push_back({r.integer(8), r.isNull(0) ? QVariant() : QVariant(r.text(0)), r.text(1),
+                                          r.text(2), r.text(7), byRatio,
+                                          amount.times(quantity, num::Round::HalfEven),
+                                          byRatio ? ratio : num::Rate(), commissionOf(kind, ratio, quantity, amount)});
         });
-    std::vector<std::pair<qint64, db::Params>> keyed;
+    std::vector<Line> lines;
     for (auto &part : read)
-        std::move(part.begin(), part.end(), std::back_inserter(keyed));
-    auto byRow = [](const auto &a, const auto &b) { return a.first < b.first; };
-    if (!std::is_sorted(keyed.begin(), keyed.end(), byRow))
-        std::sort(keyed.begin(), keyed.end(), byRow);
-    QList<db::Params> rows;
-    rows.reserve(qsizetype(keyed.size()));
-    for (auto &k : keyed)
-        rows.append(std::move(k.second));
+        std::move(part.begin(), part.end(), std::back_inserter(lines));
+    read.clear();
+    auto byRow = [](const Line &a, const Line &b) { return a.key < b.key; };
+    if (!std::is_sorted(lines.begin(), lines.end(), byRow))
+        std::sort(lines.begin(), lines.end(), byRow);
     // One statement prepared once for every row.
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [员工提成明细]"));
     db.execEach(QStringLiteral("insert into [员工提成明细] ([日期],[会员卡号],[会员姓名],[消费项目],[提成类型],[消费总额],"
                                "[提成比例],[提成金额]) values(:rq,:hykh,:hyxm,:xfxm,:tclx,:xfze,:tcbl,:tcje)"),
-                rows);
+                qsizetype(lines.size()), [&](qsizetype i, db::Params &p) {
+                    const Line &l = lines[size_t(i)];
+                    p.insert(QStringLiteral("rq"), l.day);
+                    p.insert(QStringLiteral("hykh"), l.card);
+                    p.insert(QStringLiteral("hyxm"), l.name);
+                    p.insert(QStringLiteral("xfxm"), l.item);
+                    p.insert(QStringLiteral("tclx"), l.byRatio ? kByRatio : kByAmount);
+                    p.insert(QStringLiteral("xfze"), l.total.toStored());
+                    p.insert(QStringLiteral("tcbl"), l.ratio.toStored());
+                    p.insert(QStringLiteral("tcje"), l.commission.toStored());
+                });
     tx.commit();
 }
 
