@@ -192,7 +192,8 @@ void TestOperators::changePassword_data()
     QTest::newRow("old checked before new") << "xx" << "" << "" << oldWrong << "oldPassword" << QStringList{"oldPassword"};
     QTest::newRow("new blank") << "ab" << "   " << "   " << "操作密码不能为空！" << "newPassword" << QStringList();
     QTest::newRow("confirmation differs") << "ab" << "n1" << "n2" << "两次密码不同,请重新输入！" << "newPassword" << both;
-    QTest::newRow("compared trimmed") << "ab" << " n1 " << "n1" << "" << "" << QStringList();
+    // Long enough that the hash cannot hold it by chance.
+    QTest::newRow("compared trimmed") << "ab" << " n1Secret7 " << "n1Secret7" << "" << "" << QStringList();
 }
 
 void TestOperators::changePassword()
