@@ -295,6 +295,7 @@ public:
         if (sqlite3_rekey(m_db, k.constData(), int(k.size())) != SQLITE_OK)
             fail();
         m_key = k;
+        m_readerKey.clear();
     }
 
     int forEachPart(const QString &table, const QString &sql, int parts,
@@ -328,6 +329,8 @@ public:
             (*head)(columns);
         }
         const int parts = int(sets.size());
+        if (m_readerKey.isEmpty())
+            m_readerKey = readerKey();
         if (m_readers.size() < size_t(parts))
             m_readers.resize(size_t(parts), nullptr);
         std::vector<QString> errors(static_cast<size_t>(parts));
@@ -368,19 +371,50 @@ private:
     {
         if (m_readers[p])
             return m_readers[p];
-        sqlite3 *h = nullptr;
-        if (sqlite3_open_v2(m_path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
-                != SQLITE_OK
-            || sqlite3_key(h, m_key.constData(), int(m_key.size())) != SQLITE_OK) {
-            const QString text = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory");
-            sqlite3_close_v2(h);
+        // The derived key first (no derivation of its own); should the file
+        // refuse it, the passphrase.
+        QString text;
+        auto open = [&](const QByteArray &k) -> sqlite3 * {
+            sqlite3 *c = nullptr;
+            if (sqlite3_open_v2(m_path.toUtf8().constData(), &c, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+                    == SQLITE_OK
+                && sqlite3_key(c, k.constData(), int(k.size())) == SQLITE_OK
+                && sqlite3_busy_timeout(c, 2000) == SQLITE_OK  // waits for another program's write, as the main one does
+                && sqlite3_exec(c, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+                return c;
+            text = c ? QString::fromUtf8(sqlite3_errmsg(c)) : QStringLiteral("out of memory");
+            sqlite3_close_v2(c);
+            return nullptr;
+        };
+        sqlite3 *h = m_readerKey.isEmpty() ? nullptr : open(m_readerKey);
+        if (!h && m_readerKey != m_key)
+            h = open(m_key);
+        if (!h)
             throw Error(text);
-        }
-        sqlite3_busy_timeout(h, 2000);  // as this connection waits for another program's write
         // A part's sorts (a group by) stay in memory, as its rows do.
         sqlite3_exec(h, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
         m_readers[p] = h;
         return h;
+    }
+    // The main connection's key as derived from the passphrase, for the
+    // readers; the passphrase itself when it cannot be made.
+    QByteArray readerKey() const
+    {
+        QFile f(m_path);
+        const int iterations = int(columnOf("PRAGMA kdf_iter").toInt());
+        if (!f.open(QIODevice::ReadOnly))
+            return m_key;
+        const QByteArray raw = detail::rawKeyOf(m_key, f.read(16), iterations);
+        return raw.isEmpty() ? m_key : raw;
+    }
+    QByteArray columnOf(const char *sql) const
+    {
+        sqlite3_stmt *st = nullptr;
+        QByteArray v;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            v = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return v;
     }
     void closeReaders()
     {
@@ -393,6 +427,7 @@ private:
     sqlite3 *m_db;
     QString m_path;
     QByteArray m_key;  // for the connections of a read in parts
+    QByteArray m_readerKey;  // the same, derived (rawKeyOf)
     std::vector<sqlite3 *> m_readers;
 };
 

@@ -237,4 +237,17 @@ bool installPageCrypto()
     return installed;
 }
 
+QByteArray rawKeyOf(const QByteArray &passphrase, const QByteArray &salt, int iterations)
+{
+    unsigned char key[kKeySize];
+    if (salt.size() != 16 || iterations < 1
+        || PKCS5_PBKDF2_HMAC_SHA1(passphrase.constData(), int(passphrase.size()),
+                                  reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                                  iterations, kKeySize, key) != 1)
+        return {};
+    QByteArray raw = "x'" + QByteArray(reinterpret_cast<const char *>(key), kKeySize).toHex() + "'";
+    OPENSSL_cleanse(key, sizeof key);
+    return raw;
+}
+
 }  // namespace db::detail

@@ -129,7 +129,7 @@ void buildCommissionSummary(db::Database &db, const DayRange &range)
     tx.commit();
 }
 
-void buildCommissionDetail(db::Database &db, const QString &employee, const DayRange &range)
+ListRows buildCommissionDetail(db::Database &db, const QString &employee, const DayRange &range)
 {
     // The goods name comes from the bill line the share was booked on; a
     // line that is gone leaves it empty. Read in runs of days at once, then
@@ -137,8 +137,9 @@ void buildCommissionDetail(db::Database &db, const QString &employee, const DayR
     const QList<db::Params> parts = range.partParams(db, {{QStringLiteral("ygxm"), employee}});
     struct Line {
         qint64 key;
-        QVariant day;  // NULL stays NULL
-        QString card, name, item;
+        bool dayNull;
+        QByteArray day, card, name, item;  // as stored, for the list
+        QString dayText, cardText, nameText, itemText;  // the same, for the scratch rows
         bool byRatio;
         num::Money total;
         num::Rate ratio;
@@ -151,9 +152,11 @@ void buildCommissionDetail(db::Database &db, const QString &employee, const DayR
             const num::Rate ratio = r.rate(5);
             const qint64 kind = r.integer(6);
             const bool byRatio = kind == 1;
-            read[size_t(part)].push_back({r.integer(8), r.isNull(0) ? QVariant() : QVariant(r.text(0)), r.text(1),
-                                          r.text(2), r.text(7), byRatio,
-                                          amount.times(quantity, num::Round::HalfEven),
+            const QByteArray day = r.utf8(0).toByteArray(), card = r.utf8(1).toByteArray(),
+                             name = r.utf8(2).toByteArray(), item = r.utf8(7).toByteArray();
+            read[size_t(part)].push_back({r.integer(8), r.isNull(0), day, card, name, item, QString::fromUtf8(day),
+                                          QString::fromUtf8(card), QString::fromUtf8(name), QString::fromUtf8(item),
+                                          byRatio, amount.times(quantity, num::Round::HalfEven),
                                           byRatio ? ratio : num::Rate(), commissionOf(kind, ratio, quantity, amount)});
         });
     std::vector<Line> lines;
@@ -170,16 +173,46 @@ void buildCommissionDetail(db::Database &db, const QString &employee, const DayR
                                "[提成比例],[提成金额]) values(:rq,:hykh,:hyxm,:xfxm,:tclx,:xfze,:tcbl,:tcje)"),
                 qsizetype(lines.size()), [&](qsizetype i, db::Params &p) {
                     const Line &l = lines[size_t(i)];
-                    p.insert(QStringLiteral("rq"), l.day);
-                    p.insert(QStringLiteral("hykh"), l.card);
-                    p.insert(QStringLiteral("hyxm"), l.name);
-                    p.insert(QStringLiteral("xfxm"), l.item);
+                    p.insert(QStringLiteral("rq"), l.dayNull ? QVariant() : QVariant(l.dayText));
+                    p.insert(QStringLiteral("hykh"), l.cardText);
+                    p.insert(QStringLiteral("hyxm"), l.nameText);
+                    p.insert(QStringLiteral("xfxm"), l.itemText);
                     p.insert(QStringLiteral("tclx"), l.byRatio ? kByRatio : kByAmount);
                     p.insert(QStringLiteral("xfze"), l.total.toStored());
                     p.insert(QStringLiteral("tcbl"), l.ratio.toStored());
                     p.insert(QStringLiteral("tcje"), l.commission.toStored());
                 });
     tx.commit();
+
+    // The rows as commissionDetailQuery lists them (by day, NULL first,
+    // then in the order written), made here rather than read back.
+    std::vector<size_t> order(lines.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const Line &x = lines[a], &y = lines[b];
+        if (x.dayNull != y.dayNull)
+            return x.dayNull;
+        return x.day < y.day;
+    });
+    static const QByteArray byRatio = kByRatio.toUtf8(), byAmount = kByAmount.toUtf8();
+    ListRows out({QStringLiteral("日期"), QStringLiteral("会员卡号"), QStringLiteral("会员姓名"), QStringLiteral("消费项目"),
+                  QStringLiteral("提成类型"), QStringLiteral("消费总额"), QStringLiteral("提成比例"), QStringLiteral("提成金额")});
+    for (const size_t i : order) {
+        const Line &l = lines[i];
+        if (l.dayNull)
+            out.addNull();
+        else
+            out.addText(l.day);
+        out.addText(l.card);
+        out.addText(l.name);
+        out.addText(l.item);
+        out.addText(l.byRatio ? byRatio : byAmount);
+        out.addNumber(l.total.toStoredDouble());
+        out.addNumber(l.ratio.toStoredDouble());
+        out.addNumber(l.commission.toStoredDouble());
+        out.endRow();
+    }
+    return out;
 }
 
 void clearCommissionDetail(db::Database &db) { db.exec(QStringLiteral("delete from [员工提成明细]")); }

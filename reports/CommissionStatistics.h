@@ -55,8 +55,9 @@ num::Money commissionOf(qint64 kind, num::Rate ratio, num::Quantity quantity, nu
 // and the commission kept in whole cents after every addition. The service
 // total is added exactly and brought to the cent once (ties to even).
 void buildCommissionSummary(db::Database &db, const DayRange &range);
-// Fills 员工提成明细 with the range's rows of one employee.
-void buildCommissionDetail(db::Database &db, const QString &employee, const DayRange &range);
+// Fills 员工提成明细 with the range's rows of one employee and gives them
+// as commissionDetailQuery lists them.
+ListRows buildCommissionDetail(db::Database &db, const QString &employee, const DayRange &range);
 // Empties both scratch tables (opening the window).
 void clearCommission(db::Database &db);
 void clearCommissionDetail(db::Database &db);

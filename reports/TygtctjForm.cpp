@@ -85,10 +85,11 @@ void TygtctjForm::showDetail(int shownRow)
     ui::guarded(this, [&] {
         if (!range || shownRow < 0 || shownRow >= summary->shownCount()) {
             stats::clearCommissionDetail(m_ctx.db);
+            m_detail->load(m_ctx.db, stats::commissionDetailQuery(m_ctx.db));
         } else {
-            stats::buildCommissionDetail(m_ctx.db, summary->text(shownRow, QStringLiteral("员工姓名")), *range);
+            m_detail->setList(
+                stats::buildCommissionDetail(m_ctx.db, summary->text(shownRow, QStringLiteral("员工姓名")), *range));
         }
-        m_detail->load(m_ctx.db, stats::commissionDetailQuery(m_ctx.db));
     });
 }
 

@@ -464,7 +464,9 @@ void TestDatabaseFile::pagesAsTheClientWritesAndReadsThem()
     auto client = [&](const QString &key, const QString &sql) {
         QProcess p;
         p.start(cli, {path});
-        p.write(QStringLiteral("PRAGMA key='%1';\n%2\n").arg(key, sql).toUtf8());
+        // A raw key x'…' goes in double quotes.
+        const QString quoted = key.startsWith(QStringLiteral("x'")) ? '"' + key + '"' : '\'' + key + '\'';
+        p.write(QStringLiteral("PRAGMA key=%1;\n%2\n").arg(quoted, sql).toUtf8());
         p.closeWriteChannel();
         if (!p.waitForFinished(60000))
             return QStringLiteral("client did not finish");
@@ -483,6 +485,15 @@ void TestDatabaseFile::pagesAsTheClientWritesAndReadsThem()
         db.rekey(QStringLiteral("another key"));  // every page written again
         db.close();
     }
+    // The key the readers of a long read are given: the client opens the
+    // file with it as a raw key.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = db::detail::rawKeyOf("another key", f.read(16), 64000);
+    QVERIFY(raw.startsWith("x'") && raw.size() == 67);
+    QCOMPARE(client(QString::fromLatin1(raw),
+                    QStringLiteral("select count(*) from [会员信息] where [会员卡号] like '5%';")),
+             QStringLiteral("2000"));
     const QString expected = client(QStringLiteral("another key"), sums);
     QVERIFY2(expected.startsWith(QStringLiteral("2000|")), qPrintable(expected));
     QCOMPARE(client(QStringLiteral("another key"), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));

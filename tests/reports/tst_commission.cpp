@@ -125,6 +125,23 @@ private slots:
     void hubOpensItEmpty();
 };
 
+// The detail as the window shows it is the scratch table as its query
+// lists it: the same columns, cells and order.
+bool sameAsTheTable(const db::Database &db, const ListRows &shown)
+{
+    const ListRows table = ListRows::read(db, stats::commissionDetailQuery(db));
+    if (shown.columns != table.columns || shown.count() != table.count()) {
+        qWarning() << shown.columns << shown.count() << table.columns << table.count();
+        return false;
+    }
+    for (int r = 0; r < table.count(); ++r)
+        if (shown.row(r) != table.row(r)) {
+            qWarning() << "row" << r << shown.row(r) << table.row(r);
+            return false;
+        }
+    return true;
+}
+
 void TestCommission::commissionOfOneRow_data()
 {
     QTest::addColumn<int>("kind");
@@ -222,9 +239,11 @@ void TestCommission::summaryAddsInTableOrderOverManyDays()
     QCOMPARE(num::Money::fromStored(s[0].commission).cents(), qint64(2));
     QCOMPARE(num::Money::fromStored(s[0].service * 10).cents(), qint64(1100));
 
-    stats::buildCommissionDetail(tdb.db(), "王伟", {kFrom, kTo});
+    const ListRows shown = stats::buildCommissionDetail(tdb.db(), "王伟", {kFrom, kTo});
     QCOMPARE(tdb.db().scalar("select count(*) from [员工提成明细]").toInt(), 2);
     QCOMPARE(tdb.db().scalar("select min([日期]) from [员工提成明细]").toString(), QString("2024-06-02 00:00:00"));
+    QCOMPARE(shown.text(0, "日期"), QString("2024-06-02 00:00:00"));
+    QVERIFY(sameAsTheTable(tdb.db(), shown));
 }
 
 void TestCommission::sumsAreExactCents()
@@ -254,7 +273,7 @@ void TestCommission::detailOfOneEmployee()
 {
     TestDatabase tdb;
     fill(tdb.db());
-    stats::buildCommissionDetail(tdb.db(), "张敏", {kFrom, kTo});
+    QVERIFY(sameAsTheTable(tdb.db(), stats::buildCommissionDetail(tdb.db(), "张敏", {kFrom, kTo})));
     db::Rows r = tdb.db().query(stats::commissionDetailQuery(tdb.db()));
     QCOMPARE(r.count(), 2);
     QCOMPARE(r.text(0, "日期"), QStringLiteral("2024-06-01 00:00:00"));
@@ -269,7 +288,7 @@ void TestCommission::detailOfOneEmployee()
     QCOMPARE(r.text(1, "会员卡号"), QStringLiteral("1001"));
     QCOMPARE(r.text(1, "会员姓名"), QStringLiteral("王芳"));
 
-    stats::buildCommissionDetail(tdb.db(), "李娜", {kFrom, kTo});
+    QVERIFY(sameAsTheTable(tdb.db(), stats::buildCommissionDetail(tdb.db(), "李娜", {kFrom, kTo})));
     r = tdb.db().query(stats::commissionDetailQuery(tdb.db()));
     QCOMPARE(r.count(), 1);
     QCOMPARE(r.text(0, "消费项目"), QString());  // its bill line is gone
