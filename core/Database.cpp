@@ -363,10 +363,9 @@ public:
     void releaseCache() override { sqlite3_db_release_memory(m_db); }
 
 private:
-    // The read-only connection of part p, opened at its first read and kept
-    // (opening one derives the key from the passphrase, a long step). Each
-    // part's thread opens and uses only its own. It sees the file's tables,
-    // never the main connection's scratch tables.
+    // The read-only connection of part p, opened at its first read and kept.
+    // Each part's thread opens and uses only its own. It sees the file's
+    // tables, never the main connection's scratch tables.
     sqlite3 *reader(size_t p)
     {
         if (m_readers[p])
