@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <thread>
+#include <queue>
 
 using roster::Field;
 
@@ -180,7 +182,9 @@ void MemberRoster::ensureLoaded()
 
 void MemberRoster::reload()
 {
-    const qint64 members = qMax<qint64>(0, m_db.scalar(QStringLiteral("select count(*) from [会员信息]")).toLongLong());
+    // About as many members as the last row key (a count would read them all).
+    const qint64 members = qMax<qint64>(
+        0, m_db.scalar(QStringLiteral("select max(%1) from [会员信息]").arg(m_db.rowKey())).toLongLong());
     // The file's pages are decrypted one at a time: a large roster is read
     // in parts at once, each on a connection and processor of its own.
     const int parts = m_parts > 0 ? m_parts : members < 20000 ? 1 : m_db.readParts();
@@ -193,22 +197,50 @@ void MemberRoster::reload()
     // The rows shown so far keep their texts until the new ones are in.
     const int used = m_db.forEachPart(QStringLiteral("会员信息"), loadSql(QStringLiteral("%1")), parts,
                                       [&](int p, const db::RowView &v) { rows[p].push_back(stores[p].makeRow(v)); });
+    // Each part put in card order on a thread of its own, then the parts merged.
+    auto sortPart = [&](int p) {
+        auto cardLess = [&s = stores[p]](const Row &a, const Row &b) { return cardIn(s, a) < cardIn(s, b); };
+        if (!std::is_sorted(rows[p].begin(), rows[p].end(), cardLess))
+            std::stable_sort(rows[p].begin(), rows[p].end(), cardLess);
+    };
+    if (used == 1) {
+        sortPart(0);
+    } else {
+        std::vector<std::thread> sorters;
+        for (int p = 0; p < used; ++p)
+            sorters.emplace_back(sortPart, p);
+        for (std::thread &t : sorters)
+            t.join();
+    }
+    for (int p = 1; p < used; ++p)
+        stores[0].append(std::move(stores[p]), rows[p]);
     std::vector<Row> all;
     all.reserve(std::accumulate(rows.begin(), rows.end(), size_t(0), [](size_t n, const auto &r) { return n + r.size(); }));
-    for (int p = 0; p < used; ++p) {
-        if (p > 0)
-            stores[0].append(std::move(stores[p]), rows[p]);
-        all.insert(all.end(), rows[p].begin(), rows[p].end());
-        std::vector<Row>().swap(rows[p]);
+    if (used == 1) {
+        all = std::move(rows[0]);
+    } else {
+        // The least head next; equal cards in part order.
+        std::vector<size_t> at(size_t(std::max(used, 0)), 0);
+        auto after = [&](int a, int b) {
+            const QStringView x = cardIn(stores[0], rows[a][at[a]]), y = cardIn(stores[0], rows[b][at[b]]);
+            return y < x || (y == x && b < a);
+        };
+        std::priority_queue<int, std::vector<int>, decltype(after)> heads(after);
+        for (int p = 0; p < used; ++p)
+            if (!rows[p].empty())
+                heads.push(p);
+        while (!heads.empty()) {
+            const int p = heads.top();
+            heads.pop();
+            all.push_back(rows[p][at[p]++]);
+            if (at[p] < rows[p].size())
+                heads.push(p);
+        }
     }
+    rows.clear();
     // The pages of every member were read once: they need not stay cached,
     // and the heap gives their memory back.
     m_db.releaseCache();
-    auto cardLess = [&](const Row &a, const Row &b) {
-        return cardIn(stores[0], a) < cardIn(stores[0], b);
-    };
-    if (!std::is_sorted(all.begin(), all.end(), cardLess))
-        std::stable_sort(all.begin(), all.end(), cardLess);
     m_rows = std::move(all);
     m_store = std::move(stores[0]);
     stores.clear();

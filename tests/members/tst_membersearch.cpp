@@ -95,6 +95,7 @@ private slots:
     void referralTree();
     void rosterFollowsTheCommands();
     void rosterReadInParts();
+    void rosterPartsMergedInCardOrder();
     void panelShowsTheMemberReadAgain();
 };
 
@@ -432,6 +433,39 @@ void TestMemberSearch::rosterReadInParts()
     QCOMPARE(parts.string(row, F::Level), QStringLiteral("白金卡"));
     QCOMPARE(parts.string(row, F::Name), QStringLiteral("改名"));
     QCOMPARE(parts.string(row + 1, F::Name), QStringLiteral("会员0"));
+}
+
+// Cards spread over the parts (each part holds cards from the whole range):
+// the parts, each in card order, merge into the one card order.
+void TestMemberSearch::rosterPartsMergedInCardOrder()
+{
+    TestDatabase t;
+    db::Database &db = t.db();
+    {
+        db::Transaction tx(db);
+        for (int i = 0; i < 400; ++i) {
+            const int k = (i * 7919) % 400;  // every number once, out of order
+            add(db, M{k % 3 ? QString::number(100000 + k) : QStringLiteral("卡%1").arg(k), QStringLiteral("会员%1").arg(k),
+                      {}});
+        }
+        tx.commit();
+    }
+    MemberRoster whole(db), parts(db);
+    whole.setReadParts(1);
+    parts.setReadParts(4);
+    whole.reload();
+    parts.reload();
+    QCOMPARE(parts.count(), 401);
+    QStringList cards;
+    for (int row = 0; row < parts.count(); ++row) {
+        QCOMPARE(parts.string(row, F::Card), whole.string(row, F::Card));
+        QCOMPARE(parts.string(row, F::Name), whole.string(row, F::Name));
+        cards << parts.string(row, F::Card);
+    }
+    QStringList sorted = cards;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(cards, sorted);
+    QCOMPARE(parts.string(parts.find(QStringLiteral("卡3")), F::Name), QStringLiteral("会员3"));
 }
 
 QTEST_MAIN(TestMemberSearch)
