@@ -616,10 +616,25 @@ void RosterModel::refilter()
         std::iota(m_shown.begin(), m_shown.end(), 0);
         if (const int walkIn = m_withoutWalkIn ? m_roster.find(schema::kWalkInCard) : -1; walkIn >= 0)
             m_shown.erase(m_shown.begin() + walkIn);
-    } else {
+    } else if (const int parts = n < 50000 ? 1 : int(qBound(1u, std::thread::hardware_concurrency(), 16u)); parts == 1) {
         for (int i = 0; i < n; ++i)
             if (shows(i))
                 m_shown.push_back(i);
+    } else {
+        // A large roster is matched in runs of rows at once (the conditions
+        // only read the roster), the runs' rows then put one after the other.
+        std::vector<std::vector<int>> found(static_cast<size_t>(parts));
+        std::vector<std::thread> threads;
+        for (int p = 0; p < parts; ++p)
+            threads.emplace_back([&, p] {
+                for (int i = int(qint64(n) * p / parts), end = int(qint64(n) * (p + 1) / parts); i < end; ++i)
+                    if (shows(i))
+                        found[size_t(p)].push_back(i);
+            });
+        for (std::thread &t : threads)
+            t.join();
+        for (const std::vector<int> &f : found)
+            m_shown.insert(m_shown.end(), f.begin(), f.end());
     }
     endResetModel();
 }

@@ -96,6 +96,7 @@ private slots:
     void rosterFollowsTheCommands();
     void rosterReadInParts();
     void rosterPartsMergedInCardOrder();
+    void largeRosterFilteredInRuns();
     void panelShowsTheMemberReadAgain();
 };
 
@@ -466,6 +467,41 @@ void TestMemberSearch::rosterPartsMergedInCardOrder()
     std::sort(sorted.begin(), sorted.end());
     QCOMPARE(cards, sorted);
     QCOMPARE(parts.string(parts.find(QStringLiteral("卡3")), F::Name), QStringLiteral("会员3"));
+}
+
+// A roster large enough to be matched in runs at once shows the rows one
+// pass over it would, in its order, the walk-in card left out when asked.
+void TestMemberSearch::largeRosterFilteredInRuns()
+{
+    TestDatabase t;
+    db::Database &db = t.db();
+    {
+        db::Transaction tx(db);
+        db.execEach(QStringLiteral("insert into [会员信息] ([会员卡号],[会员姓名]) values(:hykh,:hyxm)"), 60000,
+                    [](qsizetype i, db::Params &p) {
+                        p.insert(QStringLiteral("hykh"), QString::number(100000 + (i * 7919) % 60000));
+                        p.insert(QStringLiteral("hyxm"), QStringLiteral("会员%1").arg(i));
+                    });
+        tx.commit();
+    }
+    MemberRoster roster(db);
+    roster.reload();
+    RosterModel model(roster, {{F::Card, {}}, {F::Name, {}}});
+    model.setWithoutWalkIn(true);
+    model.open();
+    auto named7 = [](const MemberRoster &r, int row) { return r.text(row, F::Name).contains(QLatin1Char('7')); };
+    model.setFilter(named7);
+    std::vector<int> expected;
+    for (int row = 0; row < roster.count(); ++row)
+        if (named7(roster, row) && roster.string(row, F::Card) != schema::kWalkInCard)
+            expected.push_back(row);
+    QVERIFY(expected.size() > 20000);
+    QCOMPARE(model.shownCount(), int(expected.size()));
+    for (int i = 0; i < model.shownCount(); ++i)
+        if (model.sourceRow(i) != expected[size_t(i)])
+            QFAIL(qPrintable(QStringLiteral("shown row %1 is roster row %2, not %3").arg(i).arg(model.sourceRow(i)).arg(expected[size_t(i)])));
+    model.setFilter([](const MemberRoster &, int) { return true; });
+    QCOMPARE(model.shownCount(), 60000);
 }
 
 QTEST_MAIN(TestMemberSearch)
