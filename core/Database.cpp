@@ -1,6 +1,7 @@
 #include "core/Database.h"
 #include "core/DatabaseBackend.h"
 #include "core/PageCrypto.h"
+#include "core/Parallel.h"
 #include "core/Schema.h"
 
 #include <QAbstractEventDispatcher>
@@ -12,7 +13,6 @@
 #include <QThread>
 #include <QUrl>
 #include <sqlite3.h>
-#include <thread>
 #include <vector>
 
 namespace db {
@@ -334,26 +334,22 @@ public:
         if (m_readers.size() < size_t(parts))
             m_readers.resize(size_t(parts), nullptr);
         std::vector<QString> errors(static_cast<size_t>(parts));
-        std::vector<std::thread> threads;
-        for (int p = 0; p < parts; ++p)
-            threads.emplace_back([&, p] {
-                try {
-                    Statement st(reader(size_t(p)), sql);
-                    st.bind(sets[p]);
-                    const RowView view(st.handle());
-                    while (st.step())
-                        row(p, view);
-                } catch (const Error &e) {
-                    errors[size_t(p)] = e.text();
-                } catch (const std::exception &e) {
-                    errors[size_t(p)] = QString::fromUtf8(e.what());
-                }
-                // The pages were read once; the next read takes other ones.
-                if (m_readers[size_t(p)])
-                    sqlite3_db_release_memory(m_readers[size_t(p)]);
-            });
-        for (std::thread &t : threads)
-            t.join();
+        parallel::atOnce(parts, [&](int p) {
+            try {
+                Statement st(reader(size_t(p)), sql);
+                st.bind(sets[p]);
+                const RowView view(st.handle());
+                while (st.step())
+                    row(p, view);
+            } catch (const Error &e) {
+                errors[size_t(p)] = e.text();
+            } catch (const std::exception &e) {
+                errors[size_t(p)] = QString::fromUtf8(e.what());
+            }
+            // The pages were read once; the next read takes other ones.
+            if (m_readers[size_t(p)])
+                sqlite3_db_release_memory(m_readers[size_t(p)]);
+        });
         for (const QString &e : errors)
             if (!e.isNull())
                 throw Error(e);
@@ -397,23 +393,14 @@ private:
     }
     // The main connection's key as derived from the passphrase, for the
     // readers; the passphrase itself when it cannot be made.
-    QByteArray readerKey() const
+    QByteArray readerKey()
     {
         QFile f(m_path);
-        const int iterations = int(columnOf("PRAGMA kdf_iter").toInt());
+        const int iterations = scalar(QStringLiteral("PRAGMA kdf_iter"), {}).toInt();
         if (!f.open(QIODevice::ReadOnly))
             return m_key;
         const QByteArray raw = detail::rawKeyOf(m_key, f.read(16), iterations);
         return raw.isEmpty() ? m_key : raw;
-    }
-    QByteArray columnOf(const char *sql) const
-    {
-        sqlite3_stmt *st = nullptr;
-        QByteArray v;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            v = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return v;
     }
     void closeReaders()
     {
@@ -720,7 +707,7 @@ int Database::readParts() const
 {
     if (!m_backend || isServer() || inTransaction())
         return 1;
-    return int(qBound(1u, std::thread::hardware_concurrency(), 16u));
+    return parallel::threads();
 }
 
 void Database::forEachOf(const QString &sql, const QList<Params> &sets,

@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/Numbers.h"
+#include "core/Parallel.h"
 #include "core/Schema.h"
 
 #include <QStringDecoder>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <thread>
 #include <queue>
 
 using roster::Field;
@@ -203,15 +203,8 @@ void MemberRoster::reload()
         if (!std::is_sorted(rows[p].begin(), rows[p].end(), cardLess))
             std::stable_sort(rows[p].begin(), rows[p].end(), cardLess);
     };
-    if (used == 1) {
-        sortPart(0);
-    } else {
-        std::vector<std::thread> sorters;
-        for (int p = 0; p < used; ++p)
-            sorters.emplace_back(sortPart, p);
-        for (std::thread &t : sorters)
-            t.join();
-    }
+    if (used > 0)
+        parallel::atOnce(used, sortPart);
     for (int p = 1; p < used; ++p)
         stores[0].append(std::move(stores[p]), rows[p]);
     std::vector<Row> all;
@@ -616,7 +609,7 @@ void RosterModel::refilter()
         std::iota(m_shown.begin(), m_shown.end(), 0);
         if (const int walkIn = m_withoutWalkIn ? m_roster.find(schema::kWalkInCard) : -1; walkIn >= 0)
             m_shown.erase(m_shown.begin() + walkIn);
-    } else if (const int parts = n < 50000 ? 1 : int(qBound(1u, std::thread::hardware_concurrency(), 16u)); parts == 1) {
+    } else if (const int parts = n < 50000 ? 1 : parallel::threads(); parts == 1) {
         for (int i = 0; i < n; ++i)
             if (shows(i))
                 m_shown.push_back(i);
@@ -624,15 +617,11 @@ void RosterModel::refilter()
         // A large roster is matched in runs of rows at once (the conditions
         // only read the roster), the runs' rows then put one after the other.
         std::vector<std::vector<int>> found(static_cast<size_t>(parts));
-        std::vector<std::thread> threads;
-        for (int p = 0; p < parts; ++p)
-            threads.emplace_back([&, p] {
-                for (int i = int(qint64(n) * p / parts), end = int(qint64(n) * (p + 1) / parts); i < end; ++i)
-                    if (shows(i))
-                        found[size_t(p)].push_back(i);
-            });
-        for (std::thread &t : threads)
-            t.join();
+        parallel::atOnce(parts, [&](int p) {
+            for (int i = int(qint64(n) * p / parts), end = int(qint64(n) * (p + 1) / parts); i < end; ++i)
+                if (shows(i))
+                    found[size_t(p)].push_back(i);
+        });
         for (const std::vector<int> &f : found)
             m_shown.insert(m_shown.end(), f.begin(), f.end());
     }
