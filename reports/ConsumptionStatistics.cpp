@@ -53,8 +53,7 @@ const QStringList &paymentMethods()
 
 ListRows ranking(db::Database &db, const db::Params &range)
 {
-    const std::optional<DayRange> days = DayRange::of(range);
-    const QList<db::Params> parts = days ? days->partParams(db) : QList<db::Params>{range};
+    const QList<db::Params> parts = DayRange::partsOf(db, range);
     if (parts.size() == 1)
         return ListRows::read(db, kRankingQuery, range);
 

@@ -94,8 +94,7 @@ db::Rows soldSummary(const db::Database &db, const db::Params &range)
             g.amount += amount;
         }
     };
-    const std::optional<stats::DayRange> days = stats::DayRange::of(range);
-    const QList<db::Params> parts = days ? days->partParams(db) : QList<db::Params>{range};
+    const QList<db::Params> parts = stats::DayRange::partsOf(db, range);
     std::vector<Groups> read(size_t(parts.size()));
     db.forEachOf(soldLines(), parts, {}, [&](int p, const db::RowView &l) {
         read[size_t(p)].add(l.utf8(0), l.utf8(1), l.utf8(2), l.quantity(3), l.money(4));

@@ -46,6 +46,12 @@ QList<db::Params> DayRange::partParams(const db::Database &db, const db::Params 
     return out;
 }
 
+QList<db::Params> DayRange::partsOf(const db::Database &db, const db::Params &params)
+{
+    const std::optional<DayRange> days = of(params);
+    return days ? days->partParams(db, params) : QList<db::Params>{params};
+}
+
 QString DayRange::text() const { return num::dateShown(from) + QStringLiteral(" 至 ") + num::dateShown(to); }
 
 std::optional<DayRange> parseRange(const DateText &from, const DateText &to, Outcome *refusal)

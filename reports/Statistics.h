@@ -33,6 +33,9 @@ struct DayRange {
     static std::optional<DayRange> of(const db::Params &params);
     // params() of each run of split(db.readParts()), with the fixed ones.
     QList<db::Params> partParams(const db::Database &db, const db::Params &fixed = {}) const;
+    // A statement's parameters in runs of days when their :time1 and :time2
+    // are a range's (the other parameters kept in each), else as they are.
+    static QList<db::Params> partsOf(const db::Database &db, const db::Params &params);
 };
 
 // One date input: its text, the name it is called by in a refusal, and the
