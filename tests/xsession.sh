@@ -58,9 +58,9 @@ start_desktop() {
     pids+=($!)
     wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$work/display")"
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    # openbox runs its start-up command once it manages the screen: a window
+    # mapped before that is taken over unfocused, and stays so.
+    openbox --sm-disable --startup "touch $work/openbox.ready" >"$work/openbox.log" 2>&1 &
     pids+=($!)
-    # openbox is up once it owns the window manager selection; xdotool's
-    # getactivewindow answers only when a manager keeps _NET_ACTIVE_WINDOW.
-    wait_for 100 xdotool getactivewindow || sleep 1
+    wait_for 600 test -e "$work/openbox.ready" || fail "openbox did not start: $(cat "$work/openbox.log")"
 }

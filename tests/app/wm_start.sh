@@ -24,7 +24,7 @@ pids+=($!)
 login="欢迎使用沃岚美容院管理系统"
 active_is() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
 wait_for 600 active_is "$login" ||
-    fail "the active window is \"$(xdotool getactivewindow getwindowname 2>/dev/null)\", not the login window"
+    fail "the active window is \"$(xdotool getactivewindow getwindowname 2>/dev/null)\", not the login window: $(cat "$work/program.log")"
 # The start-up picture is gone, not merely behind.
 sleep 0.5
 active_is "$login" || fail "the login window lost the focus after it appeared"
