@@ -252,6 +252,22 @@ public:
         }
     }
 
+    bool execRows(const QString &sql, qsizetype count, const std::function<void(qsizetype, RowBind &)> &fill) override
+    {
+        Statement st(m_db, sql);
+        const int n = sqlite3_bind_parameter_count(st.handle());
+        for (qsizetype i = 0; i < count; ++i) {
+            st.reset();
+            RowBind row(st.handle());
+            fill(i, row);
+            if (row.count() != n)
+                throw Error(QStringLiteral("%1 values for %2 parameters").arg(row.count()).arg(n));
+            while (st.step()) {
+            }
+        }
+        return true;
+    }
+
     QVariant scalar(const QString &sql, const Params &params) override
     {
         Statement st(m_db, sql);
@@ -487,6 +503,51 @@ std::unique_ptr<Backend> openFile(const QString &path, const QString &key, int f
 }
 
 }  // namespace detail
+
+void RowBind::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        throw Error(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_st))));
+}
+
+QString RowBind::nextName()
+{
+    if (m_at >= m_names->size())
+        throw Error(QStringLiteral("more values than the statement's %1 parameters").arg(m_names->size()));
+    return m_names->at(m_at++);
+}
+
+void RowBind::null()
+{
+    if (m_st)
+        check(sqlite3_bind_null(m_st, ++m_at));
+    else
+        m_set->insert(nextName(), QVariant());
+}
+
+void RowBind::text(QByteArrayView utf8)
+{
+    if (m_st)
+        check(sqlite3_bind_text(m_st, ++m_at, utf8.data() ? utf8.data() : "", int(utf8.size()), SQLITE_TRANSIENT));
+    else
+        m_set->insert(nextName(), QString::fromUtf8(utf8));
+}
+
+void RowBind::integer(qint64 v)
+{
+    if (m_st)
+        check(sqlite3_bind_int64(m_st, ++m_at, v));
+    else
+        m_set->insert(nextName(), QVariant(qlonglong(v)));
+}
+
+void RowBind::number(double v)
+{
+    if (m_st)
+        check(sqlite3_bind_double(m_st, ++m_at, v));
+    else
+        m_set->insert(nextName(), QVariant(v));
+}
 
 RowView::Type RowView::type(int c) const
 {
@@ -737,15 +798,21 @@ void Database::execEach(const QString &sql, const QList<Params> &each)
         b.execEach(sql, each.size(), [&](qsizetype i) -> const Params & { return each[i]; });
 }
 
-void Database::execEach(const QString &sql, qsizetype count, const std::function<void(qsizetype, Params &)> &fill)
+void Database::execEach(const QString &sql, qsizetype count, const std::function<void(qsizetype, RowBind &)> &fill)
 {
     detail::Backend &b = backend();
+    if (count <= 0 || b.execRows(sql, count, fill))
+        return;
+    // One set under the statement's names, filled again for every row.
+    const QStringList names = translateForServer(sql).params;
     Params p;
-    if (count > 0)
-        b.execEach(sql, count, [&](qsizetype i) -> const Params & {
-            fill(i, p);
-            return p;
-        });
+    b.execEach(sql, count, [&](qsizetype i) -> const Params & {
+        RowBind row(&p, &names);
+        fill(i, row);
+        if (row.count() != names.size())
+            throw Error(QStringLiteral("%1 values for %2 parameters").arg(row.count()).arg(names.size()));
+        return p;
+    });
 }
 
 QVariant Database::scalar(const QString &sql, const Params &params) const { return backend().scalar(sql, params); }

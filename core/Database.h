@@ -92,6 +92,26 @@ private:
     int m_row = 0;
 };
 
+// The values of one row written by Database::execEach, given in the order
+// the statement names its parameters (a name used twice counts once).
+class RowBind {
+public:
+    explicit RowBind(sqlite3_stmt *st) : m_st(st) {}
+    RowBind(Params *set, const QStringList *names) : m_set(set), m_names(names) {}
+    void null();
+    void text(QByteArrayView utf8);
+    void integer(qint64 v);
+    void number(double v);
+    int count() const { return m_at; }  // values given so far
+private:
+    QString nextName();
+    void check(int rc) const;
+    sqlite3_stmt *m_st = nullptr;
+    Params *m_set = nullptr;
+    const QStringList *m_names = nullptr;
+    int m_at = 0;
+};
+
 // A statement as the server takes it: "[名]" as "名", ":name" as $n (a name
 // used twice gets one number); string literals, quoted names, comments and
 // "::" casts are left as they are.
@@ -185,9 +205,9 @@ public:
     int exec(const QString &sql, const Params &params = {});
     // Runs one statement once per parameter set, prepared once.
     void execEach(const QString &sql, const QList<Params> &each);
-    // The same for count rows, fill setting row i's values into one set
-    // kept for every row (no set made and freed a row).
-    void execEach(const QString &sql, qsizetype count, const std::function<void(qsizetype i, Params &set)> &fill);
+    // The same for count rows, fill giving row i's values in the order of
+    // the statement's parameters (no set made and freed a row).
+    void execEach(const QString &sql, qsizetype count, const std::function<void(qsizetype i, RowBind &row)> &fill);
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const Params &params = {}) const;
     bool exists(const QString &sql, const Params &params = {}) const;

@@ -15,6 +15,13 @@ public:
     virtual int exec(const QString &sql, const Params &params) = 0;
     // Runs sql once with each of the count sets at(i) gives, prepared once.
     virtual void execEach(const QString &sql, qsizetype count, const std::function<const Params &(qsizetype)> &at) = 0;
+    // The same, fill giving each row's values in place; false when the
+    // engine binds no values in place (the caller gives sets to execEach).
+    virtual bool execRows(const QString & /*sql*/, qsizetype /*count*/,
+                          const std::function<void(qsizetype, RowBind &)> & /*fill*/)
+    {
+        return false;
+    }
     virtual QVariant scalar(const QString &sql, const Params &params) = 0;
     virtual bool exists(const QString &sql, const Params &params) = 0;
     virtual qint64 lastInsertId() = 0;

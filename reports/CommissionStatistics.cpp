@@ -138,8 +138,7 @@ ListRows buildCommissionDetail(db::Database &db, const QString &employee, const 
     struct Line {
         qint64 key;
         bool dayNull;
-        QByteArray day, card, name, item;  // as stored, for the list
-        QString dayText, cardText, nameText, itemText;  // the same, for the scratch rows
+        QByteArray day, card, name, item;  // as stored
         bool byRatio;
         num::Money total;
         num::Rate ratio;
@@ -154,9 +153,8 @@ ListRows buildCommissionDetail(db::Database &db, const QString &employee, const 
             const bool byRatio = kind == 1;
             const QByteArray day = r.utf8(0).toByteArray(), card = r.utf8(1).toByteArray(),
                              name = r.utf8(2).toByteArray(), item = r.utf8(7).toByteArray();
-            read[size_t(part)].push_back({r.integer(8), r.isNull(0), day, card, name, item, QString::fromUtf8(day),
-                                          QString::fromUtf8(card), QString::fromUtf8(name), QString::fromUtf8(item),
-                                          byRatio, amount.times(quantity, num::Round::HalfEven),
+            read[size_t(part)].push_back({r.integer(8), r.isNull(0), day, card, name, item, byRatio,
+                                          amount.times(quantity, num::Round::HalfEven),
                                           byRatio ? ratio : num::Rate(), commissionOf(kind, ratio, quantity, amount)});
         });
     std::vector<Line> lines;
@@ -166,21 +164,25 @@ ListRows buildCommissionDetail(db::Database &db, const QString &employee, const 
     auto byRow = [](const Line &a, const Line &b) { return a.key < b.key; };
     if (!std::is_sorted(lines.begin(), lines.end(), byRow))
         std::sort(lines.begin(), lines.end(), byRow);
+    static const QByteArray byRatio = kByRatio.toUtf8(), byAmount = kByAmount.toUtf8();
     // One statement prepared once for every row.
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [员工提成明细]"));
     db.execEach(QStringLiteral("insert into [员工提成明细] ([日期],[会员卡号],[会员姓名],[消费项目],[提成类型],[消费总额],"
                                "[提成比例],[提成金额]) values(:rq,:hykh,:hyxm,:xfxm,:tclx,:xfze,:tcbl,:tcje)"),
-                qsizetype(lines.size()), [&](qsizetype i, db::Params &p) {
+                qsizetype(lines.size()), [&](qsizetype i, db::RowBind &row) {
                     const Line &l = lines[size_t(i)];
-                    p.insert(QStringLiteral("rq"), l.dayNull ? QVariant() : QVariant(l.dayText));
-                    p.insert(QStringLiteral("hykh"), l.cardText);
-                    p.insert(QStringLiteral("hyxm"), l.nameText);
-                    p.insert(QStringLiteral("xfxm"), l.itemText);
-                    p.insert(QStringLiteral("tclx"), l.byRatio ? kByRatio : kByAmount);
-                    p.insert(QStringLiteral("xfze"), l.total.toStored());
-                    p.insert(QStringLiteral("tcbl"), l.ratio.toStored());
-                    p.insert(QStringLiteral("tcje"), l.commission.toStored());
+                    if (l.dayNull)
+                        row.null();
+                    else
+                        row.text(l.day);
+                    row.text(l.card);
+                    row.text(l.name);
+                    row.text(l.item);
+                    row.text(l.byRatio ? byRatio : byAmount);
+                    row.number(l.total.toStoredDouble());
+                    row.number(l.ratio.toStoredDouble());
+                    row.number(l.commission.toStoredDouble());
                 });
     tx.commit();
 
@@ -194,7 +196,6 @@ ListRows buildCommissionDetail(db::Database &db, const QString &employee, const 
             return x.dayNull;
         return x.day < y.day;
     });
-    static const QByteArray byRatio = kByRatio.toUtf8(), byAmount = kByAmount.toUtf8();
     ListRows out({QStringLiteral("日期"), QStringLiteral("会员卡号"), QStringLiteral("会员姓名"), QStringLiteral("消费项目"),
                   QStringLiteral("提成类型"), QStringLiteral("消费总额"), QStringLiteral("提成比例"), QStringLiteral("提成金额")});
     for (const size_t i : order) {

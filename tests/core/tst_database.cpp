@@ -28,6 +28,9 @@ private slots:
     void keysAreUnique();
     void parametersAreBoundNeverSpliced();
     void missingParameterIsAnError();
+    void rowsBoundInPlace();
+    void rowBoundWithTheWrongCount_data();
+    void rowBoundWithTheWrongCount();
     void transactionRollsBackEverything();
     void nestedGuardJoinsOuter();
     void changesAnnouncedAfterCommitOnly();
@@ -227,6 +230,68 @@ void TestDatabaseFile::missingParameterIsAnError()
     } catch (const db::Error &e) {
         QVERIFY(e.text().contains("yhmc"));
     }
+}
+
+// Values given in the order of the statement's parameters, a name used twice
+// counting once; an empty text stays text, not nothing.
+void TestDatabaseFile::rowsBoundInPlace()
+{
+    TestDatabase t;
+    auto &d = t.db();
+    db::Transaction tx(d);
+    d.execEach("insert into [会员信息] ([会员卡号],[会员姓名],[备注],[会员积分],[卡内余额],[联系地址]) "
+               "values(:k,:n,:n,:p,:b,:a)",
+               3, [](qsizetype i, db::RowBind &row) {
+                   row.text(QByteArray("R") + QByteArray::number(i));
+                   row.text(i == 1 ? QByteArray() : QStringLiteral("王%1").arg(i).toUtf8());
+                   row.integer(100 * i);
+                   row.number(12.5 + double(i));
+                   if (i == 2)
+                       row.null();
+                   else
+                       row.text("路");
+               });
+    tx.commit();
+    const db::Rows r = d.query("select [会员卡号],[会员姓名],[备注],[会员积分],[卡内余额],[联系地址] from [会员信息] "
+                               "where [会员卡号] like 'R%' order by [会员卡号]");
+    QCOMPARE(r.count(), 3);
+    QCOMPARE(r.value(0, "会员姓名").toString(), QStringLiteral("王0"));
+    QCOMPARE(r.value(0, "备注").toString(), QStringLiteral("王0"));
+    QVERIFY(!r.value(1, "会员姓名").isNull());
+    QCOMPARE(r.value(1, "会员姓名").toString(), QString());
+    QCOMPARE(r.value(2, "会员积分").toLongLong(), 200);
+    QCOMPARE(r.value(2, "卡内余额").toDouble(), 14.5);
+    QCOMPARE(r.value(1, "联系地址").toString(), QStringLiteral("路"));
+    QVERIFY(r.value(2, "联系地址").isNull());
+}
+
+void TestDatabaseFile::rowBoundWithTheWrongCount_data()
+{
+    QTest::addColumn<int>("values");
+    QTest::newRow("one short") << 1;
+    QTest::newRow("one over") << 3;
+}
+
+// A row given too few or too many values is refused, and the transaction
+// writes none of the rows.
+void TestDatabaseFile::rowBoundWithTheWrongCount()
+{
+    QFETCH(int, values);
+    TestDatabase t;
+    auto &d = t.db();
+    try {
+        db::Transaction tx(d);
+        d.execEach("insert into [会员信息] ([会员卡号],[会员姓名]) values(:k,:n)", 2, [&](qsizetype i, db::RowBind &row) {
+            row.text(QByteArray("W") + QByteArray::number(i));
+            for (int v = 1; v < (i == 1 ? values : 2); ++v)
+                row.text("x");
+        });
+        tx.commit();
+        QFAIL("a row of the wrong count was written");
+    } catch (const db::Error &) {
+    }
+    QVERIFY(!d.inTransaction());
+    QCOMPARE(d.scalar("select count(*) from [会员信息] where [会员卡号] like 'W%'").toLongLong(), 0);
 }
 
 void TestDatabaseFile::transactionRollsBackEverything()

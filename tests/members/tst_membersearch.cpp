@@ -478,9 +478,9 @@ void TestMemberSearch::largeRosterFilteredInRuns()
     {
         db::Transaction tx(db);
         db.execEach(QStringLiteral("insert into [会员信息] ([会员卡号],[会员姓名]) values(:hykh,:hyxm)"), 60000,
-                    [](qsizetype i, db::Params &p) {
-                        p.insert(QStringLiteral("hykh"), QString::number(100000 + (i * 7919) % 60000));
-                        p.insert(QStringLiteral("hyxm"), QStringLiteral("会员%1").arg(i));
+                    [](qsizetype i, db::RowBind &row) {
+                        row.text(QByteArray::number(100000 + (i * 7919) % 60000));
+                        row.text(QStringLiteral("会员%1").arg(i).toUtf8());
                     });
         tx.commit();
     }
