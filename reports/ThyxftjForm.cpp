@@ -113,7 +113,6 @@ ThyxftjForm::ThyxftjForm(AppContext &ctx, QWidget *parent)
         p->addRange(QStringLiteral("消费日期："), QStringLiteral("time1"), QStringLiteral("time2"));
         QLineEdit *card = p->addText(QStringLiteral("会员卡号："), QStringLiteral("hykh"));
         p->setQuery(stats::kHangBillsQuery);
-        p->setRowsByDay(true);
         p->filterContains(card, QStringLiteral("会员卡号"));
         p->model()->setHidden({QStringLiteral("编号")});
         p->model()->setFormat(QStringLiteral("挂帐时间"), RowsModel::Format::DateTime);

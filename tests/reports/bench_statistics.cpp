@@ -233,6 +233,9 @@ void BenchStatistics::consumptionYear()
     ThyxftjForm form(*m_ctx);
     form.show();
     StatisticsPage *p = form.page(ThyxftjForm::PageIndex(page));
+    // The page on screen, as the operator has it: a hidden one paints nothing.
+    form.tabs()->setCurrentWidget(p);
+    QVERIFY(p->view()->isVisible());
     QBENCHMARK {
         queryYear(p);
         if (QTest::currentTestFailed())
@@ -332,6 +335,7 @@ void BenchStatistics::goodsYear()
         f->tabs()->setCurrentIndex(window == 2 ? 0 : 1);
     }
     form->show();
+    QVERIFY(p->view()->isVisible());
     QBENCHMARK {
         queryYear(p);
         if (QTest::currentTestFailed())
