@@ -3,8 +3,11 @@
 #include "core/ListModel.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace {
 void drawCheck(QPainter *painter, const QStyleOptionViewItem &option, bool on)
@@ -46,6 +49,38 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
     }
     painter->restore();
+}
+
+QSize GridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (index.data(Qt::DecorationRole).isValid() || index.data(Qt::CheckStateRole).isValid()
+        || index.data(Qt::FontRole).isValid())
+        return QStyledItemDelegate::sizeHint(option, index);
+    const QString text = displayText(index.data(Qt::DisplayRole), option.locale);
+    // Characters whose advances do not simply add up (surrogates, marks,
+    // right-to-left, breaks) go the style's way.
+    for (const QChar c : text) {
+        if (c.isSurrogate() || c.isMark() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
+            || c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+            return QStyledItemDelegate::sizeHint(option, index);
+    }
+    if (option.font != m_measuredFont) {
+        m_measuredFont = option.font;
+        m_advances.clear();
+    }
+    const QFontMetricsF fm(m_measuredFont);
+    qreal width = 0;
+    for (const QChar c : text) {
+        auto it = m_advances.constFind(c.unicode());
+        if (it == m_advances.constEnd())
+            it = m_advances.insert(c.unicode(), fm.horizontalAdvance(c));
+        width += *it;
+    }
+    const QWidget *w = option.widget;
+    const QStyle *style = w ? w->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, w) + 1;
+    return {int(std::ceil(width)) + 2 * margin, int(std::ceil(fm.height()))};
 }
 
 bool GridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

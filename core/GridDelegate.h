@@ -4,6 +4,8 @@
 // right edges, boolean columns as check boxes.
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 class GridDelegate : public QStyledItemDelegate {
@@ -16,6 +18,14 @@ public:
     static QColor cellLine() { return QColor(255, 150, 50); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A cell of one line of plain text is measured from its characters'
+    // advances, kept per font: the style lays the text out for every cell,
+    // which took longer than reading a list's rows.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+
+private:
+    mutable QFont m_measuredFont;
+    mutable QHash<char16_t, qreal> m_advances;
 };

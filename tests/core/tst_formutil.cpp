@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -92,6 +93,8 @@ private slots:
     void emptyInputGetsItsFallback();
     void currentRow();
     void fittedColumns();
+    void cellWidthsAsTheStyleMeasures_data();
+    void cellWidthsAsTheStyleMeasures();
     void runCommand();
 };
 
@@ -221,6 +224,50 @@ void TestFormUtil::fittedColumns()
     QVERIFY(view.isColumnHidden(0));
     QVERIFY(view.horizontalHeader()->length() <= view.viewport()->width());
     QVERIFY(!view.horizontalScrollBar()->isVisible());
+}
+
+void TestFormUtil::cellWidthsAsTheStyleMeasures_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("slack");  // pixels the list's width may exceed the style's by
+    QTest::newRow("name") << QStringLiteral("王小明") << 0;
+    QTest::newRow("time") << QStringLiteral("2024-03-05 12:30:00") << 0;
+    QTest::newRow("money") << QStringLiteral("-1234.50") << 0;
+    QTest::newRow("card and name") << QStringLiteral("会员卡号0001（金卡）") << 0;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("kerned latin") << QStringLiteral("AVA Tower, Type WAVE ffi") << 4;
+    QTest::newRow("two lines") << QStringLiteral("第一行\n第二行更长一些") << 0;
+    QTest::newRow("right to left") << QStringLiteral("שלום עליכם") << 0;
+    QTest::newRow("combining mark") << QStringLiteral("Cafe\u0301 noir") << 0;
+    QTest::newRow("emoji") << QStringLiteral("王😀小明") << 0;
+}
+
+// The list measures a cell's text by its characters; the width it gives
+// leaves no text cut off against the style's own layout of the same cell.
+void TestFormUtil::cellWidthsAsTheStyleMeasures()
+{
+    QFETCH(QString, text);
+    QFETCH(int, slack);
+    struct MeasuredView : QTableView {
+        using QTableView::sizeHintForColumn;
+    };
+    RowsModel model;
+    MeasuredView view;
+    view.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    ui::setupList(&view, &model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    db::Rows rows;
+    rows.columns = {QStringLiteral("备注")};
+    rows.rows = {{text}, {QStringLiteral("甲")}};
+    model.setRows(rows);
+    const int ours = view.sizeHintForColumn(0);
+    QAbstractItemDelegate *grid = view.itemDelegate();
+    QStyledItemDelegate plain;
+    view.setItemDelegate(&plain);
+    const int style = view.sizeHintForColumn(0);
+    view.setItemDelegate(grid);
+    QVERIFY2(ours >= style && ours <= style + slack, qPrintable(QStringLiteral("%1 against %2").arg(ours).arg(style)));
 }
 
 void TestFormUtil::runCommand()
