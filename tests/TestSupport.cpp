@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -144,4 +145,30 @@ TestServerDatabase::~TestServerDatabase()
     } catch (const db::Error &) {
         // the cluster goes away with the run
     }
+}
+
+namespace {
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget *w) : m_w(w) { w->installEventFilter(this); }
+    ~PaintCount() override { m_w->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+private:
+    QWidget *m_w;
+};
+}  // namespace
+
+bool repaintNow(QWidget *w)
+{
+    PaintCount painted(w);
+    QCoreApplication::processEvents();
+    if (painted.count == 0)
+        w->repaint();
+    return painted.count > 0;
 }

@@ -6,12 +6,18 @@
 #include "core/Database.h"
 
 #include <QTemporaryDir>
+#include <QWidget>
 #include <memory>
 
 class TestServerDatabase;
 
 // WOLAN_TEST_SERVER is set: the suite's databases are made on that server.
 bool suiteOnServer();
+
+// Paints what is waiting to be painted, as the screen would now, and w even
+// when it was not among it; false when w was not painted (its window not
+// exposed yet, or w hidden).
+bool repaintNow(QWidget *w);
 
 // For a test of what only a file has (its bytes, its key, its layers):
 // it runs in the file pass of the suite.

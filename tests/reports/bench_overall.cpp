@@ -105,6 +105,7 @@ void BenchOverall::statistics()
     TzhtjForm form(*m_ctx);
     form.resize(1300, 680);
     form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.prepare();
     form.tabs()->setCurrentIndex(page);
     form.setChoice(overall::Choice::Range);
@@ -112,11 +113,11 @@ void BenchOverall::statistics()
     form.toInput()->setText(to);
     QBENCHMARK {
         QVERIFY(form.runStatistics());
-        form.repaint();
+        QVERIFY(repaintNow(&form));
         if (page == 0)
-            form.soldView()->viewport()->repaint();
+            QVERIFY(repaintNow(form.soldView()->viewport()));
         if (page == 1)
-            form.rechargeView()->viewport()->repaint();
+            QVERIFY(repaintNow(form.rechargeView()->viewport()));
     }
     const overall::Figures &f = *form.shownFigures();
     // The other list is read now (not timed), for the line below.

@@ -45,7 +45,7 @@ void queryYear(StatisticsPage *p)
     p->rangeFrom()->setText(kYearFrom);
     p->rangeTo()->setText(kYearTo);
     QVERIFY(p->runQuery());
-    p->view()->viewport()->repaint();
+    QVERIFY(repaintNow(p->view()->viewport()));  // with whatever else the query changed
     for (int c = 0; c < p->model()->columnCount(); ++c)
         if (p->model()->format(c) == RowsModel::Format::Money)
             stats::sumMoney(*p->model(), p->model()->columnName(c));
@@ -155,6 +155,7 @@ void BenchStatistics::memberStatisticsOpens()
 {
     ThyqktjForm form(*m_ctx);
     form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     // The roster is read once after login, before any list needs it.
     QElapsedTimer t;
     t.start();
@@ -163,12 +164,12 @@ void BenchStatistics::memberStatisticsOpens()
                 qPrintable(largedata::loadAverage()));
     QBENCHMARK {
         form.prepare();
-        form.table()->view()->viewport()->repaint();
+        QVERIFY(repaintNow(form.table()->view()->viewport()));
     }
     QVERIFY(form.table()->model()->shownCount() > 100000);
     const double painted = largedata::fastestMs([&] {
         form.prepare();
-        form.table()->view()->viewport()->repaint();
+        QVERIFY(repaintNow(form.table()->view()->viewport()));
     });
     // The statement the window ran before it read through the roster.
     largedata::printTiming(QStringLiteral("会员情况统计 opened (%1 rows)").arg(form.table()->model()->shownCount()), painted,
@@ -179,6 +180,7 @@ void BenchStatistics::memberStatisticsJoinRange()
 {
     ThyqktjForm form(*m_ctx);
     form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.prepare();
     StatisticsPage *t = form.table();
     // The generator's members joined from 2021 to 2023.
@@ -186,12 +188,12 @@ void BenchStatistics::memberStatisticsJoinRange()
     t->dateInput("jrsj2")->setText("2022-12-31");
     QBENCHMARK {
         QVERIFY(t->runQuery());
-        t->view()->viewport()->repaint();
+        QVERIFY(repaintNow(t->view()->viewport()));
     }
     qInfo("%d rows", t->model()->shownCount());
     const double painted = largedata::fastestMs([&] {
         t->runQuery();
-        t->view()->viewport()->repaint();
+        QVERIFY(repaintNow(t->view()->viewport()));
     });
     largedata::printTiming(QStringLiteral("会员情况统计 查询 a year (%1 rows)").arg(t->model()->shownCount()), painted,
                            largedata::bareStatementMs(m_path, m_key, stats::kMemberListQuery));
@@ -232,6 +234,7 @@ void BenchStatistics::consumptionYear()
     QFETCH(QString, sum);
     ThyxftjForm form(*m_ctx);
     form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     StatisticsPage *p = form.page(ThyxftjForm::PageIndex(page));
     // The page on screen, as the operator has it: a hidden one paints nothing.
     form.tabs()->setCurrentWidget(p);
@@ -250,6 +253,7 @@ void BenchStatistics::rechargesYear()
 {
     ThycztjForm form(*m_ctx);
     form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     QBENCHMARK {
         queryYear(form.page());
         if (QTest::currentTestFailed())
@@ -273,6 +277,7 @@ void BenchStatistics::commissionYear()
 {
     TygtctjForm form(*m_ctx);
     form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     QBENCHMARK {
         queryYear(form.page());
         if (QTest::currentTestFailed())
@@ -335,6 +340,7 @@ void BenchStatistics::goodsYear()
         f->tabs()->setCurrentIndex(window == 2 ? 0 : 1);
     }
     form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(p->view()->isVisible());
     QBENCHMARK {
         queryYear(p);
