@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -305,8 +306,64 @@ public:
 
     void execEach(const QString &sql, qsizetype count, const std::function<const Params &(qsizetype)> &at) override
     {
-        for (qsizetype i = 0; i < count; ++i)
-            run(sql, at(i));
+        // Inside a transaction the rows go in runs sent without waiting for
+        // each answer (a round trip a row took most of the time); the run's
+        // answers are read after it. Outside one, each row stays its own.
+        reconnectIfLost();
+        if (!m_inTransaction || count < 2 || !isPreparable(sql)) {
+            for (qsizetype i = 0; i < count; ++i)
+                run(sql, at(i));
+            return;
+        }
+        const Prepared p = prepare(sql);
+        constexpr qsizetype kRun = 500;  // the answers of a run fit the socket's buffers
+        for (qsizetype from = 0; from < count; from += kRun) {
+            const qsizetype to = qMin(count, from + kRun);
+            if (PQenterPipelineMode(m_conn) != 1)
+                check(nullptr);
+            bool sent = true;
+            std::exception_ptr refused;  // a row's values refused before it was sent
+            try {
+                for (qsizetype i = from; i < to && sent; ++i) {
+                    Values v(p, at(i));
+                    sent = PQsendQueryPrepared(m_conn, p.name.constData(), int(v.values.size()), v.values.data(),
+                                               nullptr, nullptr, 0) == 1;
+                }
+            } catch (...) {
+                refused = std::current_exception();
+            }
+            // The first failure is the run's answer; the rows after it were not run.
+            Result failed;
+            if (PQpipelineSync(m_conn) != 1) {
+                sent = false;
+            } else {
+                for (qsizetype gaps = 0; gaps <= to - from;) {
+                    Result r(PQgetResult(m_conn));
+                    if (!r) {  // between the answers of two rows
+                        if (PQstatus(m_conn) != CONNECTION_OK)
+                            break;
+                        ++gaps;
+                        continue;
+                    }
+                    const ExecStatusType st = PQresultStatus(r.get());
+                    if (st == PGRES_PIPELINE_SYNC)
+                        break;
+                    if (!failed && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_PIPELINE_ABORTED)
+                        failed = std::move(r);
+                }
+            }
+            if (PQexitPipelineMode(m_conn) != 1) {
+                // Answers left unread: the session cannot go on.
+                m_lost = true;
+                throw Error(kConnectionLost, Error::Kind::ConnectionLost);
+            }
+            if (refused)
+                std::rethrow_exception(refused);
+            if (failed || !sent || PQstatus(m_conn) != CONNECTION_OK)
+                check(failed.get());
+        }
+        if (!m_inserted && QStringView(sql).trimmed().startsWith(u"insert", Qt::CaseInsensitive))
+            m_inserted = true;
     }
 
     QVariant scalar(const QString &sql, const Params &params) override
@@ -416,6 +473,29 @@ private:
         QStringList params;
     };
 
+    // A prepared statement's parameters as the server takes them: text, or
+    // no pointer for NULL.
+    struct Values {
+        Values(const Prepared &p, const Params &params)
+        {
+            texts.reserve(size_t(p.params.size()));
+            values.reserve(size_t(p.params.size()));
+            for (const QString &name : p.params) {
+                auto v = params.constFind(name);
+                if (v == params.constEnd())
+                    throw Error(QStringLiteral("missing parameter :%1").arg(name));
+                if (!v->isValid() || v->isNull()) {
+                    values.push_back(nullptr);
+                    continue;
+                }
+                texts.push_back(paramText(*v));
+                values.push_back(texts.back().constData());
+            }
+        }
+        std::vector<QByteArray> texts;
+        std::vector<const char *> values;
+    };
+
     void check(const PGresult *r)
     {
         const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
@@ -518,22 +598,8 @@ private:
             }
         }
         const Prepared &p = prepare(sql);
-        std::vector<QByteArray> texts;
-        std::vector<const char *> values;
-        texts.reserve(p.params.size());
-        values.reserve(p.params.size());
-        for (const QString &name : p.params) {
-            auto v = params.constFind(name);
-            if (v == params.constEnd())
-                throw Error(QStringLiteral("missing parameter :%1").arg(name));
-            if (!v->isValid() || v->isNull()) {
-                values.push_back(nullptr);
-                continue;
-            }
-            texts.push_back(paramText(*v));
-            values.push_back(texts.back().constData());
-        }
-        Result r(PQexecPrepared(m_conn, p.name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0));
+        Values v(p, params);
+        Result r(PQexecPrepared(m_conn, p.name.constData(), int(v.values.size()), v.values.data(), nullptr, nullptr, 0));
         check(r.get());
         if (!m_inserted && std::strncmp(PQcmdStatus(r.get()), "INSERT", 6) == 0)
             m_inserted = true;

@@ -152,6 +152,8 @@ private slots:
     void rowsAndTypedColumns();
     void parametersAndErrors_data() { bothBackends(); }
     void parametersAndErrors();
+    void manyRowsOfOneStatement_data() { bothBackends(); }
+    void manyRowsOfOneStatement();
     void nestedTransactionsAndChanges_data() { bothBackends(); }
     void nestedTransactionsAndChanges();
     void tablesAndVersionThroughTheBackend_data() { bothBackends(); }
@@ -222,6 +224,44 @@ void TestServer::rowsAndTypedColumns()
     QCOMPARE(after.quantity(0, "数量"), num::Quantity::fromMilli(3500));
     QCOMPARE(after.quantity(1, "数量"), num::Quantity::fromMilli(2001));
     QCOMPARE(after.integer(1, "提成类别"), 3);
+}
+
+// Many rows of one statement in a transaction (on a server sent in runs
+// without waiting for each answer): all of them land, in order; a duplicate
+// in a later run fails as a duplicate, undoes every row with the transaction,
+// and the connection goes on.
+void TestServer::manyRowsOfOneStatement()
+{
+    QFETCH(bool, onServer);
+    NEED_SERVER_IF(onServer);
+    auto f = fixture(onServer);
+    db::Database &d = f->db();
+    const QString insert = QStringLiteral("insert into [员工信息] ([员工姓名],[职务]) values(:n,:z)");
+    auto rows = [&](qsizetype count, qsizetype again) {
+        db::Transaction tx(d);
+        d.execEach(insert, count, [&](qsizetype i, db::RowBind &row) {
+            row.text(QStringLiteral("员工%1").arg(i == again ? 0 : i).toUtf8());
+            if (i % 3 == 0)
+                row.null();
+            else
+                row.text(QByteArray::number(i));
+        });
+        tx.commit();
+    };
+    try {
+        rows(1300, 1100);
+        QFAIL("a name twice was written");
+    } catch (const db::Error &e) {
+        QCOMPARE(e.kind(), db::Error::Kind::Duplicate);
+    }
+    QVERIFY(!d.inTransaction());
+    QCOMPARE(d.scalar("select count(*) from [员工信息]").toLongLong(), 0);
+
+    rows(1300, -1);
+    QCOMPARE(d.scalar("select count(*) from [员工信息]").toLongLong(), 1300);
+    QCOMPARE(d.scalar("select count(*) from [员工信息] where [职务] is null").toLongLong(), 434);
+    QCOMPARE(d.scalar("select [职务] from [员工信息] where [员工姓名]='员工1298'").toString(), QStringLiteral("1298"));
+    QCOMPARE(d.scalar("select max([编号])-min([编号]) from [员工信息]").toLongLong(), 1299);
 }
 
 void TestServer::parametersAndErrors()
