@@ -165,24 +165,28 @@ ListRows buildCommissionDetail(db::Database &db, const QString &employee, const 
     if (!std::is_sorted(lines.begin(), lines.end(), byRow))
         std::sort(lines.begin(), lines.end(), byRow);
     static const QByteArray byRatio = kByRatio.toUtf8(), byAmount = kByAmount.toUtf8();
+    // A line's cells in the detail's column order, for its row and the list.
+    auto cellsOf = [&](const Line &l, auto &&null, auto &&text, auto &&number) {
+        if (l.dayNull)
+            null();
+        else
+            text(l.day);
+        text(l.card);
+        text(l.name);
+        text(l.item);
+        text(l.byRatio ? byRatio : byAmount);
+        number(l.total.toStoredDouble());
+        number(l.ratio.toStoredDouble());
+        number(l.commission.toStoredDouble());
+    };
     // One statement prepared once for every row.
     db::Transaction tx(db);
     db.exec(QStringLiteral("delete from [员工提成明细]"));
     db.execEach(QStringLiteral("insert into [员工提成明细] ([日期],[会员卡号],[会员姓名],[消费项目],[提成类型],[消费总额],"
                                "[提成比例],[提成金额]) values(:rq,:hykh,:hyxm,:xfxm,:tclx,:xfze,:tcbl,:tcje)"),
                 qsizetype(lines.size()), [&](qsizetype i, db::RowBind &row) {
-                    const Line &l = lines[size_t(i)];
-                    if (l.dayNull)
-                        row.null();
-                    else
-                        row.text(l.day);
-                    row.text(l.card);
-                    row.text(l.name);
-                    row.text(l.item);
-                    row.text(l.byRatio ? byRatio : byAmount);
-                    row.number(l.total.toStoredDouble());
-                    row.number(l.ratio.toStoredDouble());
-                    row.number(l.commission.toStoredDouble());
+                    cellsOf(lines[size_t(i)], [&] { row.null(); }, [&](QByteArrayView t) { row.text(t); },
+                            [&](double v) { row.number(v); });
                 });
     tx.commit();
 
@@ -199,18 +203,8 @@ ListRows buildCommissionDetail(db::Database &db, const QString &employee, const 
     ListRows out({QStringLiteral("日期"), QStringLiteral("会员卡号"), QStringLiteral("会员姓名"), QStringLiteral("消费项目"),
                   QStringLiteral("提成类型"), QStringLiteral("消费总额"), QStringLiteral("提成比例"), QStringLiteral("提成金额")});
     for (const size_t i : order) {
-        const Line &l = lines[i];
-        if (l.dayNull)
-            out.addNull();
-        else
-            out.addText(l.day);
-        out.addText(l.card);
-        out.addText(l.name);
-        out.addText(l.item);
-        out.addText(l.byRatio ? byRatio : byAmount);
-        out.addNumber(l.total.toStoredDouble());
-        out.addNumber(l.ratio.toStoredDouble());
-        out.addNumber(l.commission.toStoredDouble());
+        cellsOf(lines[i], [&] { out.addNull(); }, [&](QByteArrayView t) { out.addText(t); },
+                [&](double v) { out.addNumber(v); });
         out.endRow();
     }
     return out;
