@@ -143,6 +143,7 @@ private slots:
     void numbersStayUniqueAcrossDesks();
     void aTakenNumberMakesTheLaterDeskTakeTheNext();
     void aLostConnectionWritesNothingAndReconnects();
+    void aConnectionLostAmongManyRows();
     void aDeadlockIsRunAgain();
     void commitsReachTheOtherDesk();
     void theRosterFollowsTheOtherDesk();
@@ -553,6 +554,37 @@ void TestDesks::aLostConnectionWritesNothingAndReconnects()
     desk.exec(QStringLiteral("update [会员信息] set [卡内余额]=50 where [会员卡号]='0001'"));
     t.commit();
     QCOMPARE(admin.scalar(QStringLiteral("select [卡内余额] from [会员信息] where [会员卡号]='0001'")).toLongLong(), 50);
+}
+
+// The server goes away while the rows of one statement are being sent in
+// runs: the command fails as a lost connection, none of its rows stands, and
+// the next command connects again.
+void TestDesks::aConnectionLostAmongManyRows()
+{
+    NEED_SERVER();
+    TestServerDatabase server;
+    db::Database admin;
+    admin.openServer(server.conninfo());
+    db::Database desk;
+    desk.openServer(server.conninfo());
+    const int before = backendPid(desk);
+    try {
+        db::Transaction t(desk);
+        desk.execEach(QStringLiteral("insert into [员工信息] ([员工姓名]) values(:n)"), 1300,
+                      [&](qsizetype i, db::RowBind &row) {
+                          if (i == 700)
+                              admin.exec(QStringLiteral("select pg_terminate_backend(:pid)"), {{"pid", before}});
+                          row.text(QByteArray("员工") + QByteArray::number(i));
+                      });
+        t.commit();
+        QFAIL("the rows went on without their connection");
+    } catch (const db::Error &e) {
+        QCOMPARE(e.kind(), db::Error::Kind::ConnectionLost);
+    }
+    QVERIFY(!desk.inTransaction());
+    QCOMPARE(count(admin, "员工信息"), 0);
+    QCOMPARE(count(desk, "员工信息"), 0);
+    QVERIFY(backendPid(desk) != before);
 }
 
 void TestDesks::aDeadlockIsRunAgain()
