@@ -1,6 +1,7 @@
 #include "core/MemberRoster.h"
 
 #include "core/Database.h"
+#include "core/MergeRuns.h"
 #include "core/Numbers.h"
 #include "core/Parallel.h"
 #include "core/Schema.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <queue>
 
 using roster::Field;
 
@@ -212,23 +212,15 @@ void MemberRoster::reload()
     if (used == 1) {
         all = std::move(rows[0]);
     } else {
-        // The least head next; equal cards in part order.
-        std::vector<size_t> at(size_t(std::max(used, 0)), 0);
-        auto after = [&](int a, int b) {
-            const QStringView x = cardIn(stores[0], rows[a][at[a]]), y = cardIn(stores[0], rows[b][at[b]]);
-            return y < x || (y == x && b < a);
-        };
-        std::priority_queue<int, std::vector<int>, decltype(after)> heads(after);
+        std::vector<size_t> sizes;
         for (int p = 0; p < used; ++p)
-            if (!rows[p].empty())
-                heads.push(p);
-        while (!heads.empty()) {
-            const int p = heads.top();
-            heads.pop();
-            all.push_back(rows[p][at[p]++]);
-            if (at[p] < rows[p].size())
-                heads.push(p);
-        }
+            sizes.push_back(rows[size_t(p)].size());
+        mergeRuns(
+            sizes,
+            [&](size_t a, size_t i, size_t b, size_t j) {
+                return cardIn(stores[0], rows[a][i]) < cardIn(stores[0], rows[b][j]);
+            },
+            [&](size_t p, size_t i) { all.push_back(rows[p][i]); });
     }
     rows.clear();
     // The pages of every member were read once: they need not stay cached,

@@ -1,12 +1,12 @@
 #include "reports/ConsumptionStatistics.h"
 
 #include "core/MemberRoster.h"
+#include "core/MergeRuns.h"
 #include "reports/Statistics.h"
 
 #include <algorithm>
 #include <array>
 #include <deque>
-#include <queue>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -103,27 +103,22 @@ ListRows ranking(db::Database &db, const db::Params &range)
     // The runs merged in group order (the run with the least head next), a
     // group's sums added up: the result comes in card order.
     std::vector<Sums> groups;
-    std::vector<size_t> at(runs.size(), 0);
-    auto headAfter = [&](size_t a, size_t b) { return groupLess(runs[b].sums[at[b]], runs[a].sums[at[a]]); };
-    std::priority_queue<size_t, std::vector<size_t>, decltype(headAfter)> heads(headAfter);
-    for (size_t r = 0; r < runs.size(); ++r)
-        if (!runs[r].sums.empty())
-            heads.push(r);
-    while (!heads.empty()) {
-        const size_t r = heads.top();
-        heads.pop();
-        const Sums &s = runs[r].sums[at[r]++];
-        if (!groups.empty() && groups.back().texts == s.texts && groups.back().null == s.null) {
-            Sums &g = groups.back();
-            g.bills += s.bills;
-            g.cents += s.cents;
-            g.summed = g.summed || s.summed;
-        } else {
-            groups.push_back(s);
-        }
-        if (at[r] < runs[r].sums.size())
-            heads.push(r);
-    }
+    std::vector<size_t> sizes;
+    for (const auto &run : runs)
+        sizes.push_back(run.sums.size());
+    mergeRuns(
+        sizes, [&](size_t a, size_t i, size_t b, size_t j) { return groupLess(runs[a].sums[i], runs[b].sums[j]); },
+        [&](size_t r, size_t i) {
+            const Sums &s = runs[r].sums[i];
+            if (!groups.empty() && groups.back().texts == s.texts && groups.back().null == s.null) {
+                Sums &g = groups.back();
+                g.bills += s.bills;
+                g.cents += s.cents;
+                g.summed = g.summed || s.summed;
+            } else {
+                groups.push_back(s);
+            }
+        });
 
     // The rows are made in card order, each group with its member: the
     // roster is in card order too, so it is walked along (a card it does not
