@@ -12,6 +12,8 @@
 
 #include <bit>
 #include <cstring>
+#include <numeric>
+#include <utility>
 
 // ---- compact rows -----------------------------------------------------------
 
@@ -39,19 +41,14 @@ ListRows ListRows::read(const db::Database &db, const QString &sql, const QList<
                          r.columns = names;
                  },
                  [&](int p, const db::RowView &v) { rows[size_t(p)].append(v); });
-    // Room for all once; each part is given back as soon as it is in.
+    // Kept as read: the parts are not copied into one.
     ListRows out = std::move(rows[0]);
-    size_t cells = out.m_cells.size(), text = size_t(out.m_text.size());
     for (size_t p = 1; p < rows.size(); ++p) {
-        cells += rows[p].m_cells.size();
-        text += size_t(rows[p].m_text.size());
-    }
-    out.m_cells.reserve(cells);
-    out.m_types.reserve(cells);
-    out.m_text.reserve(qsizetype(text));
-    for (size_t p = 1; p < rows.size(); ++p) {
-        out.appendRows(rows[p]);
-        rows[p] = ListRows();
+        if (rows[p].isEmpty())
+            continue;
+        out.m_partStart.push_back(out.m_count);
+        out.m_count += rows[p].m_count;
+        out.m_parts.push_back(std::move(rows[p]));
     }
     return out;
 }
@@ -154,11 +151,11 @@ QByteArrayView ListRows::utf8(int r, int c) const
 {
     if (m_roster)
         return {};
-    const qsizetype i = at(r, c);
-    if (m_types[i] != Type::Text)
+    const auto [in, i] = place(r, c);
+    if (in->m_types[size_t(i)] != Type::Text)
         return {};
-    const quint64 cell = m_cells[i];
-    return QByteArrayView(m_text.constData() + (cell & kOffsetMask), qsizetype(cell >> kLengthShift));
+    const quint64 cell = in->m_cells[size_t(i)];
+    return QByteArrayView(in->m_text.constData() + (cell & kOffsetMask), qsizetype(cell >> kLengthShift));
 }
 
 QString ListRows::text(int r, int c) const
@@ -173,11 +170,11 @@ QString ListRows::text(int r, int c) const
             return value(r, c).toString();
         return m_roster->string(r, f);
     }
-    const qsizetype i = at(r, c);
-    switch (m_types[i]) {
+    const auto [in, i] = place(r, c);
+    switch (in->m_types[size_t(i)]) {
     case Type::Null: return {};
-    case Type::Integer: return QString::number(qint64(m_cells[i]));
-    case Type::Real: return QVariant(std::bit_cast<double>(m_cells[i])).toString();
+    case Type::Integer: return QString::number(qint64(in->m_cells[size_t(i)]));
+    case Type::Real: return QVariant(std::bit_cast<double>(in->m_cells[size_t(i)])).toString();
     case Type::Text: break;
     }
     return QString::fromUtf8(utf8(r, c));
@@ -189,11 +186,11 @@ qint64 ListRows::integer(int r, int c) const
         return isRosterMoney(m_fields[size_t(c)]) ? qint64(number(r, c)) : isRosterWhole(m_fields[size_t(c)])
                                                        ? m_roster->number(r, m_fields[size_t(c)])
                                                        : value(r, c).toLongLong();
-    const qsizetype i = at(r, c);
-    switch (m_types[i]) {
+    const auto [in, i] = place(r, c);
+    switch (in->m_types[size_t(i)]) {
     case Type::Null: return 0;
-    case Type::Integer: return qint64(m_cells[i]);
-    case Type::Real: return qint64(std::bit_cast<double>(m_cells[i]));
+    case Type::Integer: return qint64(in->m_cells[size_t(i)]);
+    case Type::Real: return qint64(std::bit_cast<double>(in->m_cells[size_t(i)]));
     case Type::Text: break;
     }
     return value(r, c).toLongLong();
@@ -209,11 +206,11 @@ double ListRows::number(int r, int c) const
             return double(m_roster->number(r, f));
         return value(r, c).toDouble();
     }
-    const qsizetype i = at(r, c);
-    switch (m_types[i]) {
+    const auto [in, i] = place(r, c);
+    switch (in->m_types[size_t(i)]) {
     case Type::Null: return 0.0;
-    case Type::Integer: return double(qint64(m_cells[i]));
-    case Type::Real: return std::bit_cast<double>(m_cells[i]);
+    case Type::Integer: return double(qint64(in->m_cells[size_t(i)]));
+    case Type::Real: return std::bit_cast<double>(in->m_cells[size_t(i)]);
     case Type::Text: break;
     }
     return value(r, c).toDouble();
@@ -246,11 +243,11 @@ QVariant ListRows::value(int r, int c) const
         }
         return m_roster->value(r, f);  // money as the column holds it
     }
-    const qsizetype i = at(r, c);
-    switch (m_types[i]) {
+    const auto [in, i] = place(r, c);
+    switch (in->m_types[size_t(i)]) {
     case Type::Null: return {};
-    case Type::Integer: return QVariant(qlonglong(m_cells[i]));
-    case Type::Real: return QVariant(std::bit_cast<double>(m_cells[i]));
+    case Type::Integer: return QVariant(qlonglong(in->m_cells[size_t(i)]));
+    case Type::Real: return QVariant(std::bit_cast<double>(in->m_cells[size_t(i)]));
     case Type::Text: break;
     }
     return QVariant(QString::fromUtf8(utf8(r, c)));
@@ -286,6 +283,7 @@ void ListRows::append(const db::RowView &v)
 {
     if (m_roster)
         throw db::Error(QStringLiteral("the roster's rows take no more rows"));
+    flatten();
     const int n = int(columns.size());
     for (int c = 0; c < n; ++c) {
         const Type t = v.type(c);
@@ -314,6 +312,7 @@ void ListRows::append(const QVariantList &row)
 {
     if (m_roster)
         throw db::Error(QStringLiteral("the roster's rows take no more rows"));
+    flatten();
     const int n = int(columns.size());
     for (int c = 0; c < n; ++c) {
         // Rows made by a command are held as they would be stored.
@@ -344,37 +343,69 @@ void ListRows::appendRows(const ListRows &more)
         throw db::Error(QStringLiteral("the roster's rows take no more rows"));
     if (more.columns.size() != columns.size())
         throw db::Error(QStringLiteral("rows of another statement"));
+    flatten();
+    appendOwn(more);
+    for (const ListRows &p : more.m_parts)
+        appendOwn(p);
+}
+
+void ListRows::appendOwn(const ListRows &more)
+{
     const quint64 base = quint64(m_text.size());
     m_text.append(more.m_text);
     m_types.insert(m_types.end(), more.m_types.begin(), more.m_types.end());
     for (size_t i = 0; i < more.m_cells.size(); ++i)
         m_cells.push_back(more.m_cells[i] + (more.m_types[i] == Type::Text ? base : 0));
-    m_count += more.m_count;
+    m_count += more.ownCount();
+}
+
+void ListRows::flatten()
+{
+    if (m_parts.empty())
+        return;
+    const std::vector<ListRows> parts = std::exchange(m_parts, {});
+    m_count = m_partStart.front();
+    m_partStart.clear();
+    size_t cells = m_cells.size();
+    qsizetype text = m_text.size();
+    for (const ListRows &p : parts) {
+        cells += p.m_cells.size();
+        text += p.m_text.size();
+    }
+    m_cells.reserve(cells);
+    m_types.reserve(cells);
+    m_text.reserve(text);
+    for (const ListRows &p : parts)
+        appendOwn(p);
 }
 
 void ListRows::setInteger(int r, int c, qint64 v)
 {
     if (m_roster)
         return;  // the roster's rows are read only
-    const qsizetype i = at(r, c);
-    m_cells[size_t(i)] = quint64(v);
-    m_types[size_t(i)] = Type::Integer;
+    const auto [in, i] = place(r, c);
+    auto *rows = const_cast<ListRows *>(in);  // one of these rows' own parts
+    rows->m_cells[size_t(i)] = quint64(v);
+    rows->m_types[size_t(i)] = Type::Integer;
 }
 
 void ListRows::addInteger(qint64 v)
 {
+    flatten();
     m_cells.push_back(quint64(v));
     m_types.push_back(Type::Integer);
 }
 
 void ListRows::addNumber(double v)
 {
+    flatten();
     m_cells.push_back(std::bit_cast<quint64>(v));
     m_types.push_back(Type::Real);
 }
 
 void ListRows::addNull()
 {
+    flatten();
     m_cells.push_back(0);
     m_types.push_back(Type::Null);
 }
@@ -383,6 +414,11 @@ ListRows ListRows::picked(const std::vector<int> &rows) const
 {
     if (m_roster)
         throw db::Error(QStringLiteral("the roster's rows are not picked"));
+    if (!m_parts.empty()) {
+        ListRows flat = *this;
+        flat.flatten();
+        return flat.picked(rows);
+    }
     ListRows out(columns);
     out.m_text = m_text;
     const size_t n = size_t(columns.size());
@@ -404,12 +440,17 @@ void ListRows::clear()
     m_cells.clear();
     m_types.clear();
     m_text.clear();
+    m_parts.clear();
+    m_partStart.clear();
     m_count = 0;
 }
 
 qint64 ListRows::bytes() const
 {
-    return qint64(m_cells.capacity() * sizeof(quint64) + m_types.capacity() + m_text.capacity());
+    qint64 n = qint64(m_cells.capacity() * sizeof(quint64) + m_types.capacity() + m_text.capacity());
+    for (const ListRows &p : m_parts)
+        n += p.bytes();
+    return n;
 }
 
 // ---- the model --------------------------------------------------------------
@@ -475,22 +516,35 @@ void RowsModel::setList(ListRows rows)
     beginResetModel();
     m_rows = std::move(rows);
     m_edited.clear();
-    m_shown.clear();
-    m_shown.reserve(m_rows.count());
-    for (int i = 0; i < m_rows.count(); ++i)
-        if (!m_filter || m_filter(*this, i))
-            m_shown << i;
+    fillShown();
     endResetModel();
+}
+
+void RowsModel::setList(ListRows rows, Predicate filter)
+{
+    m_filter = std::move(filter);
+    setList(std::move(rows));
 }
 
 void RowsModel::refilter()
 {
     beginResetModel();
-    m_shown.clear();
-    for (int i = 0; i < m_rows.count(); ++i)
-        if (!m_filter || m_filter(*this, i))
-            m_shown << i;
+    fillShown();
     endResetModel();
+}
+
+void RowsModel::fillShown()
+{
+    m_shown.clear();
+    if (!m_filter) {
+        m_shown.resize(m_rows.count());
+        std::iota(m_shown.begin(), m_shown.end(), 0);
+        return;
+    }
+    m_shown.reserve(m_rows.count());
+    for (int i = 0; i < m_rows.count(); ++i)
+        if (m_filter(*this, i))
+            m_shown << i;
 }
 
 void RowsModel::setFormat(const QString &column, Format f)

@@ -41,7 +41,13 @@ public:
     bool isEmpty() const { return m_count == 0; }
     int column(const QString &name) const { return int(columns.indexOf(name)); }
 
-    Type type(int r, int c) const { return m_roster ? rosterType(r, c) : m_types[at(r, c)]; }
+    Type type(int r, int c) const
+    {
+        if (m_roster)
+            return rosterType(r, c);
+        const Place p = place(r, c);
+        return p.rows->m_types[size_t(p.cell)];
+    }
     bool isNull(int r, int c) const { return type(r, c) == Type::Null; }
     // A text cell's bytes; empty for any other, and on the roster's rows.
     QByteArrayView utf8(int r, int c) const;
@@ -70,7 +76,11 @@ public:
     void append(const QVariantList &row);
     void appendRows(const ListRows &more);
     // Rows made cell by cell in column order, endRow() after each row.
-    void addText(QByteArrayView utf8) { appendText(utf8, qsizetype(m_cells.size())); }
+    void addText(QByteArrayView utf8)
+    {
+        flatten();
+        appendText(utf8, qsizetype(m_cells.size()));
+    }
     void addInteger(qint64 v);
     void addNumber(double v);
     void addNull();
@@ -83,7 +93,27 @@ public:
     qint64 bytes() const;
 
 private:
+    // A cell's place: the rows that keep it (these, or a later part) and its
+    // index there.
+    struct Place {
+        const ListRows *rows;
+        qsizetype cell;
+    };
+    Place place(int r, int c) const
+    {
+        if (m_partStart.empty() || r < m_partStart.front())
+            return {this, at(r, c)};
+        size_t k = 0;  // the parts that start at or before r, counted without a branch
+        for (const int start : m_partStart)
+            k += size_t(start <= r);
+        const ListRows &part = m_parts[k - 1];
+        return {&part, part.at(r - m_partStart[k - 1], c)};
+    }
     qsizetype at(int r, int c) const { return qsizetype(r) * columns.size() + c; }
+    int ownCount() const { return m_partStart.empty() ? m_count : m_partStart.front(); }
+    // The later parts' rows copied after these, before rows are added.
+    void flatten();
+    void appendOwn(const ListRows &more);
     int named(const QString &name) const;
     double storedNumber(int r, int c) const;
     Type rosterType(int r, int c) const;
@@ -91,7 +121,11 @@ private:
     std::vector<quint64> m_cells;  // integer, double bits, or text offset (40 bits) and length (24 bits)
     std::vector<Type> m_types;
     QByteArray m_text;
-    int m_count = 0;
+    int m_count = 0;  // all rows, the later parts' too
+    // The rows of a read in parts after the first, kept as each was read:
+    // m_parts[k] holds the rows from m_partStart[k] on.
+    std::vector<ListRows> m_parts;
+    std::vector<int> m_partStart;
     const MemberRoster *m_roster = nullptr;
     std::vector<roster::Field> m_fields;  // of each column, on the roster's rows
 };
@@ -109,6 +143,8 @@ public:
     void load(const db::Database &db, const QString &sql, const db::Params &params = {});
     void setRows(const db::Rows &rows);
     void setList(ListRows rows);
+    // New rows shown through a new filter at once.
+    void setList(ListRows rows, Predicate filter);
     const ListRows &rows() const { return m_rows; }
 
     void setFormat(const QString &column, Format f);
@@ -159,6 +195,7 @@ public:
 
 private:
     void refilter();
+    void fillShown();  // the rows the filter passes
     void addRows(ListRows more);
     ListRows m_rows;
     QList<int> m_shown;

@@ -1,6 +1,9 @@
 #include "reports/Statistics.h"
 
 #include "core/Numbers.h"
+#include "core/Parallel.h"
+
+#include <vector>
 
 namespace stats {
 
@@ -203,17 +206,27 @@ RowsModel::Predicate Filter::predicate() const
 }
 
 namespace {
-// Each shown cell of the column in turn, read exactly.
+// Each shown cell of the column, read exactly. A long list is added up in
+// runs at once: whole units add up the same in any order.
 template <typename T, typename Read>
 T sumOf(const RowsModel &model, const QString &column, Read read)
 {
-    T s;
     const int c = model.columnIndex(column);
-    if (c < 0)
-        return s;
-    for (int i = 0; i < model.shownCount(); ++i)
-        s += read(model.rows(), model.sourceRow(i), c);
-    return s;
+    const qint64 n = model.shownCount();
+    if (c < 0 || n == 0)
+        return T();
+    const int runs = n < 100000 ? 1 : parallel::threads();
+    std::vector<T> ofRun(static_cast<size_t>(runs));
+    parallel::atOnce(runs, [&](int k) {
+        T s;
+        for (int i = int(n * k / runs), end = int(n * (k + 1) / runs); i < end; ++i)
+            s += read(model.rows(), model.sourceRow(i), c);
+        ofRun[size_t(k)] = s;
+    });
+    T total;
+    for (const T &s : ofRun)
+        total += s;
+    return total;
 }
 }  // namespace
 

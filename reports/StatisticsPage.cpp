@@ -243,12 +243,12 @@ bool StatisticsPage::buildFilter(stats::Filter &out, Outcome &refusal) const
     return true;
 }
 
-void StatisticsPage::load()
+std::optional<ListRows> StatisticsPage::read()
 {
     if (m_sqlOf)
         m_sql = m_sqlOf(m_ctx.db);
     if (m_sql.isEmpty() && !m_source && !m_listSource)
-        return;
+        return std::nullopt;
     db::Params p = m_fixed;
     if (m_range) {
         const db::Params r = m_range->params();
@@ -256,13 +256,18 @@ void StatisticsPage::load()
             p.insert(it.key(), it.value());
     }
     if (m_listSource)
-        m_model->setList(m_listSource(p));
-    else if (m_source)
-        m_model->setRows(m_source(p));
-    else if (m_range && m_rowsByDay)
-        m_model->setList(ListRows::read(m_ctx.db, m_sql, m_range->partParams(m_ctx.db, m_fixed)));
-    else
-        m_model->load(m_ctx.db, m_sql, p);
+        return m_listSource(p);
+    if (m_source)
+        return ListRows::of(m_source(p));
+    if (m_range && m_rowsByDay)
+        return ListRows::read(m_ctx.db, m_sql, m_range->partParams(m_ctx.db, m_fixed));
+    return ListRows::read(m_ctx.db, m_sql, p);
+}
+
+void StatisticsPage::load()
+{
+    if (std::optional<ListRows> rows = read())
+        m_model->setList(std::move(*rows));
 }
 
 void StatisticsPage::reload()
@@ -293,8 +298,12 @@ bool StatisticsPage::runQuery()
             m_beforeLoad(range);
         if (range) {
             m_range = range;
-            m_model->setFilter(filter.predicate());
-            load();
+            // The new filter goes with the new rows: the old ones are not
+            // filtered again first.
+            if (std::optional<ListRows> rows = read())
+                m_model->setList(std::move(*rows), filter.predicate());
+            else
+                m_model->setFilter(filter.predicate());
         } else {
             if (m_requery || m_model->rows().columns.isEmpty())
                 load();

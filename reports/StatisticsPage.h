@@ -133,6 +133,8 @@ private:
     QHBoxLayout *currentRow();
     // An input with its label on the current row; Enter moves on from it.
     void place(const QString &label, QWidget *input);
+    // The rows of the page's statement or source; none when it has neither.
+    std::optional<ListRows> read();
     void load();
 
     AppContext &m_ctx;

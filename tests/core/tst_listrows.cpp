@@ -14,6 +14,7 @@ private slots:
     void cellsReadBackAsTheStatementGaveThem_data();
     void cellsReadBackAsTheStatementGaveThem();
     void appendedPagesKeepTheirTexts();
+    void rowsReadInPartsReadAsOne();
     void commandRowsHoldStoredDates();
 };
 
@@ -65,6 +66,52 @@ void TestListRows::appendedPagesKeepTheirTexts()
     QCOMPARE(cells, (QStringList{"甲一", "乙一", "乙二", "丙二"}));
     // Rows of another statement are refused, not mixed in.
     QVERIFY_THROWS_EXCEPTION(db::Error, first.appendRows(ListRows::read(t.db(), "select 1")));
+}
+
+void TestListRows::rowsReadInPartsReadAsOne()
+{
+    // Parts are kept as read, not copied into one: every cell reads back as
+    // the one statement's, the first part's rows, an empty part's place and
+    // the parts after it included, and rows picked, changed or added after
+    // them land where they belong.
+    TestDatabase t;
+    const QString sql = "with v(n,a,b,c) as (values (1,'甲','2024-01-01 10:00:00',1.5),(2,'甲','2024-01-01 10:00:00',null),"
+                        "(3,'乙',null,2),(4,'乙','',2.25),(5,'丙','2024-01-02 09:00:00',-1),(6,'丙','x',0)) "
+                        "select * from v where n>=:lo and n<:hi";
+    auto range = [](int lo, int hi) { return db::Params{{"lo", lo}, {"hi", hi}}; };
+    ListRows rows = ListRows::read(t.db(), sql, QList<db::Params>{range(1, 3), range(3, 3), range(3, 4), range(4, 7)});
+    const db::Rows whole = t.db().query(sql, range(1, 7));
+    QCOMPARE(rows.count(), 6);
+    QCOMPARE(rows.toRows().rows, whole.rows);
+    for (int r = 0; r < whole.count(); ++r)
+        for (int c = 0; c < whole.columns.size(); ++c) {
+            QCOMPARE(rows.isNull(r, c), whole.rows[r][c].isNull());
+            QCOMPARE(rows.text(r, c), whole.rows[r][c].toString());
+            QCOMPARE(rows.utf8(r, c), whole.rows[r][c].typeId() == QMetaType::QString
+                                          ? QByteArrayView(whole.rows[r][c].toString().toUtf8())
+                                          : QByteArrayView());
+        }
+    QCOMPARE(rows.money(3, "c"), num::Money::fromCents(225));
+
+    const ListRows picked = rows.picked({5, 2, 0});
+    QCOMPARE(picked.toRows().rows, (QList<QVariantList>{whole.rows[5], whole.rows[2], whole.rows[0]}));
+
+    rows.setInteger(4, 3, 7);
+    QCOMPARE(rows.integer(4, 3), 7);
+    QCOMPARE(rows.text(3, 3), QStringLiteral("2.25"));
+    QCOMPARE(rows.text(5, 3), QStringLiteral("0"));
+
+    rows.appendRows(ListRows::read(t.db(), sql, range(1, 2)));
+    QCOMPARE(rows.count(), 7);
+    QCOMPARE(rows.text(6, 1), QStringLiteral("甲"));
+    QCOMPARE(rows.text(5, 1), QStringLiteral("丙"));
+    QCOMPARE(rows.integer(4, 3), 7);
+
+    // Rows read in parts appended to others.
+    ListRows page = ListRows::read(t.db(), sql, range(6, 7));
+    page.appendRows(ListRows::read(t.db(), sql, QList<db::Params>{range(1, 3), range(3, 7)}));
+    QCOMPARE(page.count(), 7);
+    QCOMPARE(page.toRows().rows.mid(1), whole.rows);
 }
 
 void TestListRows::commandRowsHoldStoredDates()

@@ -6,6 +6,7 @@
 #include "core/Schema.h"
 #include "reports/DateInput.h"
 #include "reports/Export.h"
+#include "reports/Statistics.h"
 #include "reports/StatisticsPage.h"
 #include "tests/TestSupport.h"
 
@@ -124,6 +125,7 @@ private slots:
     void filter_data();
     void filter();
     void pageFiltersInTheirOrder();
+    void sumsOfALongList();
     void exportWritesShownRowsAndVisibleColumns();
     void exportOfAnEmptyListIsRefused();
     void exportKeepsTextAsTextAndDatesAsDates();
@@ -286,6 +288,32 @@ void TestStatistics::filter()
     for (int i = 0; i < model.shownCount(); ++i)
         shown << model.text(i, QStringLiteral("会员卡号"));
     QCOMPARE(shown, cards);
+}
+
+void TestStatistics::sumsOfALongList()
+{
+    // A long list is added up in runs at once: every shown row once, the
+    // filtered ones never, to the cent and the thousandth.
+    ListRows rows(QStringList{QStringLiteral("金额"), QStringLiteral("数量")});
+    const int n = 250007;
+    qint64 cents = 0, milli = 0;
+    for (int i = 0; i < n; ++i) {
+        const qint64 c = (i % 1000) * 101 - 3000, m = i % 7 * 1250;
+        if (i % 5 == 0)
+            rows.addText(QByteArray::number(double(c) / 100, 'f', 2));
+        else
+            rows.addNumber(double(c) / 100);
+        rows.addNumber(double(m) / 1000);
+        rows.endRow();
+        if (i % 3 != 0) {
+            cents += c;
+            milli += m;
+        }
+    }
+    RowsModel model;
+    model.setList(std::move(rows), [](const RowsModel &, int row) { return row % 3 != 0; });
+    QCOMPARE(stats::sumMoney(model, QStringLiteral("金额")), num::Money::fromCents(cents));
+    QCOMPARE(stats::sumQuantity(model, QStringLiteral("数量")), num::Quantity::fromMilli(milli));
 }
 
 void TestStatistics::pageFiltersInTheirOrder()
