@@ -148,14 +148,18 @@ TestServerDatabase::~TestServerDatabase()
 }
 
 namespace {
+// Counts the paint events of a widget and the widgets inside it.
 class PaintCount : public QObject {
 public:
-    explicit PaintCount(QWidget *w) : m_w(w) { w->installEventFilter(this); }
-    ~PaintCount() override { m_w->removeEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *e) override
+    explicit PaintCount(QWidget *w) : m_w(w) { qApp->installEventFilter(this); }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint)
-            ++count;
+        if (e->type() == QEvent::Paint && o->isWidgetType()) {
+            auto *painted = static_cast<QWidget *>(o);
+            if (painted == m_w || m_w->isAncestorOf(painted))
+                ++count;
+        }
         return false;
     }
     int count = 0;

@@ -15,8 +15,8 @@ class TestServerDatabase;
 bool suiteOnServer();
 
 // Paints what is waiting to be painted, as the screen would now, and w even
-// when it was not among it; false when w was not painted (its window not
-// exposed yet, or w hidden).
+// when neither it nor a widget inside it was among it; false when none of
+// them was painted (the window not exposed yet, or w hidden).
 bool repaintNow(QWidget *w);
 
 // For a test of what only a file has (its bytes, its key, its layers):

@@ -54,11 +54,19 @@ qint64 rssKb()
     return -1;
 }
 
-// Paints the widget as the screen would show it now.
-void paint(QWidget *w)
+// Paints the widget whole, exposed or not (the start-up's windows).
+void paintWhole(QWidget *w)
 {
     QCoreApplication::processEvents();
     w->grab();
+}
+
+// What changed painted as the screen paints it (once, not again into a
+// picture); a check fails when nothing of the widget was painted.
+void paint(QWidget *w)
+{
+    if (!repaintNow(w))
+        QTest::qFail("the window was not painted", __FILE__, __LINE__);
 }
 
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
@@ -80,7 +88,7 @@ int child(const QString &file, const QString &key)
     const double mainMade = ms(t);
     login.setMainForm(&main);
     login.show();
-    paint(&login);
+    paintWhole(&login);
     const double startup = ms(t);
     std::fprintf(stderr, "open %.1f, login window made %.1f, main window made %.1f, login shown %.1f ms\n", opened,
                  loginMade, mainMade, startup);
@@ -88,13 +96,13 @@ int child(const QString &file, const QString &key)
     ctx.currentOperator = schema::kSuperUser;
     login.hide();
     main.loggedIn(schema::kSuperUser);
-    paint(&main);  // the roster is read once the window is up
+    paintWhole(&main);  // the roster is read once the window is up
     const double loggedIn = ms(t);
     const qint64 rssLogin = rssKb();
     main.showSection(2);
-    paint(&main);
+    paintWhole(&main);
     main.chooseEntry(2);
-    paint(&main);
+    paintWhole(&main);
     MemberBrowser browser(ctx, &main);
     RosterModel *bm = browser.model();
     bm->open();
