@@ -46,6 +46,7 @@ TdhsptjForm::TdhsptjForm(AppContext &ctx, QWidget *parent) : StatisticsForm(ctx,
     QLineEdit *card = m_page->addText(QStringLiteral("会员卡号："), QStringLiteral("hykh"));
     m_page->addRange(QStringLiteral("兑换日期："), QStringLiteral("time1"), QStringLiteral("time2"));
     m_page->setQuery(goodsstats::exchanges());
+    m_page->setRowsByDay(true);
     m_page->filterContainsAny(card, {QStringLiteral("会员卡号"), QStringLiteral("会员姓名")});
     m_page->model()->setFormat(QStringLiteral("兑换日期"), RowsModel::Format::Date);
     StatisticsPage *p = m_page;
@@ -95,6 +96,7 @@ TkcsptjForm::TkcsptjForm(AppContext &ctx, QWidget *parent) : StatisticsForm(ctx,
     note->setStyleSheet(QStringLiteral("color: #b00000;"));
     m_movements->body()->addWidget(note);
     m_movements->setQuery(goodsstats::movements);
+    m_movements->setRowsByDay(true);
     m_movements->filterChoice(mcategory, QStringLiteral("所属类别"));
     m_movements->filterContains(mname, QStringLiteral("商品名称"));
     money(m_movements, {QStringLiteral("进价"), QStringLiteral("售价"), QStringLiteral("进货总价")});

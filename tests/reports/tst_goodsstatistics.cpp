@@ -88,6 +88,8 @@ private slots:
     void soldFilters_data();
     void soldFilters();
     void exchangesByCardOrName();
+    void longRangesListAsTheStatement_data();
+    void longRangesListAsTheStatement();
     void hubOpensTheWindows();
 
 private:
@@ -364,6 +366,43 @@ void TestGoodsStatistics::exchangesByCardOrName()
     p->print();
     QVERIFY(texts(printed.last().summary).join('\n').contains("记录数：0"));
     QVERIFY(texts(printed.last().title).join('\n').contains("兑换时间："));
+}
+
+void TestGoodsStatistics::longRangesListAsTheStatement_data()
+{
+    QTest::addColumn<bool>("movements");
+    QTest::newRow("兑换商品统计") << false;
+    QTest::newRow("商品进退货情况") << true;
+}
+
+void TestGoodsStatistics::longRangesListAsTheStatement()
+{
+    // Forty days read in runs of days at once list the statement's rows in
+    // its order, the days at the runs' ends and the range's included.
+    QFETCH(bool, movements);
+    TestDatabase t;
+    AppContext ctx;
+    t.openIn(ctx.db);
+    db::Database &d = ctx.db;
+    addGoods(d, "G1", "洗发水", "洗护类", 12.5, 30, 4);
+    addGoods(d, "G2", "护发素", "洗护类", 8, 20, 0);
+    const QDate first(2026, 2, 1), last = first.addDays(39);
+    for (QDate day = first.addDays(-1); day <= last.addDays(1); day = day.addDays(1))
+        for (int i = 0; i < 3; ++i) {
+            if (movements)
+                addMovement(d, i % 2 ? "G2" : "G1", day, first.daysTo(day) * 3 + i);
+            else
+                addExchange(d, QString::number(1000 + i), QStringLiteral("会员%1").arg(i), day, int(first.daysTo(day)) + i);
+        }
+    QVERIFY((stats::DayRange{first, last}.partParams(d).size() > 1 || d.readParts() == 1));
+    const db::Rows want = run(d, movements ? goodsstats::movements(d) : goodsstats::exchanges(), first, last);
+    QCOMPARE(want.count(), 120);
+    TkcsptjForm stock(ctx);
+    TdhsptjForm exchanges(ctx);
+    StatisticsPage *p = movements ? stock.movementPage() : exchanges.page();
+    setRange(p, first, last);
+    QVERIFY(p->runQuery());
+    QCOMPARE(p->model()->rows().toRows().rows, want.rows);
 }
 
 void TestGoodsStatistics::hubOpensTheWindows()
