@@ -414,11 +414,8 @@ ListRows ListRows::picked(const std::vector<int> &rows) const
 {
     if (m_roster)
         throw db::Error(QStringLiteral("the roster's rows are not picked"));
-    if (!m_parts.empty()) {
-        ListRows flat = *this;
-        flat.flatten();
-        return flat.picked(rows);
-    }
+    if (!m_parts.empty())
+        return pickedFromParts(rows);
     ListRows out(columns);
     out.m_text = m_text;
     const size_t n = size_t(columns.size());
@@ -428,6 +425,33 @@ ListRows ListRows::picked(const std::vector<int> &rows) const
         const auto from = std::ptrdiff_t(at(r, 0));
         out.m_cells.insert(out.m_cells.end(), m_cells.begin() + from, m_cells.begin() + from + std::ptrdiff_t(n));
         out.m_types.insert(out.m_types.end(), m_types.begin() + from, m_types.begin() + from + std::ptrdiff_t(n));
+    }
+    out.m_count = int(rows.size());
+    return out;
+}
+
+ListRows ListRows::pickedFromParts(const std::vector<int> &rows) const
+{
+    // Every part's texts one after the other; a cell's text offset moves by
+    // where its part's texts begin.
+    ListRows out(columns);
+    out.m_text = m_text;
+    std::vector<quint64> base;
+    for (const ListRows &p : m_parts) {
+        base.push_back(quint64(out.m_text.size()));
+        out.m_text.append(p.m_text);
+    }
+    const size_t n = size_t(columns.size());
+    out.m_cells.reserve(rows.size() * n);
+    out.m_types.reserve(rows.size() * n);
+    for (const int r : rows) {
+        const auto [in, from] = place(r, 0);
+        const quint64 b = in == this ? 0 : base[size_t(in - m_parts.data())];
+        for (size_t c = 0; c < n; ++c) {
+            const Type t = in->m_types[size_t(from) + c];
+            out.m_types.push_back(t);
+            out.m_cells.push_back(in->m_cells[size_t(from) + c] + (t == Type::Text ? b : 0));
+        }
     }
     out.m_count = int(rows.size());
     return out;

@@ -5,6 +5,7 @@
 #include "reports/GoodsStatistics.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace overall {
 
@@ -39,15 +40,17 @@ QString deskText(const Desk &desk)
 
 QStringList desks(const db::Database &db, const stats::DayRange &range)
 {
-    const db::Rows r = db.query(
-        QStringLiteral("select distinct coalesce([收银台],'') as [syt] from [会员消费] "
-                       "where [消费日期]>=:time1 and [消费日期]<=:time2 "
-                       "union select distinct coalesce([收银台],'') from [会员充值] "
-                       "where [交费日期]>=:time1 and [交费日期]<=:time2"),
-        range.params());
+    // The few names of each run of days, read at once.
+    const QList<db::Params> parts = range.partParams(db);
+    std::vector<QStringList> names(size_t(parts.size()));
+    db.forEachOf(QStringLiteral("select distinct coalesce([收银台],'') as [syt] from [会员消费] "
+                                "where [消费日期]>=:time1 and [消费日期]<=:time2 "
+                                "union select distinct coalesce([收银台],'') from [会员充值] "
+                                "where [交费日期]>=:time1 and [交费日期]<=:time2"),
+                 parts, {}, [&](int p, const db::RowView &v) { names[size_t(p)] << QString::fromUtf8(v.utf8(0)); });
     QStringList out;
-    for (const QVariantList &row : r.rows)
-        out << row.value(0).toString();
+    for (const QStringList &n : names)
+        out << n;
     out.removeDuplicates();
     // The same order on both engines, whatever their collation.
     std::sort(out.begin(), out.end());
@@ -70,12 +73,44 @@ QString soldItemsQuery(const Desk &desk)
                                                  "b.[消费编号]=[消费商品].[消费编号] and coalesce(b.[收银台],'')=:syt)"));
 }
 
+namespace {
+// A statement of whole sums over a range: summed in runs of days at once and
+// added up, one row under the statement's names.
+db::Rows summedByDays(const db::Database &db, const QString &sql, const db::Params &params)
+{
+    const QList<db::Params> parts = stats::DayRange::partsOf(db, params);
+    if (parts.size() == 1)
+        return db.query(sql, params);
+    db::Rows out;
+    std::vector<std::vector<qint64>> sums(size_t(parts.size()));
+    db.forEachOf(sql, parts, [&](const QStringList &names) { out.columns = names; },
+                 [&](int p, const db::RowView &v) {
+                     for (int c = 0; c < out.columns.size(); ++c)
+                         sums[size_t(p)].push_back(v.integer(c));
+                 });
+    QVariantList row;
+    for (int c = 0; c < out.columns.size(); ++c) {
+        qint64 total = 0;
+        for (const std::vector<qint64> &s : sums)
+            total += s.at(size_t(c));
+        row << QVariant(qlonglong(total));
+    }
+    out.rows << row;
+    return out;
+}
+}  // namespace
+
+ListRows soldItems(const db::Database &db, const stats::DayRange &range, const Desk &desk)
+{
+    return ListRows::read(db, soldItemsQuery(desk), range.partParams(db, withDesk({}, desk)));
+}
+
 Figures figures(const db::Database &db, const stats::DayRange &range, const Desk &desk)
 {
     const db::Params p = withDesk(range.params(), desk);
     const QString only = desk ? kDeskCondition : QString();
     Figures f;
-    const db::Rows bills = db.query(kBillFiguresQuery + only, p);
+    const db::Rows bills = summedByDays(db, kBillFiguresQuery + only, p);
     f.cashCents = bills.integer(0, QStringLiteral("xj"));
     f.storedValueCents = bills.integer(0, QStringLiteral("czk"));
     f.creditCents = bills.integer(0, QStringLiteral("xyk"));
@@ -85,7 +120,7 @@ Figures figures(const db::Database &db, const stats::DayRange &range, const Desk
     f.counts = bills.integer(0, QStringLiteral("xfcs"));
     f.settledCents = bills.integer(0, QStringLiteral("yjz"));
     f.hungCents = bills.integer(0, QStringLiteral("gd"));
-    const db::Rows paid = db.query(kRechargeFiguresQuery + only, p);
+    const db::Rows paid = summedByDays(db, kRechargeFiguresQuery + only, p);
     f.cashPaidCents = paid.integer(0, QStringLiteral("xj"));
     f.wechatPaidCents = paid.integer(0, QStringLiteral("wx"));
     f.alipayPaidCents = paid.integer(0, QStringLiteral("zfb"));

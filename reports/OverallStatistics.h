@@ -8,6 +8,7 @@
 //     f.cashReceivedCents()        // 现金消费 + 现金交费, exact
 
 #include "core/Database.h"
+#include "core/ListModel.h"
 #include "core/Outcome.h"
 #include "reports/ReportLayout.h"
 #include "reports/Statistics.h"
@@ -88,10 +89,12 @@ QStringList desks(const db::Database &db, const stats::DayRange &range);
 inline const QString kDeskCondition = QStringLiteral(" and coalesce([收银台],'')=:syt");
 
 // Every figure of the period, of one desk's records or of all; one pass over
-// each table's date index. Throws db::Error as every read does.
+// each table's date index (in runs of days at once). Throws db::Error as every read does.
 Figures figures(const db::Database &db, const stats::DayRange &range, const Desk &desk = std::nullopt);
 // The sold items of the period (goodsstats::soldDetail()), of the bills of one desk or of all.
 QString soldItemsQuery(const Desk &desk);
+// The sold items of the range (of one desk), read in runs of days at once.
+ListRows soldItems(const db::Database &db, const stats::DayRange &range, const Desk &desk);
 db::Params withDesk(db::Params p, const Desk &desk);
 
 // "1234.50" from whole cents, exact for any amount.

@@ -1,5 +1,7 @@
 #include "reports/RechargeStatistics.h"
 
+#include <vector>
+
 namespace stats {
 
 const QStringList &rechargeChannels()
@@ -30,18 +32,20 @@ Filter RechargeFilter::filter() const
 RechargeList rechargeList(const db::Database &db, const DayRange &range, const RechargeFilter &filter)
 {
     RowsModel model;
-    model.load(db, kRechargeQuery, range.params());
-    model.setFilter(filter.filter().predicate());
+    model.setList(ListRows::read(db, kRechargeQuery, range.partParams(db)), filter.filter().predicate());
+    const ListRows &rows = model.rows();
     RechargeList out;
-    out.rows.columns = model.rows().columns;
     const int paid = model.columnIndex(QStringLiteral("交费金额"));
     const int credited = model.columnIndex(QStringLiteral("实际到账"));
+    std::vector<int> shown;
+    shown.reserve(size_t(model.shownCount()));
     for (int i = 0; i < model.shownCount(); ++i) {
         const int r = model.sourceRow(i);
-        out.paid += model.rows().money(r, paid);
-        out.credited += model.rows().money(r, credited);
-        out.rows.rows << model.rows().row(r);
+        out.paid += rows.money(r, paid);
+        out.credited += rows.money(r, credited);
+        shown.push_back(r);
     }
+    out.rows = int(shown.size()) == rows.count() ? rows : rows.picked(shown);
     return out;
 }
 

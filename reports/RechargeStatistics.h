@@ -9,6 +9,7 @@
 //     l.credited - l.paid        // given on top of what was paid
 
 #include "core/Database.h"
+#include "core/ListModel.h"
 #include "core/Money.h"
 #include "reports/Statistics.h"
 
@@ -30,7 +31,7 @@ struct RechargeFilter {
 };
 
 struct RechargeList {
-    db::Rows rows;        // the columns of 会员充值 in table order, by 交费日期
+    ListRows rows;        // the columns of 会员充值 in table order, by 交费日期
     int count() const { return rows.count(); }
     num::Money paid;      // 交费金额 summed
     num::Money credited;  // 实际到账 summed

@@ -327,7 +327,7 @@ void TzhtjForm::loadPage(int index)
         m_soldPending.reset();
         const overall::Desk desk = m_periodDesk;
         if (!ui::guarded(this, [&] {
-                m_sold->load(m_ctx.db, overall::soldItemsQuery(desk), overall::withDesk(range.params(), desk));
+                m_sold->setList(overall::soldItems(m_ctx.db, range, desk));
             }))
             m_sold->setList(ListRows(m_sold->rows().columns));  // no rows of another period
     } else if (page == kRechargePage && m_rechargePending) {
@@ -335,7 +335,7 @@ void TzhtjForm::loadPage(int index)
         m_rechargePending.reset();
         stats::RechargeFilter filter;
         filter.desk = m_periodDesk;
-        if (!ui::guarded(this, [&] { m_recharges->setRows(stats::rechargeList(m_ctx.db, range, filter).rows); }))
+        if (!ui::guarded(this, [&] { m_recharges->setList(stats::rechargeList(m_ctx.db, range, filter).rows); }))
             m_recharges->setList(ListRows(m_recharges->rows().columns));
         ui::applyHidden(m_rechargeView);
     }

@@ -9,6 +9,7 @@
 #include "reports/DateInput.h"
 #include "reports/Export.h"
 #include "reports/OverallStatistics.h"
+#include "reports/RechargeStatistics.h"
 #include "reports/StatisticsPage.h"
 #include "reports/TtjbbForm.h"
 #include "reports/TzhtjForm.h"
@@ -159,6 +160,8 @@ private slots:
     void figuresOfOneDeskAndOfAll_data();
     void figuresOfOneDeskAndOfAll();
     void deskChoiceNarrowsEveryPage();
+    void longRangesAsOneStatement_data();
+    void longRangesAsOneStatement();
     void centsTextIsExact_data();
     void centsTextIsExact();
     void rangeFiguresUseTheDateIndexes_data();
@@ -314,6 +317,66 @@ void TestOverall::figuresOfOneDeskAndOfAll()
             sum.*field += one.*field;
     }
     QCOMPARE(valuesOf(sum), valuesOf(f));
+}
+
+void TestOverall::longRangesAsOneStatement_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QString>("desk");
+    QTest::newRow("全部") << true << "";
+    QTest::newRow("前台") << false << "前台";
+    QTest::newRow("records without a desk") << false << "";
+}
+
+void TestOverall::longRangesAsOneStatement()
+{
+    // A month read in runs of days at once gives what one statement over it
+    // gives (as inside a transaction): the figures, the desks, the sold items
+    // and the recharges, the records at the runs' ends included.
+    QFETCH(bool, all);
+    QFETCH(QString, desk);
+    const overall::Desk d = all ? overall::Desk() : overall::Desk(desk);
+    TestDatabase tdb;
+    db::Database &db = tdb.db();
+    fill(db);
+    nameDesks(db);
+    const stats::DayRange month{kFirst.addDays(-5), kDay.addDays(5)};
+    // At the range's very ends, in its first and last runs.
+    const QString ok = QStringLiteral("已结帐");
+    addBill(db, {at(month.from, 0), 3.33, ok, 0, 3.33, 0, 0, 0, 0, 0});
+    addBill(db, {at(month.to, 23, 59, 59), 4.44, ok, 0, 0, 0, 4.44, 0, 0, 1});
+    addRecharge(db, "2008", at(month.to, 23, 59, 59), "支付宝", 8, 9, "储值充值");
+    addItem(db, at(month.from, 0), "00004", 3.33);
+    stats::RechargeFilter filter;
+    filter.desk = d;
+    struct Read {
+        QString figures;
+        QStringList desks;
+        QList<QVariantList> sold, recharges;
+        num::Money paid;
+    };
+    auto read = [&] {
+        const stats::RechargeList r = stats::rechargeList(db, month, filter);
+        return Read{valuesOf(overall::figures(db, month, d)), overall::desks(db, month),
+                    overall::soldItems(db, month, d).toRows().rows, r.rows.toRows().rows, r.paid};
+    };
+    const Read inRuns = read();
+    Read whole;
+    {
+        db::Transaction tx(db);  // one statement each
+        whole = read();
+    }
+    QCOMPARE(inRuns.figures, whole.figures);
+    QCOMPARE(inRuns.desks, whole.desks);
+    QCOMPARE(inRuns.sold, whole.sold);
+    QCOMPARE(inRuns.recharges, whole.recharges);
+    QCOMPARE(inRuns.paid, whole.paid);
+    QVERIFY(!inRuns.recharges.isEmpty());
+    QVERIFY((month.partParams(db).size() > 1 || db.readParts() == 1));
+    if (all) {
+        QVERIFY(whole.figures != valuesOf(overall::figures(db, {kDay, kDay}, d)));  // more than the one day
+        QCOMPARE(inRuns.sold.size(), 4);
+    }
 }
 
 void TestOverall::deskChoiceNarrowsEveryPage()

@@ -41,7 +41,7 @@ void fill(db::Database &db)
     addRecharge(db, "2006", QDateTime(kDay.addDays(1), QTime(0, 0, 0)), "现金", 1000, 1000, "储值充值");
 }
 
-QStringList cardsOf(const db::Rows &r)
+QStringList cardsOf(const ListRows &r)
 {
     QStringList out;
     for (int i = 0; i < r.count(); ++i)
