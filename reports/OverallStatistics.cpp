@@ -5,6 +5,8 @@
 #include "reports/GoodsStatistics.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace overall {
@@ -74,31 +76,79 @@ QString soldItemsQuery(const Desk &desk)
 }
 
 namespace {
-// A statement of whole sums over a range: summed in runs of days at once and
-// added up, one row under the statement's names.
-db::Rows summedByDays(const db::Database &db, const QString &sql, const db::Params &params)
+// A statement of whole sums over a range, its first column the desk: summed
+// by desk in runs of days at once, each desk's runs added up.
+std::map<QString, std::vector<qint64>> sumsByDesk(const db::Database &db, const QString &sql,
+                                                  const stats::DayRange &range, QStringList &columns)
 {
-    const QList<db::Params> parts = stats::DayRange::partsOf(db, params);
-    if (parts.size() == 1)
-        return db.query(sql, params);
-    db::Rows out;
-    std::vector<std::vector<qint64>> sums(size_t(parts.size()));
-    db.forEachOf(sql, parts, [&](const QStringList &names) { out.columns = names; },
+    const QList<db::Params> parts = range.partParams(db);
+    std::vector<std::map<QString, std::vector<qint64>>> runs(size_t(parts.size()));
+    db.forEachOf(sql, parts, [&](const QStringList &names) { columns = names.mid(1); },
                  [&](int p, const db::RowView &v) {
-                     for (int c = 0; c < out.columns.size(); ++c)
-                         sums[size_t(p)].push_back(v.integer(c));
+                     std::vector<qint64> &sums = runs[size_t(p)][QString::fromUtf8(v.utf8(0))];
+                     sums.resize(size_t(columns.size()));
+                     for (int c = 0; c < columns.size(); ++c)
+                         sums[size_t(c)] += v.integer(c + 1);
                  });
-    QVariantList row;
-    for (int c = 0; c < out.columns.size(); ++c) {
-        qint64 total = 0;
-        for (const std::vector<qint64> &s : sums)
-            total += s.at(size_t(c));
-        row << QVariant(qlonglong(total));
-    }
-    out.rows << row;
+    std::map<QString, std::vector<qint64>> out;
+    for (const auto &run : runs)
+        for (const auto &[desk, sums] : run) {
+            std::vector<qint64> &total = out[desk];
+            total.resize(sums.size());
+            for (size_t c = 0; c < sums.size(); ++c)
+                total[c] += sums[c];
+        }
     return out;
 }
+
+// Every figure, field by field.
+const std::initializer_list<qint64 Figures::*> kFields = {
+    &Figures::cashCents,    &Figures::storedValueCents, &Figures::creditCents,     &Figures::wechatCents,
+    &Figures::alipayCents,  &Figures::voucherCents,     &Figures::counts,          &Figures::settledCents,
+    &Figures::hungCents,    &Figures::cashPaidCents,    &Figures::wechatPaidCents, &Figures::alipayPaidCents,
+    &Figures::givenCents};
 }  // namespace
+
+QString byDesk(const QString &figuresQuery)
+{
+    return QStringLiteral("select coalesce([收银台],'') as [syt],") + figuresQuery.mid(int(qstrlen("select")))
+           + QStringLiteral(" group by coalesce([收银台],'')");
+}
+
+Figures Period::figures(const Desk &desk) const
+{
+    if (desk)
+        return byDesk.value(*desk);
+    Figures all;
+    for (const Figures &f : byDesk)
+        for (qint64 Figures::*field : kFields)
+            all.*field += f.*field;
+    return all;
+}
+
+Period readPeriod(const db::Database &db, const stats::DayRange &range)
+{
+    // Each statement's columns and the figures they fill.
+    using Fields = std::vector<std::pair<const char *, qint64 Figures::*>>;
+    const std::vector<std::pair<QString, Fields>> sources = {
+        {kBillFiguresQuery,
+         {{"xj", &Figures::cashCents}, {"czk", &Figures::storedValueCents}, {"xyk", &Figures::creditCents},
+          {"wx", &Figures::wechatCents}, {"zfb", &Figures::alipayCents}, {"djq", &Figures::voucherCents},
+          {"xfcs", &Figures::counts}, {"yjz", &Figures::settledCents}, {"gd", &Figures::hungCents}}},
+        {kRechargeFiguresQuery,
+         {{"xj", &Figures::cashPaidCents}, {"wx", &Figures::wechatPaidCents}, {"zfb", &Figures::alipayPaidCents},
+          {"zs", &Figures::givenCents}}}};
+    Period out;
+    for (const auto &[sql, fields] : sources) {
+        QStringList columns;
+        for (const auto &[desk, sums] : sumsByDesk(db, byDesk(sql), range, columns))
+            for (const auto &[name, field] : fields)
+                out.byDesk[desk].*field = sums.at(size_t(columns.indexOf(QLatin1String(name))));
+    }
+    out.desks = out.byDesk.keys();
+    std::sort(out.desks.begin(), out.desks.end());
+    return out;
+}
 
 ListRows soldItems(const db::Database &db, const stats::DayRange &range, const Desk &desk)
 {
@@ -107,25 +157,7 @@ ListRows soldItems(const db::Database &db, const stats::DayRange &range, const D
 
 Figures figures(const db::Database &db, const stats::DayRange &range, const Desk &desk)
 {
-    const db::Params p = withDesk(range.params(), desk);
-    const QString only = desk ? kDeskCondition : QString();
-    Figures f;
-    const db::Rows bills = summedByDays(db, kBillFiguresQuery + only, p);
-    f.cashCents = bills.integer(0, QStringLiteral("xj"));
-    f.storedValueCents = bills.integer(0, QStringLiteral("czk"));
-    f.creditCents = bills.integer(0, QStringLiteral("xyk"));
-    f.wechatCents = bills.integer(0, QStringLiteral("wx"));
-    f.alipayCents = bills.integer(0, QStringLiteral("zfb"));
-    f.voucherCents = bills.integer(0, QStringLiteral("djq"));
-    f.counts = bills.integer(0, QStringLiteral("xfcs"));
-    f.settledCents = bills.integer(0, QStringLiteral("yjz"));
-    f.hungCents = bills.integer(0, QStringLiteral("gd"));
-    const db::Rows paid = summedByDays(db, kRechargeFiguresQuery + only, p);
-    f.cashPaidCents = paid.integer(0, QStringLiteral("xj"));
-    f.wechatPaidCents = paid.integer(0, QStringLiteral("wx"));
-    f.alipayPaidCents = paid.integer(0, QStringLiteral("zfb"));
-    f.givenCents = paid.integer(0, QStringLiteral("zs"));
-    return f;
+    return readPeriod(db, range).figures(desk);
 }
 
 QString centsText(qint64 cents) { return num::Money::fromCents(cents).twoDecimals(); }

@@ -14,6 +14,7 @@
 #include "reports/Statistics.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -86,10 +87,20 @@ QString deskText(const Desk &desk);
 // ("" for records without one).
 QStringList desks(const db::Database &db, const stats::DayRange &range);
 // The condition of one desk on a record of 会员消费 or 会员充值, with :syt.
-inline const QString kDeskCondition = QStringLiteral(" and coalesce([收银台],'')=:syt");
+// A figures statement's sums by desk, the desk first ([syt]).
+QString byDesk(const QString &figuresQuery);
 
-// Every figure of the period, of one desk's records or of all; one pass over
-// each table's date index (in runs of days at once). Throws db::Error as every read does.
+// The figures of each desk the period's records name ("" for the records made
+// before desks were kept): one pass over each table's date index, in runs of
+// days at once. Throws db::Error as every read does.
+struct Period {
+    QStringList desks;  // in the same order on both engines
+    QHash<QString, Figures> byDesk;
+    // One desk's figures, or every desk's added up.
+    Figures figures(const Desk &desk) const;
+};
+Period readPeriod(const db::Database &db, const stats::DayRange &range);
+// Every figure of the period, of one desk's records or of all.
 Figures figures(const db::Database &db, const stats::DayRange &range, const Desk &desk = std::nullopt);
 // The sold items of the period (goodsstats::soldDetail()), of the bills of one desk or of all.
 QString soldItemsQuery(const Desk &desk);

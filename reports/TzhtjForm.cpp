@@ -254,11 +254,9 @@ void TzhtjForm::chooseDesk(const overall::Desk &desk)
     m_desk->setCurrentIndex(m_desk->count() - 1);
 }
 
-void TzhtjForm::fillDesks(const stats::DayRange &range)
+void TzhtjForm::fillDesks(const QStringList &names)
 {
     const overall::Desk chosen = chosenDesk();
-    QStringList names;
-    ui::guarded(this, [&] { names = overall::desks(m_ctx.db, range); });
     m_desk->clear();
     m_desk->addItem(overall::kAllDesks);
     for (const QString &n : names)
@@ -279,7 +277,9 @@ void TzhtjForm::prepare()
     m_operator.reset();
     m_periodDesk.reset();
     m_desk->clear();
-    fillDesks({today, today});
+    QStringList names;
+    ui::guarded(this, [&] { names = overall::desks(m_ctx.db, {today, today}); });
+    fillDesks(names);
     ui::guarded(this, [&] {
         m_sold->load(m_ctx.db, goodsstats::soldDetail(), emptyPeriod());
         m_recharges->load(m_ctx.db, stats::kRechargeQuery, emptyPeriod());
@@ -300,8 +300,10 @@ bool TzhtjForm::runStatistics()
         return false;
     }
     const overall::Desk desk = chosenDesk();
+    overall::Period read;
     const bool ok = ui::guarded(this, [&] {
-        m_figures = overall::figures(m_ctx.db, *range, desk);
+        read = overall::readPeriod(m_ctx.db, *range);
+        m_figures = read.figures(desk);
         m_period = range;
         m_periodChoice = c;
         m_operator = m_ctx.currentOperator;
@@ -313,7 +315,7 @@ bool TzhtjForm::runStatistics()
     });
     showFigures();
     if (ok) {
-        fillDesks(*range);
+        fillDesks(read.desks);
         loadPage(m_tabs->currentIndex());
     }
     return ok;

@@ -71,8 +71,8 @@ protected:
 
 private:
     void showFigures();
-    // Fills "收银台" with the desks of the range, keeping the chosen one.
-    void fillDesks(const stats::DayRange &range);
+    // Fills "收银台" with these desks, keeping the chosen one.
+    void fillDesks(const QStringList &names);
     // Reads the list of a page when "统计" left it to be read.
     void loadPage(int index);
     report::ListReport soldShape() const;

@@ -61,8 +61,8 @@ void BenchOverall::queriesUseTheirDateIndex_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("index");
-    QTest::newRow("bill figures") << overall::kBillFiguresQuery << "(消费日期>? AND 消费日期<?)";
-    QTest::newRow("recharge figures") << overall::kRechargeFiguresQuery << "(交费日期>? AND 交费日期<?)";
+    QTest::newRow("bill figures") << overall::byDesk(overall::kBillFiguresQuery) << "(消费日期>? AND 消费日期<?)";
+    QTest::newRow("recharge figures") << overall::byDesk(overall::kRechargeFiguresQuery) << "(交费日期>? AND 交费日期<?)";
     QTest::newRow("sold items") << goodsstats::soldDetail() << "(消费日期>? AND 消费日期<?)";
     QTest::newRow("recharges") << stats::kRechargeQuery << "(交费日期>? AND 交费日期<?)";
 }

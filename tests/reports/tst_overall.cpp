@@ -461,8 +461,8 @@ void TestOverall::rangeFiguresUseTheDateIndexes_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("table");
-    QTest::newRow("bills") << overall::kBillFiguresQuery << "会员消费";
-    QTest::newRow("recharges") << overall::kRechargeFiguresQuery << "会员充值";
+    QTest::newRow("bills") << overall::byDesk(overall::kBillFiguresQuery) << "会员消费";
+    QTest::newRow("recharges") << overall::byDesk(overall::kRechargeFiguresQuery) << "会员充值";
 }
 
 void TestOverall::rangeFiguresUseTheDateIndexes()
