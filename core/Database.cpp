@@ -260,8 +260,7 @@ public:
             st.reset();
             RowBind row(st.handle());
             fill(i, row);
-            if (row.count() != n)
-                throw Error(QStringLiteral("%1 values for %2 parameters").arg(row.count()).arg(n));
+            row.expect(n);
             while (st.step()) {
             }
         }
@@ -508,6 +507,12 @@ void RowBind::check(int rc) const
 {
     if (rc != SQLITE_OK)
         throw Error(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_st))));
+}
+
+void RowBind::expect(int parameters) const
+{
+    if (m_at != parameters)
+        throw Error(QStringLiteral("%1 values for %2 parameters").arg(m_at).arg(parameters));
 }
 
 QString RowBind::nextName()
@@ -809,8 +814,7 @@ void Database::execEach(const QString &sql, qsizetype count, const std::function
     b.execEach(sql, count, [&](qsizetype i) -> const Params & {
         RowBind row(&p, &names);
         fill(i, row);
-        if (row.count() != names.size())
-            throw Error(QStringLiteral("%1 values for %2 parameters").arg(row.count()).arg(names.size()));
+        row.expect(int(names.size()));
         return p;
     });
 }

@@ -103,6 +103,8 @@ public:
     void integer(qint64 v);
     void number(double v);
     int count() const { return m_at; }  // values given so far
+    // Throws unless the row gave one value for each parameter.
+    void expect(int parameters) const;
 private:
     QString nextName();
     void check(int rc) const;

@@ -414,26 +414,8 @@ ListRows ListRows::picked(const std::vector<int> &rows) const
 {
     if (m_roster)
         throw db::Error(QStringLiteral("the roster's rows are not picked"));
-    if (!m_parts.empty())
-        return pickedFromParts(rows);
-    ListRows out(columns);
-    out.m_text = m_text;
-    const size_t n = size_t(columns.size());
-    out.m_cells.reserve(rows.size() * n);
-    out.m_types.reserve(rows.size() * n);
-    for (const int r : rows) {
-        const auto from = std::ptrdiff_t(at(r, 0));
-        out.m_cells.insert(out.m_cells.end(), m_cells.begin() + from, m_cells.begin() + from + std::ptrdiff_t(n));
-        out.m_types.insert(out.m_types.end(), m_types.begin() + from, m_types.begin() + from + std::ptrdiff_t(n));
-    }
-    out.m_count = int(rows.size());
-    return out;
-}
-
-ListRows ListRows::pickedFromParts(const std::vector<int> &rows) const
-{
-    // Every part's texts one after the other; a cell's text offset moves by
-    // where its part's texts begin.
+    // The texts shared; a later part's texts follow these, and its cells'
+    // text offsets move by where they begin.
     ListRows out(columns);
     out.m_text = m_text;
     std::vector<quint64> base;

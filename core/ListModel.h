@@ -114,7 +114,6 @@ private:
     // The later parts' rows copied after these, before rows are added.
     void flatten();
     void appendOwn(const ListRows &more);
-    ListRows pickedFromParts(const std::vector<int> &rows) const;
     int named(const QString &name) const;
     double storedNumber(int r, int c) const;
     Type rosterType(int r, int c) const;

@@ -609,8 +609,8 @@ void RosterModel::refilter()
         // A large roster is matched in runs of rows at once (the conditions
         // only read the roster), the runs' rows then put one after the other.
         std::vector<std::vector<int>> found(static_cast<size_t>(parts));
-        parallel::atOnce(parts, [&](int p) {
-            for (int i = int(qint64(n) * p / parts), end = int(qint64(n) * (p + 1) / parts); i < end; ++i)
+        parallel::inRuns(n, parts, [&](int p, int from, int to) {
+            for (int i = from; i < to; ++i)
                 if (shows(i))
                     found[size_t(p)].push_back(i);
         });

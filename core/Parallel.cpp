@@ -21,4 +21,9 @@ void atOnce(int n, const std::function<void(int)> &job)
         t.join();
 }
 
+void inRuns(int count, int runs, const std::function<void(int, int, int)> &job)
+{
+    atOnce(runs, [&](int k) { job(k, int(qint64(count) * k / runs), int(qint64(count) * (k + 1) / runs)); });
+}
+
 }  // namespace parallel

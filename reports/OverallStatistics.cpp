@@ -40,24 +40,7 @@ QString deskText(const Desk &desk)
     return desk->isEmpty() ? kUnnamedDesk : *desk;
 }
 
-QStringList desks(const db::Database &db, const stats::DayRange &range)
-{
-    // The few names of each run of days, read at once.
-    const QList<db::Params> parts = range.partParams(db);
-    std::vector<QStringList> names(size_t(parts.size()));
-    db.forEachOf(QStringLiteral("select distinct coalesce([收银台],'') as [syt] from [会员消费] "
-                                "where [消费日期]>=:time1 and [消费日期]<=:time2 "
-                                "union select distinct coalesce([收银台],'') from [会员充值] "
-                                "where [交费日期]>=:time1 and [交费日期]<=:time2"),
-                 parts, {}, [&](int p, const db::RowView &v) { names[size_t(p)] << QString::fromUtf8(v.utf8(0)); });
-    QStringList out;
-    for (const QStringList &n : names)
-        out << n;
-    out.removeDuplicates();
-    // The same order on both engines, whatever their collation.
-    std::sort(out.begin(), out.end());
-    return out;
-}
+QStringList desks(const db::Database &db, const stats::DayRange &range) { return readPeriod(db, range).desks; }
 
 db::Params withDesk(db::Params p, const Desk &desk)
 {

@@ -86,7 +86,6 @@ QString deskText(const Desk &desk);
 // The desks of the period's consumption, return and recharge records, by name
 // ("" for records without one).
 QStringList desks(const db::Database &db, const stats::DayRange &range);
-// The condition of one desk on a record of 会员消费 or 会员充值, with :syt.
 // A figures statement's sums by desk, the desk first ([syt]).
 QString byDesk(const QString &figuresQuery);
 

@@ -212,16 +212,14 @@ template <typename T, typename Read>
 T sumOf(const RowsModel &model, const QString &column, Read read)
 {
     const int c = model.columnIndex(column);
-    const qint64 n = model.shownCount();
+    const int n = model.shownCount();
     if (c < 0 || n == 0)
         return T();
     const int runs = n < 100000 ? 1 : parallel::threads();
     std::vector<T> ofRun(static_cast<size_t>(runs));
-    parallel::atOnce(runs, [&](int k) {
-        T s;
-        for (int i = int(n * k / runs), end = int(n * (k + 1) / runs); i < end; ++i)
-            s += read(model.rows(), model.sourceRow(i), c);
-        ofRun[size_t(k)] = s;
+    parallel::inRuns(n, runs, [&](int k, int from, int to) {
+        for (int i = from; i < to; ++i)
+            ofRun[size_t(k)] += read(model.rows(), model.sourceRow(i), c);
     });
     T total;
     for (const T &s : ofRun)
